@@ -1,0 +1,39 @@
+# velko_library(<name> [SUBDIR <dir>] [LIBS ...] [QT_FREE])
+# Makes the static library velko_<name> from every .cpp in the current folder
+# (or in SUBDIR), with the project root as include root.
+function(velko_library name)
+  cmake_parse_arguments(ARG "" "SUBDIR" "LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_SUBDIR)
+    set(dir ${dir}/${ARG_SUBDIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  add_library(velko_${name} STATIC ${sources})
+  target_include_directories(velko_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(velko_${name} PUBLIC ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VELKO_LIBRARIES velko_${name})
+endfunction()
+
+# velko_tests(<folder> [GUI] LIBS ...)
+# One GoogleTest binary per folder: tests/<folder>/*.cpp plus tests/support.
+# GUI tests get a QApplication, the others a QCoreApplication.
+function(velko_tests folder)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "-" "_" id ${folder})
+  add_executable(test_${id} ${sources})
+  if(ARG_GUI)
+    set(main velko_test_main_gui)
+  else()
+    set(main velko_test_main_core)
+  endif()
+  target_link_libraries(test_${id} PRIVATE ${main} velko_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+  add_test(NAME ${id} COMMAND test_${id})
+  set_tests_properties(${id} PROPERTIES
+    TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;VELKO_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELKO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Velko and starts it.
+#   ./run.sh             set up, build, start
+#   ./run.sh --no-start  set up and build only
+set -euo pipefail
+cd "$(dirname "$0")"
+
+start=1
+[[ "${1:-}" == "--no-start" ]] && start=0
+
+scripts/setup-debian.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+
+[[ $start -eq 1 ]] || exit 0
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "Velko needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
+  exit 1
+fi
+exec build/app/velko "$@"

@@ -1,0 +1,43 @@
+#include "tests/support/TempHome.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "velko-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+TempHome::TempHome()
+{
+    if (const char* old = std::getenv("VELKO_HOME")) {
+        previous_ = old;
+        hadPrevious_ = true;
+    }
+    setenv("VELKO_HOME", dir_.Path().c_str(), 1);
+}
+
+TempHome::~TempHome()
+{
+    if (hadPrevious_)
+        setenv("VELKO_HOME", previous_.c_str(), 1);
+    else
+        unsetenv("VELKO_HOME");
+}
+
+void UseProcessTempHome()
+{
+    static TempDir processHome;
+    setenv("VELKO_HOME", processHome.Path().c_str(), 1);
+}
