@@ -1,0 +1,19 @@
+#include "session/socket/Address.h"
+
+#include <arpa/inet.h>
+
+bool ParseAddress(std::string_view text, std::uint32_t& out)
+{
+    const std::string terminated(text);
+    out = inet_addr(terminated.c_str());
+    return out != INADDR_NONE;
+}
+
+std::string AddressToString(std::uint32_t address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr in{};
+    in.s_addr = address;
+    inet_ntop(AF_INET, &in, text, sizeof text);
+    return text;
+}
