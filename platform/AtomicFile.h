@@ -1,0 +1,12 @@
+// Replacing a file's whole content so that readers see the old or the new
+// content, never a mix: temporary file, fsync, rename, fsync of the folder.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <sys/types.h>
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t mode = 0600);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& content);
