@@ -52,6 +52,25 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     return true;
 }
 
+bool CreateFileExclusively(const std::filesystem::path& path, std::string_view content, mode_t mode)
+{
+    std::string temp = path.string() + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    const bool linked = written && closed && link(temp.c_str(), path.c_str()) == 0;
+    const int linkError = errno;
+    unlink(temp.c_str());
+    if (!linked) {
+        errno = linkError;
+        return false;
+    }
+    SyncFolder(path.parent_path());
+    return true;
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& content)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

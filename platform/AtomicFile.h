@@ -8,5 +8,10 @@
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t mode = 0600);
 
+// Creates the file with this content unless it exists already, published
+// whole (temporary file, fsync, link), so no reader sees it part-written.
+// False when it exists (errno EEXIST) or cannot be made.
+bool CreateFileExclusively(const std::filesystem::path& path, std::string_view content, mode_t mode = 0600);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& content);

@@ -1,0 +1,322 @@
+#include "platform/Registry.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/RegistryFormat.h"
+
+#include <QtGlobal>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> writesUntilFailure{0};
+std::atomic<bool> failNextCommit{false};
+
+bool InjectedWriteFailure()
+{
+    int left = writesUntilFailure.load();
+    while (left > 0 && !writesUntilFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 1;
+}
+
+// An exclusive flock on the lock file beside the store, held for its lifetime.
+class StoreLock {
+public:
+    explicit StoreLock(const std::filesystem::path& path)
+        : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    ~StoreLock()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix)
+{
+    return std::filesystem::path(file.string() + suffix);
+}
+
+RegistryTree ReadUnlocked(const std::filesystem::path& file)
+{
+    std::string text;
+    if (ReadWholeFile(file, text))
+        if (auto tree = ParseRegistryText(text))
+            return std::move(*tree);
+    return RegistryTree();
+}
+
+}  // namespace
+
+std::filesystem::path RegistryFile()
+{
+    return ConfigFolder() / "registry";
+}
+
+Registry::Registry()
+    : Registry(RegistryFile())
+{
+}
+
+Registry::Registry(std::filesystem::path file)
+    : file_(std::move(file))
+    , committed_(ReadUnlocked(file_))
+    , view_(committed_)
+{
+}
+
+Registry::~Registry()
+{
+    if (!changes_.empty())
+        Commit();
+}
+
+bool Registry::OpenKey(std::string_view path, bool canCreate)
+{
+    const std::string normal = NormalKeyPath(path);
+    currentKey_.reset();
+    if (!view_.HasKey(normal)) {
+        if (!canCreate)
+            return false;
+        Log({Change::Kind::CreateKey, normal, {}, {}});
+    }
+    currentKey_ = *view_.StoredPath(normal);
+    return true;
+}
+
+void Registry::CloseKey()
+{
+    currentKey_.reset();
+}
+
+bool Registry::KeyExists(std::string_view path) const
+{
+    return view_.HasKey(NormalKeyPath(path));
+}
+
+std::vector<std::string> Registry::GetKeyNames() const
+{
+    return currentKey_ ? view_.SubkeyNames(*currentKey_) : std::vector<std::string>();
+}
+
+std::vector<std::string> Registry::GetValueNames() const
+{
+    std::vector<std::string> names;
+    if (currentKey_)
+        for (const auto& [name, value] : *view_.FindValues(*currentKey_))
+            names.push_back(name);
+    return names;
+}
+
+const RegistryValue* Registry::Find(std::string_view name) const
+{
+    if (!currentKey_)
+        return nullptr;
+    const RegistryTree::Values& values = *view_.FindValues(*currentKey_);
+    const auto found = values.find(name);
+    return found == values.end() ? nullptr : &found->second;
+}
+
+RegistryType Registry::GetDataType(std::string_view name) const
+{
+    const RegistryValue* value = Find(name);
+    return value ? value->type : RegistryType::Missing;
+}
+
+std::optional<std::uint32_t> Registry::ReadInteger(std::string_view name) const
+{
+    const RegistryValue* value = Find(name);
+    if (!value || value->type != RegistryType::Integer)
+        return std::nullopt;
+    return value->integer;
+}
+
+std::optional<std::string> Registry::ReadString(std::string_view name) const
+{
+    const RegistryValue* value = Find(name);
+    if (!value || value->type != RegistryType::String)
+        return std::nullopt;
+    return value->bytes;
+}
+
+std::optional<std::string> Registry::ReadBinary(std::string_view name) const
+{
+    const RegistryValue* value = Find(name);
+    if (!value || value->type != RegistryType::Binary)
+        return std::nullopt;
+    return value->bytes;
+}
+
+bool Registry::Write(std::string_view name, RegistryValue value)
+{
+    if (!currentKey_ || InjectedWriteFailure())
+        return false;
+    Log({Change::Kind::SetValue, *currentKey_, std::string(name), std::move(value)});
+    return true;
+}
+
+bool Registry::WriteInteger(std::string_view name, std::uint32_t value)
+{
+    return Write(name, RegistryValue::Integer(value));
+}
+
+bool Registry::WriteString(std::string_view name, std::string_view value)
+{
+    return Write(name, RegistryValue::String(value));
+}
+
+bool Registry::WriteBinary(std::string_view name, std::string_view bytes)
+{
+    return Write(name, RegistryValue::Binary(bytes));
+}
+
+bool Registry::DeleteValue(std::string_view name)
+{
+    if (!Find(name))
+        return false;
+    Log({Change::Kind::DeleteValue, *currentKey_, std::string(name), {}});
+    return true;
+}
+
+void Registry::Apply(RegistryTree& tree, const Change& change)
+{
+    switch (change.kind) {
+    case Change::Kind::CreateKey:
+        tree.CreateKey(change.path);
+        break;
+    case Change::Kind::SetValue:
+        tree.SetValue(change.path, change.name, change.value);
+        break;
+    case Change::Kind::DeleteValue:
+        tree.DeleteValue(change.path, change.name);
+        break;
+    case Change::Kind::DeleteTree:
+        tree.DeleteTree(change.path);
+        break;
+    }
+}
+
+void Registry::Log(Change change)
+{
+    Apply(view_, change);
+    changes_.push_back(std::move(change));
+}
+
+bool Registry::Commit()
+{
+    if (changes_.empty())
+        return true;
+    if (failNextCommit.exchange(false))
+        return false;
+    const std::filesystem::path folder = file_.parent_path();
+    if (!folder.empty() && !EnsureFolder(folder)) {
+        qWarning("Cannot make the settings folder %s", folder.c_str());
+        return false;
+    }
+    const StoreLock lock(WithSuffix(file_, ".lock"));
+    if (!lock.Held()) {
+        qWarning("Cannot lock the settings store %s: %s", file_.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::optional<RegistryTree> tree = ReadLocked();
+    if (!tree)
+        return false;
+    for (const Change& change : changes_)
+        Apply(*tree, change);
+    if (!WriteFileAtomically(file_, RegistryText(*tree), 0600)) {
+        qWarning("Cannot write the settings store %s: %s", file_.c_str(), std::strerror(errno));
+        return false;
+    }
+    changes_.clear();
+    committed_ = view_;
+    return true;
+}
+
+void Registry::Discard()
+{
+    changes_.clear();
+    view_ = committed_;
+    if (currentKey_ && !view_.HasKey(*currentKey_))
+        currentKey_.reset();
+}
+
+std::optional<RegistryTree> Registry::ReadLocked() const
+{
+    struct stat status {};
+    if (stat(file_.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return RegistryTree();
+        qWarning("Cannot read the settings store %s: %s", file_.c_str(), std::strerror(errno));
+        return std::nullopt;
+    }
+    std::string text;
+    if (!ReadWholeFile(file_, text)) {
+        qWarning("Cannot read the settings store %s: %s", file_.c_str(), std::strerror(errno));
+        return std::nullopt;
+    }
+    if (auto tree = ParseRegistryText(text))
+        return tree;
+    if (!MoveAsideLocked())
+        return std::nullopt;
+    return RegistryTree();
+}
+
+bool Registry::MoveAsideLocked() const
+{
+    for (int n = 1; n < 100; ++n) {
+        const std::filesystem::path aside = WithSuffix(file_, n == 1 ? ".bad" : ".bad" + std::to_string(n));
+        std::error_code error;
+        if (std::filesystem::exists(aside, error) || error)
+            continue;
+        if (rename(file_.c_str(), aside.c_str()) != 0)
+            break;
+        qWarning("The settings store %s was unreadable; it was moved to %s and the settings start empty",
+                 file_.c_str(), aside.c_str());
+        return true;
+    }
+    qWarning("The settings store %s is unreadable and could not be moved aside", file_.c_str());
+    return false;
+}
+
+bool DeleteRegistryKeyTree(Registry& registry, std::string_view path)
+{
+    const std::string normal = NormalKeyPath(path);
+    if (normal.empty())
+        return false;
+    const bool existed = registry.view_.HasKey(normal);
+    registry.Log({Registry::Change::Kind::DeleteTree, normal, {}, {}});
+    if (registry.currentKey_ && !registry.view_.HasKey(*registry.currentKey_))
+        registry.currentKey_.reset();
+    return existed;
+}
+
+void FailRegistryWrite(int n)
+{
+    writesUntilFailure = n;
+}
+
+void FailNextRegistryCommit()
+{
+    failNextCommit = true;
+}

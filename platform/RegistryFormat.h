@@ -1,0 +1,27 @@
+// The store file's text form. No Qt here: the fuzz targets compile this file
+// directly.
+//
+//   velko-registry 1
+//   int Flags 63261                 values before the first key line: the root
+//   key Software\ZubSoftware\Velko  every key, parents before children
+//   str LogsDir Logs
+//   bin Password 564c4b01a9...
+//
+// One item a line, fields split at single spaces. Names, path parts and
+// string values are escaped: every byte outside 0x21-0x7E, and "%", is
+// written as "%" and two hex digits, so all 256 byte values survive and no
+// field holds a space or a line end. Integers are unsigned decimal, binary
+// data lower-case hex; an empty field is an empty text.
+#pragma once
+
+#include "platform/RegistryTree.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+std::string RegistryText(const RegistryTree& tree);
+
+// The tree the text holds; nullopt when the text is not a store file of this
+// version. An empty text is an empty store.
+std::optional<RegistryTree> ParseRegistryText(std::string_view text);

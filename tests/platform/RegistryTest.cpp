@@ -1,0 +1,388 @@
+#include "platform/AtomicFile.h"
+#include "platform/Registry.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kRoot = "Software\\ZubSoftware\\Velko";
+
+class RegistryStore : public testing::Test {
+protected:
+    std::filesystem::path StorePath() const { return std::filesystem::path(dir_.Path()) / "registry"; }
+    std::string StoreText() const
+    {
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(StorePath(), text));
+        return text;
+    }
+
+private:
+    TempDir dir_;
+};
+
+std::string AllBytes()
+{
+    std::string bytes;
+    for (int c = 0; c < 256; ++c)
+        bytes += static_cast<char>(c);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(RegistryStore, TypesStayDistinct)
+{
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, true));
+        EXPECT_TRUE(registry.WriteInteger("Int", 0xF71D));
+        EXPECT_TRUE(registry.WriteString("Str", "Logs"));
+        EXPECT_TRUE(registry.WriteBinary("Bin", "\x01\x02"));
+        EXPECT_TRUE(registry.WriteString("Changed", "was a string"));
+        EXPECT_TRUE(registry.WriteInteger("Changed", 5));
+    }
+    Registry registry(StorePath());
+    ASSERT_TRUE(registry.OpenKey(kRoot, false));
+    struct Case {
+        const char* name;
+        RegistryType type;
+        std::optional<std::uint32_t> integer;
+        std::optional<std::string> text;
+        std::optional<std::string> binary;
+    };
+    const Case cases[] = {
+        {"Int", RegistryType::Integer, 0xF71D, std::nullopt, std::nullopt},
+        {"Str", RegistryType::String, std::nullopt, "Logs", std::nullopt},
+        {"Bin", RegistryType::Binary, std::nullopt, std::nullopt, "\x01\x02"},
+        {"Changed", RegistryType::Integer, 5, std::nullopt, std::nullopt},
+        {"Absent", RegistryType::Missing, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(registry.GetDataType(c.name), c.type) << c.name;
+        EXPECT_EQ(registry.ReadInteger(c.name), c.integer) << c.name;
+        EXPECT_EQ(registry.ReadString(c.name), c.text) << c.name;
+        EXPECT_EQ(registry.ReadBinary(c.name), c.binary) << c.name;
+    }
+    EXPECT_EQ(registry.GetValueNames(), (std::vector<std::string>{"Bin", "Changed", "Int", "Str"}));
+}
+
+TEST_F(RegistryStore, NamesIgnoreCaseAndKeepTheFirstCase)
+{
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey("Software\\ZubSoftware\\Velko\\DCC", true));
+        EXPECT_TRUE(registry.WriteString("DownloadsDir", "first"));
+        ASSERT_TRUE(registry.OpenKey("SOFTWARE\\zubsoftware\\VELKO\\Fonts", true));
+        EXPECT_TRUE(registry.WriteString("DOWNLOADSDIR", "other key"));
+        ASSERT_TRUE(registry.OpenKey("software\\ZUBSOFTWARE\\velko\\dcc", false));
+        EXPECT_TRUE(registry.WriteString("downloadsdir", "second"));
+        // ASCII folding only: É and é are different names.
+        EXPECT_TRUE(registry.WriteInteger("\xC3\x89t\xC3\xA9", 1));
+        EXPECT_TRUE(registry.WriteInteger("\xC3\xA9t\xC3\xA9", 2));
+    }
+    Registry registry(StorePath());
+    ASSERT_TRUE(registry.OpenKey("software\\zubsoftware\\velko", false));
+    EXPECT_EQ(registry.GetKeyNames(), (std::vector<std::string>{"DCC", "Fonts"}));
+    ASSERT_TRUE(registry.OpenKey("Software\\ZubSoftware\\Velko\\DCC", false));
+    EXPECT_EQ(registry.GetValueNames(), (std::vector<std::string>{"DownloadsDir", "\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}));
+    EXPECT_EQ(registry.ReadString("DOWNLOADSdir"), "second");
+    EXPECT_EQ(registry.ReadInteger("\xC3\xA9T\xC3\xA9"), 2u);
+    EXPECT_TRUE(registry.KeyExists("\\SOFTWARE\\\\ZubSoftware\\Velko\\Fonts\\"));
+}
+
+TEST_F(RegistryStore, EveryByteValueSurvivesACommit)
+{
+    std::string keyName = AllBytes();
+    keyName.erase(keyName.find('\\'), 1);
+    const std::string path = std::string(kRoot) + "\\" + keyName;
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(path, true));
+        EXPECT_TRUE(registry.WriteString(AllBytes(), AllBytes()));
+        EXPECT_TRUE(registry.WriteBinary("Binary", AllBytes()));
+        EXPECT_TRUE(registry.WriteString("", ""));
+        EXPECT_TRUE(registry.WriteInteger("Max", 0xFFFFFFFFu));
+    }
+    Registry registry(StorePath());
+    ASSERT_TRUE(registry.OpenKey(kRoot, false));
+    EXPECT_EQ(registry.GetKeyNames(), std::vector<std::string>{keyName});
+    ASSERT_TRUE(registry.OpenKey(path, false));
+    EXPECT_EQ(registry.ReadString(AllBytes()), AllBytes());
+    EXPECT_EQ(registry.ReadBinary("Binary"), AllBytes());
+    EXPECT_EQ(registry.ReadString(""), "");
+    EXPECT_EQ(registry.ReadInteger("Max"), 0xFFFFFFFFu);
+}
+
+TEST_F(RegistryStore, WithoutAnOpenKeyNothingIsReadOrWritten)
+{
+    Registry registry(StorePath());
+    EXPECT_FALSE(registry.WriteInteger("X", 1));
+    ASSERT_TRUE(registry.OpenKey(kRoot, true));
+    EXPECT_TRUE(registry.WriteInteger("X", 1));
+    EXPECT_FALSE(registry.OpenKey("Software\\Missing", false));
+    EXPECT_FALSE(registry.WriteInteger("X", 2)) << "a failed open must not leave the old key current";
+    EXPECT_EQ(registry.ReadInteger("X"), std::nullopt);
+    EXPECT_FALSE(registry.KeyExists("Software\\Missing"));
+    ASSERT_TRUE(registry.OpenKey(kRoot, false));
+    registry.CloseKey();
+    EXPECT_FALSE(registry.WriteString("Y", "y"));
+    EXPECT_TRUE(registry.GetValueNames().empty());
+    ASSERT_TRUE(registry.OpenKey(kRoot, false));
+    EXPECT_EQ(registry.ReadInteger("X"), 1u);
+    EXPECT_TRUE(registry.DeleteValue("x"));
+    EXPECT_FALSE(registry.DeleteValue("x"));
+    EXPECT_EQ(registry.GetDataType("X"), RegistryType::Missing);
+}
+
+TEST_F(RegistryStore, ReadsSeeTheFileAsItWasPlusOwnWrites)
+{
+    Registry early(StorePath());
+    {
+        Registry other(StorePath());
+        ASSERT_TRUE(other.OpenKey(kRoot, true));
+        EXPECT_TRUE(other.WriteInteger("FromOther", 1));
+    }
+    EXPECT_FALSE(early.KeyExists(kRoot));
+    ASSERT_TRUE(early.OpenKey(kRoot, true));
+    EXPECT_TRUE(early.WriteInteger("Own", 2));
+    EXPECT_EQ(early.GetValueNames(), std::vector<std::string>{"Own"});
+    EXPECT_TRUE(early.Commit());
+    Registry later(StorePath());
+    ASSERT_TRUE(later.OpenKey(kRoot, false));
+    EXPECT_EQ(later.GetValueNames(), (std::vector<std::string>{"FromOther", "Own"}));
+}
+
+TEST_F(RegistryStore, TwoInstancesKeepOtherKeysAndTheLaterCommitWins)
+{
+    {
+        Registry seed(StorePath());
+        ASSERT_TRUE(seed.OpenKey("Servers\\Child0", true));
+        EXPECT_TRUE(seed.WriteString("Host", "old"));
+    }
+    Registry first(StorePath());
+    Registry second(StorePath());
+    ASSERT_TRUE(first.OpenKey("Servers\\Child0", false));
+    EXPECT_TRUE(first.WriteString("Host", "from first"));
+    EXPECT_TRUE(first.WriteInteger("Port", 6667));
+    ASSERT_TRUE(first.OpenKey("Servers\\Child3", true));
+    ASSERT_TRUE(second.OpenKey("servers\\child0", false));
+    EXPECT_TRUE(second.WriteString("HOST", "from second"));
+    ASSERT_TRUE(second.OpenKey("Notify", true));
+    EXPECT_TRUE(second.WriteInteger("Count", 0));
+    EXPECT_TRUE(first.Commit());
+    // Not in second's view, yet its delete removes what the file holds.
+    EXPECT_FALSE(DeleteRegistryKeyTree(second, "Servers\\Child3"));
+    EXPECT_TRUE(second.Commit());
+
+    Registry result(StorePath());
+    ASSERT_TRUE(result.OpenKey("Servers\\Child0", false));
+    EXPECT_EQ(result.ReadString("Host"), "from second");
+    EXPECT_EQ(result.GetValueNames(), (std::vector<std::string>{"Host", "Port"})) << "first case kept";
+    EXPECT_EQ(result.ReadInteger("Port"), 6667u);
+    EXPECT_TRUE(result.KeyExists("Notify"));
+    EXPECT_FALSE(result.KeyExists("Servers\\Child3"));
+}
+
+TEST_F(RegistryStore, AnObjectWithoutChangesNeverTouchesTheFile)
+{
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, true));
+        EXPECT_TRUE(registry.WriteInteger("Flags", 1));
+    }
+    std::filesystem::remove(StorePath().string() + ".lock");
+    struct stat before {};
+    ASSERT_EQ(stat(StorePath().c_str(), &before), 0);
+    {
+        Registry registry(StorePath());
+        EXPECT_TRUE(registry.OpenKey(kRoot, true));
+        EXPECT_FALSE(registry.OpenKey("Missing", false));
+        EXPECT_TRUE(registry.Commit());
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(StorePath().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_FALSE(std::filesystem::exists(StorePath().string() + ".lock"));
+}
+
+TEST_F(RegistryStore, InjectedFailures)
+{
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, true));
+        EXPECT_TRUE(registry.WriteInteger("Flags", 1));
+    }
+    const std::string original = StoreText();
+
+    FailRegistryWrite(2);
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, false));
+        EXPECT_TRUE(registry.WriteInteger("A", 1));
+        EXPECT_FALSE(registry.WriteString("B", "b"));
+        EXPECT_EQ(registry.GetDataType("B"), RegistryType::Missing);
+        EXPECT_TRUE(registry.WriteBinary("C", "c")) << "only the n-th write fails";
+        registry.Discard();
+        EXPECT_EQ(registry.GetValueNames(), std::vector<std::string>{"Flags"});
+    }
+    EXPECT_EQ(StoreText(), original);
+
+    FailNextRegistryCommit();
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, false));
+        EXPECT_TRUE(registry.WriteInteger("Flags", 2));
+        EXPECT_TRUE(DeleteRegistryKeyTree(registry, "Software"));
+        EXPECT_FALSE(registry.Commit());
+        EXPECT_EQ(StoreText(), original);
+        EXPECT_TRUE(registry.Commit()) << "the changes stay pending after a failure";
+    }
+    EXPECT_FALSE(Registry(StorePath()).KeyExists("Software"));
+}
+
+TEST_F(RegistryStore, DeleteKeyTreeRemovesEveryKeyBelow)
+{
+    std::vector<std::string> tree;
+    for (int i = 0; i < 5; ++i) {
+        const std::string child = "Filters\\Filter" + std::to_string(i);
+        tree.push_back(child);
+        tree.push_back(child + "\\A");
+        tree.push_back(child + "\\B");
+    }
+    {
+        Registry registry(StorePath());
+        for (const std::string& path : tree) {
+            ASSERT_TRUE(registry.OpenKey(path, true));
+            EXPECT_TRUE(registry.WriteString("Name", path));
+        }
+        ASSERT_TRUE(registry.OpenKey("Filters Old", true));
+        ASSERT_TRUE(registry.OpenKey("FiltersX", true));
+    }
+    tree.push_back("Filters");
+    ASSERT_EQ(tree.size(), 16u);
+    {
+        Registry registry(StorePath());
+        EXPECT_FALSE(DeleteRegistryKeyTree(registry, ""));
+        EXPECT_FALSE(DeleteRegistryKeyTree(registry, "\\"));
+        ASSERT_TRUE(registry.OpenKey("Filters\\Filter2\\A", false));
+        EXPECT_TRUE(DeleteRegistryKeyTree(registry, "filters"));
+        EXPECT_FALSE(registry.WriteString("Name", "x")) << "the current key went with the tree";
+        EXPECT_FALSE(DeleteRegistryKeyTree(registry, "Filters"));
+    }
+    Registry registry(StorePath());
+    for (const std::string& path : tree)
+        EXPECT_FALSE(registry.KeyExists(path)) << path;
+    ASSERT_TRUE(registry.OpenKey("", false));
+    EXPECT_EQ(registry.GetKeyNames(), (std::vector<std::string>{"Filters Old", "FiltersX"}));
+}
+
+TEST_F(RegistryStore, UnreadableFileIsMovedAside)
+{
+    const std::string h = "velko-registry 1\n";
+    const std::string corrupt[] = {"garbage\n", "velko-registry 9\nkey A\n", h + "key A\nint X abc\n"};
+    int round = 0;
+    for (const std::string& text : corrupt) {
+        ++round;
+        ASSERT_TRUE(WriteFileAtomically(StorePath(), text));
+        {
+            Registry registry(StorePath());
+            EXPECT_FALSE(registry.KeyExists("A")) << "reads start empty";
+            ASSERT_TRUE(registry.OpenKey("B", true));
+            EXPECT_TRUE(registry.WriteInteger("X", 1));
+            EXPECT_EQ(StoreText(), text) << "untouched until the commit";
+        }
+        EXPECT_EQ(StoreText(), h + "key B\nint X 1\n");
+        std::string aside;
+        const std::string suffix = round == 1 ? ".bad" : ".bad" + std::to_string(round);
+        ASSERT_TRUE(ReadWholeFile(StorePath().string() + suffix, aside)) << suffix;
+        EXPECT_EQ(aside, text);
+    }
+
+    ASSERT_TRUE(WriteFileAtomically(StorePath(), ""));
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey("C", true));
+    }
+    EXPECT_EQ(StoreText(), h + "key C\n");
+    EXPECT_FALSE(std::filesystem::exists(StorePath().string() + ".bad4")) << "an empty file is an empty store";
+}
+
+TEST(RegistryModes, FileAndFolderArePrivate)
+{
+    TempHome home;
+    const std::string nested = home.Path() + "/config/velko";
+    setenv("VELKO_HOME", nested.c_str(), 1);
+    const mode_t oldMask = umask(0);
+    {
+        Registry registry;
+        ASSERT_TRUE(registry.OpenKey(kRoot, true));
+        EXPECT_TRUE(registry.WriteInteger("Flags", 1));
+    }
+    umask(oldMask);
+    EXPECT_EQ(RegistryFile(), std::filesystem::path(nested) / "registry");
+    struct Case {
+        std::string path;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {nested, 0700},
+        {home.Path() + "/config", 0700},
+        {nested + "/registry", 0600},
+        {nested + "/registry.lock", 0600},
+    };
+    for (const Case& c : cases) {
+        struct stat st {};
+        ASSERT_EQ(stat(c.path.c_str(), &st), 0) << c.path;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.path;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(nested), {}), 2) << "no temporary left";
+}
+
+TEST_F(RegistryStore, ConcurrentProcessesLoseNoCommit)
+{
+    constexpr int kRounds = 60;
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    pid_t children[2];
+    for (int id = 0; id < 2; ++id) {
+        children[id] = fork();
+        ASSERT_GE(children[id], 0);
+        if (children[id] == 0) {
+            close(release[1]);
+            char go;
+            if (read(release[0], &go, 1) < 0)
+                _exit(2);
+            bool ok = true;
+            for (int i = 0; i < kRounds; ++i) {
+                Registry registry(StorePath());
+                ok = ok && registry.OpenKey("Process" + std::to_string(id), true)
+                     && registry.WriteInteger("Value" + std::to_string(i), static_cast<std::uint32_t>(i))
+                     && registry.OpenKey("Shared", true) && registry.WriteInteger("Last", static_cast<std::uint32_t>(id))
+                     && registry.Commit();
+            }
+            _exit(ok ? 0 : 1);
+        }
+    }
+    close(release[0]);
+    close(release[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Registry registry(StorePath());
+    for (int id = 0; id < 2; ++id) {
+        ASSERT_TRUE(registry.OpenKey("Process" + std::to_string(id), false));
+        for (int i = 0; i < kRounds; ++i)
+            EXPECT_EQ(registry.ReadInteger("Value" + std::to_string(i)), static_cast<std::uint32_t>(i)) << id << " " << i;
+    }
+    ASSERT_TRUE(registry.OpenKey("Shared", false));
+    EXPECT_TRUE(registry.ReadInteger("Last"));
+}
