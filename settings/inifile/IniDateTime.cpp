@@ -1,24 +1,10 @@
 #include "settings/inifile/IniDateTime.h"
 
+#include "platform/LocaleFormats.h"
+
 #include <QLocale>
 
 namespace {
-
-// Qt's long time format carries time-zone fields ("t") that the older form
-// never had; quoted text keeps its letters.
-QString LongTimeFormatWithoutZone(const QLocale& locale)
-{
-    QString format;
-    bool quoted = false;
-    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
-        format += c;
-    }
-    return format.trimmed();
-}
 
 // Qt reads "yy" as 19yy; two-digit years below 50 are taken as 20yy.
 QDateTime WithTwoDigitYearWindow(QDateTime t, const QString& dateFormat)

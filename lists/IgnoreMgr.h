@@ -1,0 +1,17 @@
+// Ignore entries, in the order they are tested.
+#pragma once
+
+#include "lists/RecordList.h"
+
+#include <string_view>
+
+class TIgnore {
+public:
+    static constexpr std::string_view kRecordWord = "Record";
+
+    // One record's values under its subkey.
+    void Load(Registry& registry, std::string_view subkey);
+    void Save(Registry& registry, std::string_view subkey) const;
+};
+
+class IgnoreMgr : public RecordList<TIgnore> {};

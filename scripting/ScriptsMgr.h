@@ -1,0 +1,17 @@
+// The user's script files, in load order.
+#pragma once
+
+#include "lists/RecordList.h"
+
+#include <string_view>
+
+class TScript {
+public:
+    static constexpr std::string_view kRecordWord = "Record";
+
+    // One record's values under its subkey.
+    void Load(Registry& registry, std::string_view subkey);
+    void Save(Registry& registry, std::string_view subkey) const;
+};
+
+class ScriptsMgr : public RecordList<TScript> {};

@@ -1,0 +1,102 @@
+#include "settings/Logger.h"
+
+#include "platform/Paths.h"
+#include "settings/LocaleDates.h"
+#include "settings/Prefs.h"
+#include "windows/text/FormattingCodes.h"
+#include "windows/text/NickDecoration.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string MomentText(const QDateTime& moment)
+{
+    return LongDateText(moment.date()) + ' ' + LongTimeText(moment.time());
+}
+
+void WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace
+
+Logger::Logger(const TPrefs& prefs, LogClock clock) : prefs_(prefs), clock_(std::move(clock)) {}
+
+Logger::Logger() : Logger(Preferences) {}
+
+Logger::~Logger()
+{
+    Close();
+}
+
+QDateTime Logger::Now() const
+{
+    return clock_ ? clock_() : QDateTime::currentDateTime();
+}
+
+void Logger::Open(std::string_view serverName, std::string_view target)
+{
+    const std::filesystem::path path = ResolveDataPath(prefs_.GetLogsDir()) / prefs_.LogFileName(serverName, target, Now());
+    OpenPath(path.string());
+}
+
+void Logger::OpenPath(std::string_view path)
+{
+    if (IsOpen())
+        return;
+    FileName = path;
+    fd_ = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
+    if (!IsOpen())
+        return;
+    WriteRaw("");
+    WriteRaw("Session started at " + MomentText(Now()));
+}
+
+void Logger::WriteRaw(std::string_view text)
+{
+    if (!IsOpen())
+        return;
+    std::string line(text);
+    line += "\r\n";
+    WriteAll(fd_, line);
+}
+
+void Logger::WriteLine(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind)
+{
+    if (IsOpen())
+        WriteDecoratedLine(DecorateNick(nick, kind), text);
+}
+
+void Logger::WriteDecoratedLine(std::string_view decoratedNick, std::string_view text)
+{
+    if (!IsOpen())
+        return;
+    std::string line;
+    if (prefs_.GetLogTimestamp())
+        line = "[" + DateTimeStampText(Now()) + "] ";
+    line += decoratedNick;
+    line += ' ';
+    line += prefs_.GetLogStripCodes() ? StripFormatting(text) : std::string(text);
+    WriteRaw(line);
+}
+
+void Logger::Close()
+{
+    if (!IsOpen())
+        return;
+    WriteRaw("Session closed at " + MomentText(Now()));
+    ::close(fd_);
+    fd_ = -1;
+    FileName.clear();
+}

@@ -1,0 +1,51 @@
+// One conversation log file, opened for appending: a line at the start and
+// the end of each session and one line per message.
+#pragma once
+
+#include "windows/text/IrcEvent.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class TPrefs;
+
+using LogClock = std::function<QDateTime()>;
+
+class Logger {
+public:
+    // Reads the logging switches, the logs folder and the name pattern from
+    // prefs; an empty clock is the system clock.
+    explicit Logger(const TPrefs& prefs, LogClock clock = {});
+    Logger();  // the global preferences and the system clock
+    ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // The file LogFileName names inside the logs folder.
+    void Open(std::string_view serverName, std::string_view target);
+    // Nothing when already open; a file that cannot be opened leaves the
+    // logger closed, with FileName set.
+    void OpenPath(std::string_view path);
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& GetFileName() const { return FileName; }
+
+    // The text and CR LF.
+    void WriteRaw(std::string_view text);
+    // The nick decorated for the kind; an absent nick gives the kind's label.
+    void WriteLine(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind);
+    // A nick column that is already decorated.
+    void WriteDecoratedLine(std::string_view decoratedNick, std::string_view text);
+    void Close();
+
+private:
+    QDateTime Now() const;
+
+    const TPrefs& prefs_;
+    LogClock clock_;
+    std::string FileName;
+    int fd_ = -1;
+};

@@ -1,0 +1,72 @@
+#include "settings/LinkGate.h"
+#include "settings/Prefs.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+struct BrowserCommand {
+    std::string_view program;
+    std::string_view arguments;
+};
+
+// A quoted program runs to the closing quote; otherwise to the first blank.
+BrowserCommand SplitBrowserCommand(std::string_view command)
+{
+    if (!command.empty() && command.front() == '"') {
+        command.remove_prefix(1);
+        const std::size_t close = command.find('"');
+        if (close == std::string_view::npos)
+            return {command, {}};
+        return {command.substr(0, close), command.substr(close + 1)};
+    }
+    const std::size_t blank = command.find(' ');
+    if (blank == std::string_view::npos)
+        return {command, {}};
+    return {command.substr(0, blank), command.substr(blank + 1)};
+}
+
+QString Local(std::string_view text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+void TPrefs::DefaultBrowser()
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        Browser = "xdg-open";
+}
+
+void TPrefs::OpenURL(std::string_view url) const
+{
+    const std::string_view command = Trimmed(Browser);
+    if (!GetURLNewBrowser() || command.empty()) {
+        OpenLinkWithDesktop(url);
+        return;
+    }
+    const auto link = PassLinkGate(url);
+    if (!link)
+        return;
+    const BrowserCommand browser = SplitBrowserCommand(command);
+    QStringList arguments = QProcess::splitCommand(Local(browser.arguments));
+    arguments.append(link->toString(QUrl::FullyEncoded));
+    QProcess::startDetached(Local(browser.program), arguments);
+}

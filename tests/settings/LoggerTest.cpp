@@ -1,0 +1,154 @@
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "settings/Logger.h"
+#include "settings/Prefs.h"
+#include "tests/support/TempHome.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QDateTime kMoment(QDate(2009, 3, 5), QTime(14, 7, 9));
+constexpr const char* kStart = "Session started at Thursday, 5 March 2009 14:07:09\r\n";
+constexpr const char* kClose = "Session closed at Thursday, 5 March 2009 14:07:09\r\n";
+
+class Logs : public testing::Test {
+protected:
+    Logs() { QLocale::setDefault(QLocale::c()); }
+    ~Logs() override { QLocale::setDefault(QLocale::system()); }
+
+    std::string Path(std::string_view name) const { return dir_.Path() + "/" + std::string(name); }
+    static std::string Content(const std::string& path)
+    {
+        std::string text;
+        ReadWholeFile(path, text);
+        return text;
+    }
+
+    TPrefs prefs;
+    QDateTime now = kMoment;
+    Logger logger{prefs, [this] { return now; }};
+
+private:
+    TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(Logs, FileNamePattern)
+{
+    struct Case {
+        const char* pattern;
+        const char* server;
+        const char* target;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%s_%t.txt", "irc.example.org", "chan", "irc.example.org_chan.txt"},
+        {"%y-%m-%d %%", "s", "t", "2009-03-05 %"},
+        {"a%qb%", "s", "t", "ab"},
+        {"%S%T.log", "s", "t", ".log"},
+        {"100%%%", "s", "t", "100%"},
+        {"%t", "s", "a\\b/c", "a_b_c"},
+        {"%t", "s", ":*?\"<>|", "_______"},
+        {"%t", "s", "..", "__"},
+        {"%t", "s", ".", "_"},
+        {"%t", "s", "a..b", "a..b"},
+        {"%t", "s", "x\x01y\x1Fz", "x_y_z"},
+        {"%t", "s", "caf\xC3\xA7", "caf\xC3\xA7"},
+        {"%s", "../up", "t", ".._up"},
+        {"%t", "s", "", ""},
+        {"../%t", "s", "t", "../t"},
+    };
+    for (const Case& c : cases) {
+        prefs.SetLogNameFormat(c.pattern);
+        EXPECT_EQ(prefs.LogFileName(c.server, c.target, kMoment), c.expected) << c.pattern << " " << c.target;
+    }
+}
+
+TEST_F(Logs, SessionsAppendToOneFile)
+{
+    const std::string file = Path("log.txt");
+    for (int session = 0; session < 2; ++session) {
+        logger.OpenPath(file);
+        ASSERT_TRUE(logger.IsOpen());
+        EXPECT_EQ(logger.GetFileName(), file);
+        logger.Close();
+        EXPECT_EQ(logger.GetFileName(), "");
+        logger.Close();
+    }
+    const std::string session = std::string("\r\n") + kStart + kClose;
+    EXPECT_EQ(Content(file), session + session);
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(Logs, OpenWhileOpenKeepsTheFirstFile)
+{
+    logger.OpenPath(Path("first.txt"));
+    logger.OpenPath(Path("second.txt"));
+    EXPECT_EQ(logger.GetFileName(), Path("first.txt"));
+    EXPECT_FALSE(std::filesystem::exists(Path("second.txt")));
+}
+
+TEST_F(Logs, FailedOpenStaysClosed)
+{
+    logger.OpenPath(Path("missing/log.txt"));
+    EXPECT_FALSE(logger.IsOpen());
+    EXPECT_EQ(logger.GetFileName(), Path("missing/log.txt"));
+    logger.WriteRaw("dropped");
+}
+
+TEST_F(Logs, MessageLines)
+{
+    struct Case {
+        bool timestamp;
+        bool strip;
+        QTime time;
+        std::optional<std::string_view> nick;
+        TIRCEvent kind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, true, QTime(14, 7, 9), "bob", EvMessage, "<bob> bold and red"},
+        {false, false, QTime(14, 7, 9), "bob", EvMessage, "<bob> \x02" "bold\x02 and \x03" "4red"},
+        {true, true, QTime(14, 7, 9), "bob", EvCTCP, "[5 Mar 2009 14:07:09] >bob< bold and red"},
+        {true, true, QTime(0, 0), "bob", EvMessage, "[5 Mar 2009] <bob> bold and red"},
+        {false, true, QTime(14, 7, 9), std::nullopt, EvNormal, "* bold and red"},
+    };
+    const std::string file = Path("lines.txt");
+    for (const Case& c : cases) {
+        prefs.SetLogTimestamp(c.timestamp);
+        prefs.SetLogStripCodes(c.strip);
+        now = QDateTime(kMoment.date(), c.time);
+        std::filesystem::remove(file);
+        logger.OpenPath(file);
+        logger.WriteLine(c.nick, "\x02" "bold\x02 and \x03" "4red", c.kind);
+        const std::string content = Content(file);
+        const std::size_t start = content.find("\r\n", 2) + 2;
+        EXPECT_EQ(content.substr(start, content.find("\r\n", start) - start), c.expected);
+        logger.Close();
+    }
+}
+
+TEST_F(Logs, DecoratedNickIsWrittenAsGiven)
+{
+    prefs.SetLogTimestamp(false);
+    logger.OpenPath(Path("view.txt"));
+    logger.WriteDecoratedLine("\xC2\xAB" "JOIN\xC2\xBB", "bob joined");
+    logger.Close();
+    EXPECT_NE(Content(Path("view.txt")).find("\r\n\xC2\xAB" "JOIN\xC2\xBB bob joined\r\n"), std::string::npos);
+}
+
+TEST_F(Logs, OpenUsesTheLogsFolder)
+{
+    TempHome home;
+    ASSERT_TRUE(EnsureFolder(DataFolder() / "Logs"));
+    prefs.SetLogsDir("Logs");
+    logger.Open("irc.example.org", "#a/b");
+    EXPECT_EQ(logger.GetFileName(), (DataFolder() / "Logs" / "irc.example.org_#a_b.txt").string());
+    EXPECT_TRUE(logger.IsOpen());
+}

@@ -1,0 +1,262 @@
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "settings/Prefs.h"
+#include "windows/text/IrcEvent.h"
+#include "tests/support/TempHome.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string Key(std::string_view relative)
+{
+    return std::string(kVelkoRootKey) + "\\" + std::string(relative);
+}
+
+// Runs with a PATH of one folder, which holds "xdg-open" when asked.
+class OnlyPath {
+public:
+    explicit OnlyPath(bool withXdgOpen)
+    {
+        if (const char* path = std::getenv("PATH"))
+            previous_ = path;
+        if (withXdgOpen) {
+            const std::string program = dir_.Path() + "/xdg-open";
+            WriteFileAtomically(program, "#!/bin/sh\nexit 0\n", 0755);
+            chmod(program.c_str(), 0755);
+        }
+        setenv("PATH", dir_.Path().c_str(), 1);
+    }
+    ~OnlyPath() { setenv("PATH", previous_.c_str(), 1); }
+
+private:
+    TempDir dir_;
+    std::string previous_;
+};
+
+class PrefsStore : public testing::Test {
+protected:
+    // Writes values into one key of the store and commits.
+    template <typename Fill>
+    void Plant(std::string_view key, Fill fill)
+    {
+        Registry registry;
+        ASSERT_TRUE(registry.OpenKey(key, true));
+        fill(registry);
+        ASSERT_TRUE(registry.Commit());
+    }
+
+    TempHome home_;
+};
+
+}  // namespace
+
+TEST_F(PrefsStore, EmptyStoreGivesTheDefaults)
+{
+    for (const bool withXdgOpen : {false, true}) {
+        OnlyPath path(withXdgOpen);
+        TPrefs prefs;
+        prefs.Load();
+        EXPECT_EQ(prefs.GetFlags(), 0xF71Du);
+        EXPECT_EQ(prefs.GetDownloadsDir(), "Downloads");
+        EXPECT_EQ(prefs.GetLogsDir(), "Logs");
+        EXPECT_EQ(prefs.GetLogNameFormat(), "%s_%t.txt");
+        EXPECT_EQ(prefs.GetURLCatcherFile(), (DataFolder() / "Data/Urls.ini").string());
+        EXPECT_EQ(prefs.GetBrowser(), withXdgOpen ? "xdg-open" : "");
+        EXPECT_EQ(prefs.GetWhoOnJoinMaxUsers(), 150u);
+        EXPECT_EQ(prefs.GetStatusFont(), FontSetting());
+    }
+    EXPECT_FALSE(std::filesystem::exists(RegistryFile())) << "loading never writes";
+}
+
+TEST_F(PrefsStore, MissingAndMistypedValuesKeepDefaults)
+{
+    Plant(kVelkoRootKey, [](Registry& r) {
+        r.WriteInteger("NotifyInterval", 45);
+        r.WriteInteger("NickSort", 0x101);
+        r.WriteString("TabBarSort", "2");
+        r.WriteInteger("LogsDir", 7);
+        r.WriteString("Browser", "my-browser --new");
+    });
+    Plant(Key("DCC"), [](Registry& r) {
+        r.WriteInteger("OnSendRequest", 2);
+        r.WriteString("DownloadsDir", "");
+    });
+    Plant(Key("Pager"), [](Registry& r) { r.WriteInteger("PageWhen", 2); });
+    TPrefs prefs;
+    prefs.Load();
+    EXPECT_EQ(prefs.GetFlags(), 0xF71Du) << "no Flags value";
+    EXPECT_EQ(prefs.GetWhoOnJoinMaxUsers(), 150u);
+    EXPECT_EQ(prefs.GetNotifyInterval(), 45u) << "read after the missing value";
+    EXPECT_EQ(prefs.GetNickSort(), 1) << "low byte";
+    EXPECT_EQ(prefs.GetTabBarSort(), 1) << "a string is no integer";
+    EXPECT_EQ(prefs.GetLogsDir(), "Logs") << "an integer is no string";
+    EXPECT_EQ(prefs.GetBrowser(), "my-browser --new");
+    EXPECT_EQ(prefs.GetOnSendRequest(), 2);
+    EXPECT_EQ(prefs.GetOnChatRequest(), 1);
+    EXPECT_EQ(prefs.GetDownloadsDir(), "Downloads");
+    EXPECT_EQ(prefs.GetPageWhen(), 2);
+    EXPECT_EQ(prefs.GetPagerSound(), "");
+}
+
+TEST_F(PrefsStore, FontNameAndSize)
+{
+    Plant(Key("Fonts"), [](Registry& r) {
+        r.WriteInteger("StatusSize", 14);
+        r.WriteString("ChannelName", "Mono");
+        r.WriteInteger("ChannelSize", 9);
+        r.WriteInteger("QueryName", 3);
+        r.WriteInteger("QuerySize", 20);
+        r.WriteString("TopicName", "");
+        r.WriteInteger("TopicSize", 11);
+        r.WriteString("InputName", "Serif");
+        r.WriteString("InputSize", "12");
+    });
+    TPrefs prefs;
+    prefs.Load();
+    EXPECT_EQ(prefs.GetStatusFont(), (FontSetting{"Sans Serif", 14})) << "missing name: size still read";
+    EXPECT_EQ(prefs.GetChannelFont(), (FontSetting{"Mono", 9}));
+    EXPECT_EQ(prefs.GetQueryFont(), (FontSetting{"Sans Serif", 10})) << "mistyped name: size skipped";
+    EXPECT_EQ(prefs.GetNicklistFont(), (FontSetting{"Sans Serif", 10}));
+    EXPECT_EQ(prefs.GetTopicFont(), (FontSetting{"Sans Serif", 11}));
+    EXPECT_EQ(prefs.GetInputFont(), (FontSetting{"Serif", 10}));
+}
+
+TEST_F(PrefsStore, SavedValuesLoadAgain)
+{
+    TPrefs saved;
+    saved.Load();
+    saved.SetURLNewBrowser(true);
+    saved.SetUseLagMeter(false);
+    saved.SetWhoOnJoinMaxUsers(77);
+    saved.SetNickSort(1);
+    saved.SetLogsDir("/var/log/irc");
+    saved.SetLogNameFormat("%y-%m-%d %t.log");
+    saved.SetBrowser("firefox");
+    saved.SetURLCatcherFile("urls.ini");
+    saved.SetDownloadsDir("\"My Files\"");
+    saved.SetOnChatRequest(2);
+    saved.SetIfExists(2);
+    saved.SetPortRangeFrom(6000);
+    saved.SetPortRangeTo(6010);
+    saved.SetPagerSound("page.wav");
+    saved.SetPageWhen(1);
+    saved.GetNicklistFont() = {"Mono", 8};
+    saved.GetColors().SetColor(ClrNick, 0x00FF00);
+    saved.GetColors().SetItalic(EvAction, true);
+    saved.GetSounds().Set(SoundQuery, "query.wav", true);
+    saved.GetDblClickAction(DblClickChannel).Kind = DblClickCallCommand;
+    saved.GetDblClickAction(DblClickChannel).Command = "MODE %s";
+    auto filter = std::make_unique<TFileFilter>();
+    filter->Name = "Pictures";
+    filter->Extensions = "jpg;png";
+    filter->Action = FileFilterSave;
+    saved.GetFileFilters().Add(std::move(filter));
+    saved.GetFilters().Add(std::make_unique<TFilter>());
+    saved.GetFilters().Add(std::make_unique<TFilter>());
+    saved.Save();
+
+    TPrefs loaded;
+    loaded.Load();
+    EXPECT_EQ(loaded.GetFlags(), saved.GetFlags());
+    EXPECT_EQ(loaded.GetWhoOnJoinMaxUsers(), 77u);
+    EXPECT_EQ(loaded.GetNickSort(), 1);
+    EXPECT_EQ(loaded.GetLogsDir(), "/var/log/irc");
+    EXPECT_EQ(loaded.GetLogNameFormat(), "%y-%m-%d %t.log");
+    EXPECT_EQ(loaded.GetBrowser(), "firefox");
+    EXPECT_EQ(loaded.GetURLCatcherFile(), "urls.ini");
+    EXPECT_EQ(loaded.GetDownloadsDir(), "\"My Files\"");
+    EXPECT_EQ(loaded.GetOnChatRequest(), 2);
+    EXPECT_EQ(loaded.GetIfExists(), 2);
+    EXPECT_EQ(loaded.GetPortRangeFrom(), 6000u);
+    EXPECT_EQ(loaded.GetPortRangeTo(), 6010u);
+    EXPECT_EQ(loaded.GetPagerSound(), "page.wav");
+    EXPECT_EQ(loaded.GetPageWhen(), 1);
+    EXPECT_EQ(loaded.GetNicklistFont(), (FontSetting{"Mono", 8}));
+    EXPECT_EQ(loaded.GetStatusFont(), FontSetting());
+    EXPECT_EQ(loaded.GetColors(), saved.GetColors());
+    EXPECT_TRUE(loaded.GetSounds().IsActive(SoundQuery));
+    EXPECT_EQ(loaded.GetDblClickAction(DblClickChannel).Kind, DblClickCallCommand);
+    EXPECT_EQ(loaded.GetDblClickAction(DblClickChannel).Command, "MODE %s");
+    EXPECT_EQ(loaded.GetDblClickAction(DblClickQuery).Command, "");
+    ASSERT_EQ(loaded.GetFileFilters().Count(), 1u);
+    EXPECT_EQ(loaded.GetFileFilters().Get(0)->Extensions, "jpg;png");
+    EXPECT_EQ(loaded.GetFilters().Count(), 2u);
+}
+
+TEST_F(PrefsStore, SaveLeavesNoStaleListEntries)
+{
+    const char* listKeys[] = {"Filters", "DCC\\Filters", "Colors", "Favourites", "Notify",
+                              "Ignore", "Scripts", "Aliases", "Sounds"};
+    for (const char* list : listKeys) {
+        Plant(Key(list) + "\\Stale5", [](Registry& r) { r.WriteString("Old", "x"); });
+        Plant(Key(list), [](Registry& r) { r.WriteString("OldValue", "x"); });
+    }
+    Plant(Key("DoubleClickActions\\Server"), [](Registry& r) { r.WriteString("Extra", "kept"); });
+    TPrefs prefs;
+    prefs.Load();
+    prefs.GetFilters().Add(std::make_unique<TFilter>());
+    prefs.Save();
+
+    Registry registry;
+    for (const char* list : listKeys) {
+        EXPECT_FALSE(registry.KeyExists(Key(list) + "\\Stale5")) << list;
+        if (registry.OpenKey(Key(list), false)) {
+            EXPECT_EQ(registry.GetDataType("OldValue"), RegistryType::Missing) << list;
+        }
+    }
+    EXPECT_TRUE(registry.KeyExists(Key("Filters\\Filter0")));
+    ASSERT_TRUE(registry.OpenKey(Key("Filters"), false));
+    EXPECT_EQ(registry.ReadInteger("Count"), 1u);
+    ASSERT_TRUE(registry.OpenKey(Key("DoubleClickActions\\Server"), false));
+    EXPECT_EQ(registry.ReadString("Extra"), "kept") << "double-click keys are overwritten, not deleted";
+    EXPECT_EQ(registry.ReadInteger("Action"), 0u);
+}
+
+TEST_F(PrefsStore, FailedWriteEndsOnlyItsBlock)
+{
+    TPrefs prefs;
+    prefs.SetWhoOnJoinMaxUsers(99);
+    prefs.SetLogsDir("logs");
+    prefs.SetDownloadsDir("in");
+    {
+        Registry registry;
+        FailRegistryWrite(2);  // "WhoOnJoinMaxUsers"
+        prefs.Save(registry);
+        FailRegistryWrite(0);
+        ASSERT_TRUE(registry.Commit());
+    }
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kVelkoRootKey, false));
+    EXPECT_EQ(registry.ReadInteger("Flags"), 0xF71Du);
+    EXPECT_EQ(registry.GetDataType("WhoOnJoinMaxUsers"), RegistryType::Missing);
+    EXPECT_EQ(registry.GetDataType("LogsDir"), RegistryType::Missing);
+    ASSERT_TRUE(registry.OpenKey(Key("DCC"), false));
+    EXPECT_EQ(registry.ReadString("DownloadsDir"), "in");
+}
+
+TEST_F(PrefsStore, OneSaveWritesTheStoreOnce)
+{
+    TPrefs prefs;
+    prefs.Save();
+    struct stat first {};
+    ASSERT_EQ(stat(RegistryFile().c_str(), &first), 0);
+    EXPECT_EQ(first.st_mode & 0777, 0600u);
+    std::string before;
+    ASSERT_TRUE(ReadWholeFile(RegistryFile(), before));
+
+    FailNextRegistryCommit();
+    prefs.SetLogsDir("changed");
+    {
+        Registry registry;
+        prefs.Save(registry);
+        EXPECT_FALSE(registry.Commit());
+        registry.Discard();
+    }
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(RegistryFile(), after));
+    EXPECT_EQ(after, before) << "a failed commit leaves every list as it was";
+}
