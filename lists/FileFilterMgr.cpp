@@ -14,26 +14,24 @@ bool TFileFilter::Matches(std::string_view fileName) const
 
 void TFileFilter::Load(Registry& registry, std::string_view subkey)
 {
-    if (!registry.OpenKey(subkey, false))
-        return;
-    Name = registry.ReadString("Name").value_or("");
-    Extensions = registry.ReadString("Extensions").value_or("");
-    Directory = registry.ReadString("Directory").value_or("");
-    if (const auto action = registry.ReadInteger("Action"))
-        Action = static_cast<std::uint8_t>(*action);
-    if (const auto flags = registry.ReadInteger("Flags"))
-        Flags.SetValue(*flags);
-    registry.CloseKey();
+    LoadRecordValues(registry, subkey, [this](const Registry& r) {
+        Name = ReadTextValue(r, "Name");
+        Extensions = ReadTextValue(r, "Extensions");
+        Directory = ReadTextValue(r, "Directory");
+        ReadIntegerInto(r, "Action", Action);
+        // A present value is the whole flag word.
+        if (const auto flags = r.ReadInteger("Flags"))
+            Flags.SetValue(*flags);
+    });
 }
 
 void TFileFilter::Save(Registry& registry, std::string_view subkey) const
 {
-    if (!registry.OpenKey(subkey, true))
-        return;
-    registry.WriteString("Name", Name) && registry.WriteString("Extensions", Extensions)
-        && registry.WriteString("Directory", Directory) && registry.WriteInteger("Action", Action)
-        && registry.WriteInteger("Flags", Flags.Value());
-    registry.CloseKey();
+    SaveRecordValues(registry, subkey, [this](Registry& r) {
+        r.WriteString("Name", Name) && r.WriteString("Extensions", Extensions)
+            && r.WriteString("Directory", Directory) && r.WriteInteger("Action", Action)
+            && r.WriteInteger("Flags", Flags.Value());
+    });
 }
 
 const TFileFilter* FileFilterMgr::FindFor(std::string_view fileName) const
@@ -44,4 +42,10 @@ const TFileFilter* FileFilterMgr::FindFor(std::string_view fileName) const
             return filter;
     }
     return nullptr;
+}
+
+bool FileFilterMgr::Accepts(std::string_view fileName) const
+{
+    const TFileFilter* filter = FindFor(fileName);
+    return !filter || filter->Action != FileFilterIgnore;
 }

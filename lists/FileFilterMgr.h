@@ -1,5 +1,6 @@
 // DCC file filters: by a received file's extension, where to save it or
-// whether to refuse it.
+// whether to refuse it. File names given here are already the safe base
+// names of the received-file gate.
 #pragma once
 
 #include "lists/RecordList.h"
@@ -18,7 +19,8 @@ public:
     static constexpr std::string_view kRecordWord = "Filter";
 
     // The file's extension (after its last "."), ASCII-lowered, occurs
-    // somewhere in Extensions; the list is not split at ";".
+    // somewhere in Extensions; the list is not split at ";", so "jp" matches
+    // "jpg;gif". No dot or an empty extension never matches.
     bool Matches(std::string_view fileName) const;
 
     void Load(Registry& registry, std::string_view subkey);
@@ -35,4 +37,6 @@ class FileFilterMgr : public RecordList<TFileFilter> {
 public:
     // The first enabled filter that matches, or null.
     const TFileFilter* FindFor(std::string_view fileName) const;
+    // False exactly when the filter FindFor gives ignores such files.
+    bool Accepts(std::string_view fileName) const;
 };

@@ -1,6 +1,8 @@
 #include "lists/SoundsMgr.h"
 
+#include "lists/RecordList.h"
 #include "platform/Registry.h"
+#include "platform/sound/SoundPlayer.h"
 
 #include <string>
 
@@ -22,27 +24,30 @@ void SoundsMgr::Set(SoundEvent slot, std::string_view file, bool enabled)
     Enabled[Index(slot)] = enabled;
 }
 
+void SoundsMgr::Play(SoundEvent slot) const
+{
+    if (IsActive(slot))
+        SoundPlayer().Play(Files[Index(slot)]);
+}
+
 void SoundsMgr::Load(Registry& registry, std::string_view key)
 {
-    if (!registry.OpenKey(key, false))
-        return;
-    for (std::size_t i = 0; i < kSoundSlotCount; ++i) {
-        const std::string n = std::to_string(i);
-        Files[i] = registry.ReadString("File" + n).value_or("");
-        if (const auto enabled = registry.ReadInteger("Enabled" + n))
-            Enabled[i] = *enabled != 0;
-    }
-    registry.CloseKey();
+    LoadRecordValues(registry, key, [this](const Registry& r) {
+        for (std::size_t i = 0; i < kSoundSlotCount; ++i) {
+            const std::string n = std::to_string(i);
+            Files[i] = ReadTextValue(r, "File" + n);
+            ReadBoolInto(r, "Enabled" + n, Enabled[i]);
+        }
+    });
 }
 
 void SoundsMgr::Save(Registry& registry, std::string_view key) const
 {
-    if (!registry.OpenKey(key, true))
-        return;
-    for (std::size_t i = 0; i < kSoundSlotCount; ++i) {
-        const std::string n = std::to_string(i);
-        if (!registry.WriteString("File" + n, Files[i]) || !registry.WriteInteger("Enabled" + n, Enabled[i] ? 1 : 0))
-            break;
-    }
-    registry.CloseKey();
+    SaveRecordValues(registry, key, [this](Registry& r) {
+        for (std::size_t i = 0; i < kSoundSlotCount; ++i) {
+            const std::string n = std::to_string(i);
+            if (!r.WriteString("File" + n, Files[i]) || !r.WriteInteger("Enabled" + n, Enabled[i] ? 1 : 0))
+                return;
+        }
+    });
 }

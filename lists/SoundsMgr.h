@@ -27,6 +27,7 @@ class SoundsMgr {
 public:
     // Every slot: no file, disabled.
     void Reset();
+    // The files and the enabled switches.
     void Assign(const SoundsMgr& other);
 
     std::string GetFile(SoundEvent slot) const { return Files[Index(slot)]; }
@@ -34,6 +35,9 @@ public:
     // Enabled and with a file.
     bool IsActive(SoundEvent slot) const { return IsEnabled(slot) && !Files[Index(slot)].empty(); }
     void Set(SoundEvent slot, std::string_view file, bool enabled);
+
+    // An active slot's file through SoundPlayer(); others stay silent.
+    void Play(SoundEvent slot) const;
 
     // "File0".."File9" and "Enabled0".."Enabled9" under the key.
     void Load(Registry& registry, std::string_view key);

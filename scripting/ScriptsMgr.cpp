@@ -4,12 +4,15 @@
 
 void TScript::Load(Registry& registry, std::string_view subkey)
 {
-    if (registry.OpenKey(subkey, false))
-        registry.CloseKey();
+    LoadRecordValues(registry, subkey, [this](const Registry& r) {
+        File = ReadTextValue(r, "File");
+        ReadBoolInto(r, "Enabled", Enabled);
+    });
 }
 
 void TScript::Save(Registry& registry, std::string_view subkey) const
 {
-    if (registry.OpenKey(subkey, true))
-        registry.CloseKey();
+    SaveRecordValues(registry, subkey, [this](Registry& r) {
+        r.WriteString("File", File) && r.WriteInteger("Enabled", Enabled ? 1 : 0);
+    });
 }

@@ -3,15 +3,21 @@
 
 #include "lists/RecordList.h"
 
+#include <string>
 #include <string_view>
 
 class TScript {
 public:
     static constexpr std::string_view kRecordWord = "Record";
 
-    // One record's values under its subkey.
+    // "File" and "Enabled"; a missing or unreadable "Enabled" keeps true.
     void Load(Registry& registry, std::string_view subkey);
+    // The first failed write ends the record.
     void Save(Registry& registry, std::string_view subkey) const;
+
+    std::string File;  // the full path of a ".vphp" file
+    bool Enabled = true;
 };
 
+// Load appends behind the entries already there.
 class ScriptsMgr : public RecordList<TScript> {};

@@ -47,14 +47,14 @@ public:
             bucket.clear();
     }
 
-    // h = first byte, then h * 32 + next byte, over bytes with A-Z lowered,
-    // in wrapping 32-bit arithmetic; the empty key lands in bucket 0.
+    // A folding hash of every byte (A-Z lowered); the empty key lands in
+    // bucket 0. A plain h * 32 + byte would keep only the last seven bytes
+    // in 32 bits, putting every address with a common ending in one chain.
     unsigned Hash(std::string_view key) const
     {
-        std::uint32_t h = 0;
-        for (char c : key)
-            h = h * 32 + static_cast<unsigned char>(AsciiLower(c));
-        return h % bucketCount_;
+        if (key.empty())
+            return 0;
+        return static_cast<unsigned>(FoldedHash(key) % bucketCount_);
     }
 
     const Node* Find(std::string_view key) const

@@ -2,31 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 TEST(ZubStrHash, BucketOfKey)
 {
-    struct Case {
-        std::string key;
-        unsigned buckets, bucket;
-    };
-    const Case cases[] = {
-        {"", 127, 0},
-        {"a", 127, 97},
-        {"A", 127, 97},
-        {"ab", 127, 27},
-        {"AB", 127, 27},
-        {"\xE9", 127, 106},  // unsigned byte 233, not -23
-        {"\xC9", 127, 74},   // not folded onto 0xE9
-        {"\xE9\xC9", 127, 37},
-        {"Long-Alias-Name", 127, 22},  // wraps in 32 bits
-        {"LONG-ALIAS-NAME", 127, 22},
-        {"a", 1027, 97},
-        {"\xE9\xC9", 1027, 468},
-        {"http://example.org/a", 1027, 460},
-    };
-    for (const Case& c : cases) {
-        ZubStrHash<int> table(c.buckets);
-        EXPECT_EQ(table.Hash(c.key), c.bucket) << c.key << " in " << c.buckets;
-    }
+    ZubStrHash<int> aliases(127);
+    EXPECT_EQ(aliases.Hash(""), 0u);
+    EXPECT_EQ(aliases.Hash("Long-Alias-Name"), aliases.Hash("LONG-ALIAS-NAME"));
+    EXPECT_LT(aliases.Hash("Long-Alias-Name"), 127u);
+
+    // Addresses that differ only at the front must still spread.
+    ZubStrHash<int> urls(1027);
+    std::set<unsigned> buckets;
+    for (int i = 0; i < 1000; ++i)
+        buckets.insert(urls.Hash("http://host" + std::to_string(i) + ".example.org/index.html"));
+    EXPECT_GT(buckets.size(), 500u);
 }
 
 TEST(ZubStrHash, KeysIgnoreAsciiCase)
@@ -51,16 +42,19 @@ TEST(ZubStrHash, KeysIgnoreAsciiCase)
 
 TEST(ZubStrHash, KeysSharingABucketStaySeparate)
 {
+    ZubStrHash<int> table(7);
+    std::string a = "k0", b;
+    for (int i = 1; b.empty(); ++i)
+        if (table.Hash("k" + std::to_string(i)) == table.Hash(a))
+            b = "k" + std::to_string(i);
     int one = 1, two = 2;
-    ZubStrHash<int> table(127);
-    ASSERT_EQ(table.Hash("\x01"), table.Hash("\x80"));
-    table.Add("\x01", &one);
-    table.Add("\x80", &two);
-    EXPECT_EQ(table.Get("\x80"), &two);
-    table.Remove("\x80");
-    table.Remove("\x7F");  // absent: no effect
-    EXPECT_EQ(table.Get("\x01"), &one);
-    EXPECT_EQ(table.Get("\x80"), nullptr);
+    table.Add(a, &one);
+    table.Add(b, &two);
+    EXPECT_EQ(table.Get(b), &two);
+    table.Remove(b);
+    table.Remove("absent");
+    EXPECT_EQ(table.Get(a), &one);
+    EXPECT_EQ(table.Get(b), nullptr);
 }
 
 TEST(ZubStrHash, KeyWithoutDataIsStillPresent)

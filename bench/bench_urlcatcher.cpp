@@ -1,0 +1,103 @@
+// Prints the time one line without a link takes to scan, with and without
+// the pattern's JIT code, and the save and load times of a 20,000-record
+// "Urls.ini", with distinct and with shared address endings.
+#include "lists/LinkScanner.h"
+#include "lists/URLCatcher.h"
+#include "settings/Prefs.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kScans = 20000;
+constexpr int kRecords = 20000;
+constexpr std::size_t kLineLength = 510;
+
+// Chat text with the punctuation links are made of, but no link.
+std::string LineWithoutLink()
+{
+    const std::string words = "so: the build at www and ftp was fine, mail me @ noon. (see [notes]) <ok> ";
+    std::string line;
+    while (line.size() < kLineLength)
+        line += words;
+    line.resize(kLineLength);
+    return line;
+}
+
+double MicrosecondsPerScan(LinkScanner& scanner, const std::string& line, int& found)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kScans; ++i)
+        scanner.ForEachLink(line, [&](std::string_view) { ++found; });
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / kScans;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::string line = LineWithoutLink();
+    int found = 0;
+    LinkScanner jit(LinkScanner::Jit::Use);
+    LinkScanner interpreted(LinkScanner::Jit::Off);
+    const double withJit = MicrosecondsPerScan(jit, line, found);
+    const double withoutJit = MicrosecondsPerScan(interpreted, line, found);
+    std::printf("ScanLine of a %zu-byte line without a link:\n", line.size());
+    std::printf("  JIT%s: %.2f us\n", jit.UsesJit() ? "" : " (not available, interpreted)", withJit);
+    std::printf("  no JIT: %.2f us\n", withoutJit);
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_urlcatcher.XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path file = std::filesystem::path(folder) / "Urls.ini";
+    TPrefs prefs;
+    bool allLoaded = true;
+    // The duplicate index hashes little more than a key's last six bytes,
+    // so addresses that share their ending share one chain.
+    for (const bool sharedEnding : {false, true}) {
+        TURLCatcher catcher(prefs);
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string address = sharedEnding ? "https://example.org/page/" + n + "/index.html"
+                                                     : "https://example.org/index.html?page=" + n;
+            catcher.Add(std::make_unique<TURL>("nick" + n, address, catcher.Now()));
+        }
+        auto start = std::chrono::steady_clock::now();
+        catcher.Save(file);
+        const double saveMs = MillisecondsSince(start);
+
+        TURLCatcher loaded(prefs);
+        start = std::chrono::steady_clock::now();
+        loaded.Load(file);
+        const double loadMs = MillisecondsSince(start);
+        allLoaded = allLoaded && loaded.Count() == static_cast<std::size_t>(kRecords);
+
+        std::printf("Urls.ini of %d records (%ju bytes), addresses %s:\n", kRecords,
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(file)),
+                    sharedEnding ? "all ending in \"/index.html\"" : "with distinct endings");
+        std::printf("  save: %.1f ms\n", saveMs);
+        std::printf("  load: %.1f ms\n", loadMs);
+    }
+    std::filesystem::remove_all(folder);
+    if (found != 0 || !allLoaded) {
+        std::fprintf(stderr, "unexpected: %d links found, or records lost on loading\n", found);
+        return 1;
+    }
+    return 0;
+}

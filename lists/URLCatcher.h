@@ -1,0 +1,91 @@
+// The links caught from shown lines, without duplicates, kept in an INI file
+// across runs.
+#pragma once
+
+#include "lists/LinkScanner.h"
+#include "settings/StrHash.h"
+
+#include <QDateTime>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class MyIniFile;
+class TPrefs;
+
+class TURL {
+public:
+    explicit TURL(QDateTime date) : Date(std::move(date)) {}
+    // Description and URL the address, User the nick.
+    TURL(std::string_view nick, std::string_view address, QDateTime date);
+
+    // A missing "User" reads as "-"; a "Date" that is missing or no date
+    // keeps Date.
+    void Load(const MyIniFile& file, std::string_view section);
+    void Save(MyIniFile& file, std::string_view section) const;
+
+    std::string Description;
+    std::string User;  // "-" for a line without a nick
+    std::string URL;
+    QDateTime Date;
+
+private:
+    friend class TURLCatcher;
+    // The key the record was indexed under: editing URL leaves it.
+    std::string indexedKey_;
+};
+
+class TURLCatcher {
+public:
+    using Clock = std::function<QDateTime()>;
+    // Told of every record Add takes (the window's new row).
+    using AddHook = std::function<void(TURL&)>;
+
+    // Catching follows the preferences' switch; links open through them.
+    // Without a clock, dates are the local time.
+    explicit TURLCatcher(const TPrefs& prefs, Clock clock = {});
+    TURLCatcher(const TURLCatcher&) = delete;
+    TURLCatcher& operator=(const TURLCatcher&) = delete;
+
+    std::size_t Count() const { return records_.size(); }
+    // Null when i is not below the count.
+    TURL* Get(std::size_t i) const { return i < records_.size() ? records_[i].get() : nullptr; }
+    QDateTime Now() const { return clock_(); }
+
+    // Catches every link of a line about to be shown, when catching is on.
+    // nick is "-" for a line without one.
+    void ScanLine(std::string_view nick, std::string_view text);
+
+    // Appends the record unless its key is listed; false when it was not
+    // taken (the record is then deleted). The key is the address without
+    // one trailing "/", compared without case.
+    bool Add(std::unique_ptr<TURL> record);
+    // Takes a listed record out of the list and its key out of the index,
+    // and deletes it; anything else is left alone.
+    void Remove(const TURL* record);
+    void Clear();
+    void SetAddHook(AddHook hook) { addHook_ = std::move(hook); }
+
+    // Opens a record's address the one way links open.
+    void Launch(const TURL& record) const;
+
+    // Appends the file's records through Add; a missing file adds nothing.
+    void Load(const std::filesystem::path& fileName);
+    // Rewrites the file whole.
+    void Save(const std::filesystem::path& fileName) const;
+
+private:
+    void Catch(const std::string& nick, std::string_view matched);
+
+    const TPrefs& prefs_;
+    Clock clock_;
+    LinkScanner scanner_;
+    std::vector<std::unique_ptr<TURL>> records_;
+    ZubStrHash<void> index_{1027};  // keys only
+    AddHook addHook_;
+};
