@@ -1,0 +1,32 @@
+// The state of one server connection.
+#pragma once
+
+#include "settings/FlagSet.h"
+
+#include <cstdint>
+#include <string>
+
+class ServerConnection;
+
+// Bits of TIRCSession::Flags.
+inline constexpr std::uint32_t SESSION_CONNECTING = 0x1;
+inline constexpr std::uint32_t SESSION_REGISTERED = 0x2;
+inline constexpr std::uint32_t SESSION_AWAY = 0x4;
+inline constexpr std::uint32_t SESSION_AWAY_NICK = 0x8;
+inline constexpr std::uint32_t SESSION_USER_QUIT = 0x10;
+inline constexpr std::uint32_t SESSION_NO_WHO = 0x20;
+
+struct TIRCSession {
+    std::string Nick;       // tried while registering, then the welcomed nick
+    std::string SavedNick;  // the own nick while away under the away nick
+    std::string OwnMask;    // nick!user@host, from the WHO after the welcome
+    std::string ServerHost;
+    std::string Network;
+    std::string ChanTypes = "#&+!";
+    std::string ChanModes;
+    std::uint16_t Port = 0;
+    FlagSet Flags;
+    ServerConnection* Owner = nullptr;
+    int Modes = 3;  // mode arguments one MODE line may carry
+    int Lag = 0;    // seconds
+};

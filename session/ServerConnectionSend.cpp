@@ -1,0 +1,86 @@
+#include "session/ServerConnection.h"
+
+#include "platform/Text.h"
+#include "scripting/ScriptEvents.h"
+#include "session/socket/Address.h"
+#include "session/socket/SendFormatted.h"
+#include "session/socket/TcpSocket.h"
+#include "settings/Prefs.h"
+
+#include <arpa/inet.h>
+
+void ServerConnection::QueueLine(std::string_view line)
+{
+    if (SendQueue.size() >= kMaxQueuedLines) {
+        if (!queueFullReported_) {
+            queueFullReported_ = true;
+            AddMessage(std::nullopt, "The send queue is full: lines are dropped until it has room again", EvError,
+                       true);
+        }
+        return;
+    }
+    SendQueue.push_back(CutAtLineEnd(line));
+    if (!ThrottleTimer.isActive())
+        ThrottleTimer.start();
+}
+
+bool ServerConnection::SendLineNow(std::string_view line)
+{
+    if (!linkUp_)
+        return false;
+    const std::string bytes = CutAtLineEnd(line) + "\r\n";
+    return Socket->Send(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void ServerConnection::ClearSendQueue()
+{
+    SendQueue.clear();
+    ThrottleTimer.stop();
+    queueFullReported_ = false;
+    // The ISON lines they were waiting for went with the queue.
+    Notify.DropBatches();
+}
+
+void ServerConnection::ThrottleTimerTimer()
+{
+    // Lines wait for the link: a socket that is not connected would lose them.
+    if (!SendQueue.empty() && linkUp_) {
+        SendLineNow(SendQueue.front());
+        SendQueue.pop_front();
+    }
+    if (SendQueue.size() < kMaxQueuedLines)
+        queueFullReported_ = false;
+    if (SendQueue.empty())
+        ThrottleTimer.stop();
+}
+
+void ServerConnection::TimerTimer()
+{
+    if (!Preferences.GetUseLagMeter() || !Session.Flags.IsSet(SESSION_REGISTERED) || !linkUp_)
+        return;
+    if (LagFlags.IsSet(LAG_PING_OUTSTANDING)) {
+        Session.Lag += Timer.interval() / 1000;
+        return;
+    }
+    LagPingTime = Now();
+    SendFormatted(*Socket, "PING LAG%u\r\n", static_cast<unsigned>(LagPingTime));
+    LagFlags.Set(LAG_PING_OUTSTANDING);
+}
+
+void ServerConnection::HandlePong()
+{
+    if (LagFlags.IsSet(LAG_PING_OUTSTANDING)) {
+        Session.Lag = static_cast<int>(Now() - LagPingTime);
+        LagFlags.Clear(LAG_PING_OUTSTANDING);
+        return;
+    }
+    if (FireScriptEvent(SE_PONG, this, Parser.GetParam(0)) != 0)
+        PrintToCurrent({}, "Received PING reply from the server", EvInfo);
+}
+
+std::string ServerConnection::LocalAddressText() const
+{
+    std::uint32_t address = 0;
+    ParseAddress(Socket ? Socket->LocalAddress() : "ERROR", address);
+    return std::to_string(ntohl(address));
+}

@@ -1,0 +1,38 @@
+// What a connection does outside itself: printing, the server window's
+// controls, the channel windows and the main window. The server window
+// implements it.
+#pragma once
+
+#include "lists/SoundsMgr.h"
+#include "windows/text/IrcEvent.h"
+
+#include <optional>
+#include <string_view>
+
+class SessionSink {
+public:
+    virtual ~SessionSink() = default;
+
+    // The server window's own add-message operation (filters, log, view).
+    virtual void AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
+                            bool noFilter) = 0;
+    // The connection's current window; the label only where windows show one.
+    virtual void PrintToCurrent(std::string_view label, std::string_view text, TIRCEvent kind) = 0;
+    // Straight into the server window's view: not filtered, not logged.
+    virtual void AddViewRow(std::string_view text, TIRCEvent kind) = 0;
+    virtual void SetInputText(std::string_view text) = 0;
+    // The window caption and the window-bar button's caption.
+    virtual void SetCaptions(std::string_view caption, std::string_view buttonCaption) = 0;
+    // Every received line, for the raw-messages window.
+    virtual void RawLine(std::string_view line) = 0;
+    virtual void MarkChannelsParted() = 0;
+    // Closes the channel windows without sending PART.
+    virtual void CloseChannelWindows() = 0;
+    // Empties the connection's channel-list window.
+    virtual void ClearChannelList() = 0;
+    virtual void UpdateStatusPanels() = 0;
+    // Binds the favourites window to the server (creating it when closed)
+    // and brings it to the front.
+    virtual void ShowFavourites(std::string_view serverHost) = 0;
+    virtual void PlaySound(SoundEvent slot) = 0;
+};

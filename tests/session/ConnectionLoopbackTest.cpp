@@ -1,0 +1,200 @@
+// A connection against a scripted loopback peer: what registration writes,
+// how received bytes become lines, and what a lost link prints.
+#include "tests/session/ConnectionTestSupport.h"
+#include "tests/session/SocketTestPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+namespace {
+
+// A connection to a listening peer, registered as far as the bytes go.
+struct LoopbackRig : ConnectionRig {
+    LoopbackRig() : listener(dispatcher) { listener.Listen(); }
+
+    int Port() const { return listener.Socket()->LocalPort(); }
+    TServer Settings(std::vector<std::string> nicks = {"velkotest"}) { return ::Settings("127.0.0.1", Port(), nicks); }
+
+    // Connects and waits until the peer has received `bytes` (the registration).
+    bool ConnectAndReceive(std::string_view bytes)
+    {
+        connection->Connect();
+        return WaitUntil([&] { return !listener.accepted.empty() && Peer().received.size() >= bytes.size(); });
+    }
+    TestPeer& Peer() { return *listener.accepted.front(); }
+    bool SendAndWait(const std::string& bytes)
+    {
+        Peer().SendNow(bytes + "END\r\n");
+        return WaitUntil([&] { return sink.SawRaw("END"); });
+    }
+
+    TestPeer listener;
+};
+
+TEST(ConnectionRegistration, WritesPassNickAndUserInOrder)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        const char* password;
+        std::vector<std::string> nicks;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", 0, "", {"velkotest"}, "NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n"},
+        {"wallops", SRV_WALLOPS, "", {"velkotest"}, "NICK velkotest\r\nUSER vuser 4 * :Velko Test\r\n"},
+        {"invisible with password", SRV_INVISIBLE, "pw", {"velkotest"},
+         "PASS pw\r\nNICK velkotest\r\nUSER vuser 8 * :Velko Test\r\n"},
+        {"both with password", SRV_INVISIBLE | SRV_WALLOPS, "s3cret", {"a", "b"},
+         "PASS s3cret\r\nNICK a\r\nUSER vuser 12 * :Velko Test\r\n"},
+        {"no nick: the user name", 0, "", {}, "NICK vuser\r\nUSER vuser 0 * :Velko Test\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackRig rig;
+        TServer settings = rig.Settings(c.nicks);
+        settings.Flags = FlagSet(c.flags);
+        settings.Password = c.password;
+        ServerConnection& connection = rig.Make(settings);
+        ASSERT_TRUE(rig.ConnectAndReceive(c.expected));
+        EXPECT_EQ(rig.Peer().received, c.expected);
+        EXPECT_TRUE(connection.Session.Flags.IsSet(SESSION_CONNECTING));
+        EXPECT_EQ(rig.identd.FindUser(connection.GetSocket()->LocalPort()), "vuser");
+    }
+}
+
+TEST(ConnectionRegistration, ScriptVetoingLogonSendsNothingButStillReceives)
+{
+    ScriptEventStub scripts;
+    scripts.results[SE_LOGON] = 0;
+    LoopbackRig rig;
+    TServer settings = rig.Settings();
+    settings.Password = "pw";
+    rig.Make(settings);
+    rig.connection->Connect();
+    ASSERT_TRUE(WaitUntil([&] { return !rig.listener.accepted.empty() && rig.connection->IsLinkUp(); }));
+    rig.Peer().SendNow("PING :tok\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return !rig.Peer().received.empty(); }));
+    EXPECT_EQ(rig.Peer().received, "PONG tok\r\n");
+    EXPECT_EQ(scripts.TextsOf(SE_LOGON).size(), 1u);
+    EXPECT_EQ(scripts.TextsOf(SE_PING), std::vector<std::vector<std::string>>{{"tok"}});
+}
+
+TEST(ConnectionReceive, CutsTheStreamIntoLines)
+{
+    const std::string longest(510, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"CR LF and LF alone", "one\r\ntwo\nthree\r\n", {"one", "two", "three"}},
+        {"only the last of two CRs goes", "x\r\r\n", {"x\r"}},
+        {"510 bytes and CR LF arrive whole", longest + "\r\n", {longest}},
+        {"511 bytes and CR LF do not", std::string(511, 'y') + "\r\nafter\r\n", {"after"}},
+        {"a 600-byte line goes, the lines behind it stay", "a\r\n" + std::string(600, 'z') + "\r\nb\r\nc\r\n",
+         {"a", "b", "c"}},
+        {"a line past the buffer size goes alone", std::string(3000, 'w') + "\nd\r\n", {"d"}},
+        {"a NUL ends the text", std::string("ab\0cd\r\nef\r\n", 11), {"ab", "ef"}},
+        {"empty lines are delivered", "\r\n\nz\r\n", {"", "", "z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackRig rig;
+        rig.Make(rig.Settings());
+        ASSERT_TRUE(rig.ConnectAndReceive("NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n"));
+        ASSERT_TRUE(rig.SendAndWait(c.bytes));
+        std::vector<std::string> expected = c.lines;
+        expected.push_back("END");
+        EXPECT_EQ(rig.sink.raw, expected);
+        EXPECT_EQ(rig.connection->GetRecvCount(), 0);
+    }
+}
+
+TEST(ConnectionReceive, KeepsAPartialLineForTheNextChunk)
+{
+    LoopbackRig rig;
+    rig.Make(rig.Settings());
+    ASSERT_TRUE(rig.ConnectAndReceive("NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n"));
+    rig.Peer().SendNow("abc\r\nde");
+    ASSERT_TRUE(WaitUntil([&] { return rig.connection->GetRecvCount() == 2; }));
+    EXPECT_EQ(rig.sink.raw, std::vector<std::string>{"abc"});
+    rig.Peer().SendNow("f\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return rig.sink.raw.size() == 2; }));
+    EXPECT_EQ(rig.sink.raw.back(), "def");
+
+    // A long line split over chunks is dropped up to its LF, wherever it comes.
+    rig.Peer().SendNow(std::string(400, 'q'));
+    ASSERT_TRUE(WaitUntil([&] { return rig.connection->GetRecvCount() == 400; }));
+    rig.Peer().SendNow(std::string(400, 'q'));
+    ASSERT_TRUE(WaitUntil([&] { return rig.connection->GetRecvCount() == 0; }));
+    ASSERT_TRUE(rig.SendAndWait(std::string(700, 'q') + "\r\nkept\r\n"));
+    EXPECT_EQ(rig.sink.raw, (std::vector<std::string>{"abc", "def", "kept", "END"}));
+}
+
+TEST(ConnectionReceive, ScriptVetoingARawLineStopsItAfterTheRawWindow)
+{
+    ScriptEventStub scripts;
+    scripts.results[SE_RAW] = 0;
+    LoopbackRig rig;
+    rig.Make(rig.Settings());
+    ASSERT_TRUE(rig.ConnectAndReceive("NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n"));
+    rig.Peer().SendNow("PING :tok\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return rig.sink.SawRaw("PING :tok"); }));
+    EXPECT_TRUE(scripts.TextsOf(SE_PING).empty());
+    EXPECT_EQ(rig.Peer().received, "NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n");
+}
+
+TEST(ConnectionLink, ResetPeerGivesTheSocketErrorThenTheDisconnection)
+{
+    ScriptEventStub scripts;
+    LoopbackRig rig;
+    rig.Make(rig.Settings());
+    ASSERT_TRUE(rig.ConnectAndReceive("NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n"));
+    const std::uint16_t localPort = rig.connection->GetSocket()->LocalPort();
+    ASSERT_EQ(rig.identd.FindUser(localPort), "vuser");
+
+    const linger reset{1, 0};
+    setsockopt(rig.Peer().Socket()->Handle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    rig.Peer().DeleteSocket();
+    ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
+
+    EXPECT_EQ(rig.sink.Texts(), (std::vector<std::string>{"Connecting to 127.0.0.1:" + std::to_string(rig.Port()) + "...",
+                                                          "Socket error 104", "Disconnected by the server"}));
+    const RecordingSink::Line* line = rig.sink.Find("Disconnected by the server");
+    EXPECT_EQ(line->kind, EvError);
+    EXPECT_TRUE(line->noFilter);
+    EXPECT_TRUE(rig.sink.Called("sound 3"));
+    EXPECT_TRUE(rig.sink.Called("parted"));
+    EXPECT_EQ(scripts.TextsOf(SE_DISCONNECT), std::vector<std::vector<std::string>>{{"Disconnected by the server"}});
+    EXPECT_EQ(rig.identd.FindUser(localPort), "");
+    EXPECT_FALSE(rig.connection->IsLinkUp());
+    EXPECT_FALSE(rig.connection->ReconnectTimer.isActive()) << "FailureAction 2 stays disconnected";
+}
+
+TEST(ConnectionLink, RefusedConnectPrintsTheErrorNumber)
+{
+    ConnectionRig rig;
+    const std::uint16_t port = ClosedPort();
+    rig.Make(Settings("127.0.0.1", port));
+    rig.connection->Connect();
+    ASSERT_TRUE(rig.WaitPrinted("Cannot connect to 127.0.0.1 (111)"));
+    EXPECT_FALSE(rig.sink.Called("sound 3"));
+    EXPECT_FALSE(rig.connection->Session.Flags.IsSet(SESSION_CONNECTING));
+}
+
+TEST(ConnectionLink, AlwaysOnLagTimerAndDefaultIntervals)
+{
+    ConnectionRig rig;
+    ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667));
+    EXPECT_EQ(connection.ThrottleTimer.interval(), 500);
+    EXPECT_FALSE(connection.ThrottleTimer.isActive());
+    EXPECT_EQ(connection.Timer.interval(), 10000);
+    EXPECT_TRUE(connection.Timer.isActive());
+    EXPECT_FALSE(connection.ReconnectTimer.isActive());
+    EXPECT_TRUE(connection.ReconnectTimer.isSingleShot());
+}
+
+}  // namespace

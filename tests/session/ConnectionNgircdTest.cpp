@@ -1,0 +1,310 @@
+// A connection against a real IRC server.
+#include "tests/session/ConnectionTestSupport.h"
+
+#include "session/socket/TcpSocket.h"
+#include "settings/Prefs.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+bool HasLineStartingWith(const RecordingSink& sink, std::string_view start)
+{
+    for (const RecordingSink::Line& l : sink.lines)
+        if (l.text.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+// The queue's lines go out from the event loop, which a blocking raw client
+// does not run: wait for the server's answer first.
+bool SawRawContaining(ConnectionRig& rig, std::string_view part, int count = 1)
+{
+    return WaitUntil([&] {
+        return std::count_if(rig.sink.raw.begin(), rig.sink.raw.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; })
+            >= count;
+    });
+}
+
+int Welcomes(const RecordingSink& sink)
+{
+    return static_cast<int>(std::count(sink.calls.begin(), sink.calls.end(), "status panels"));
+}
+
+TEST(ConnectionNgircd, RegistersOnlyWithTheRightPassword)
+{
+    NgircdServer server({.password = "pw"});
+    ASSERT_TRUE(server.Start()) << server.Output();
+
+    ScriptEventStub scripts;
+    ConnectionRig good;
+    TServer settings = Settings("127.0.0.1", server.Port());
+    settings.Password = "pw";
+    settings.Channels = {"#velko"};
+    ServerConnection& connection = good.Make(settings);
+    connection.Connect();
+    ASSERT_TRUE(good.WaitRegistered()) << server.Output();
+    EXPECT_EQ(connection.Session.Nick, "velkotest");
+    EXPECT_TRUE(HasLineStartingWith(good.sink, "Welcome to the Internet Relay Network velkotest!"));
+    ASSERT_FALSE(connection.SendQueue.empty());
+    EXPECT_EQ(connection.SendQueue.front(), "WHO velkotest");
+    EXPECT_EQ(connection.SendQueue.back(), "JOIN #velko");
+    ASSERT_EQ(connection.WhoActions.size(), 1u);
+    EXPECT_EQ(connection.WhoActions.front().Kind, WHO_OWN_MASK);
+    EXPECT_EQ(scripts.TextsOf(SE_CONNECT).size(), 1u);
+
+    ConnectionRig bad;
+    settings.Password = "wrong";
+    settings.Nicks = {"badpass"};
+    bad.Make(settings).Connect();
+    ASSERT_TRUE(bad.WaitPrinted("Disconnected by the server"));
+    EXPECT_TRUE(bad.sink.SawRaw("ERROR :Access denied: Bad password?"));
+    EXPECT_FALSE(bad.connection->Session.Flags.IsSet(SESSION_REGISTERED));
+}
+
+TEST(ConnectionNgircd, TriesEveryNickThenGivesUpUntilTheUserPicksOne)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    RawIrcClient holders[3];
+    const char* held[] = {"held1", "held2", "held3"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(holders[i].Connect(server.Port()) && holders[i].Register(held[i]));
+
+    ConnectionRig rig;
+    ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port(), {"held1", "held2", "held3"}));
+    connection.Connect();
+    const std::string giveUp =
+        "I've tried every configured nick, but they're all taken. You must choose another one...";
+    ASSERT_TRUE(rig.WaitPrinted(giveUp));
+    EXPECT_EQ(rig.sink.Find(giveUp)->where, "view");
+    EXPECT_EQ(rig.sink.Find(giveUp)->kind, EvLocal);
+    EXPECT_TRUE(rig.sink.Called("input /NICK "));
+    EXPECT_EQ(connection.Session.Nick, "held3");
+    EXPECT_TRUE(connection.Session.Flags.AllSet(SESSION_REGISTERED | SESSION_CONNECTING));
+
+    connection.QueueLine("NICK freenick");
+    ASSERT_TRUE(rig.WaitRegistered());
+    EXPECT_EQ(connection.Session.Nick, "freenick");
+
+    // Registered, a taken nick is only reported.
+    connection.QueueLine("NICK held2");
+    ASSERT_TRUE(rig.WaitPrinted("held2: Nickname already in use"));
+    EXPECT_EQ(rig.sink.Find("held2: Nickname already in use")->where, "current");
+    EXPECT_EQ(rig.sink.Find("held2: Nickname already in use")->kind, EvError);
+    EXPECT_EQ(connection.Session.Nick, "freenick");
+}
+
+TEST(ConnectionNgircd, LostServerFollowsTheFailureAction)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t action;
+        std::uint32_t delay;
+        bool reconnects;
+    };
+    const Case cases[] = {
+        {"retry after a delay", FailureRetry, 1, true},
+        {"do nothing", FailureNothing, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NgircdServer server;
+        ASSERT_TRUE(server.Start()) << server.Output();
+        ConnectionRig rig;
+        TServer settings = Settings("127.0.0.1", server.Port());
+        settings.FailureAction = c.action;
+        settings.ReconnectDelay = c.delay;
+        ServerConnection& connection = rig.Make(settings);
+        connection.Connect();
+        ASSERT_TRUE(rig.WaitRegistered());
+        connection.Session.Flags.Set(SESSION_AWAY);
+        connection.ExpectWho(WHO_DNS, "someone");
+
+        server.Stop();
+        ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
+        EXPECT_TRUE(rig.sink.Called("sound 3"));
+        EXPECT_FALSE(connection.Session.Flags.IsSet(SESSION_AWAY)) << "the next connection is not away";
+        EXPECT_TRUE(connection.WhoActions.empty()) << "nothing pending for the next connection";
+        EXPECT_FALSE(connection.Session.Flags.IsSet(SESSION_REGISTERED));
+        EXPECT_EQ(connection.NickIndex, 0);
+        EXPECT_EQ(connection.ReconnectTimer.isActive(), c.reconnects);
+        EXPECT_EQ(rig.sink.Printed("Waiting 1 seconds before reconnecting..."), c.reconnects);
+        if (!c.reconnects)
+            continue;
+        ASSERT_TRUE(server.Restart()) << server.Output();
+        ASSERT_TRUE(WaitUntil([&] { return Welcomes(rig.sink) == 2 && rig.Registered(); }, 20000));
+        EXPECT_EQ(connection.Session.Nick, "velkotest");
+    }
+}
+
+TEST(ConnectionNgircd, NothingReconnectsAfterQuit)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    RawIrcClient watcher;
+    ASSERT_TRUE(watcher.Connect(server.Port()) && watcher.Register("watcher"));
+    ASSERT_TRUE(watcher.Send("JOIN #velko"));
+    ASSERT_TRUE(watcher.WaitFor("JOIN"));
+
+    ConnectionRig rig;
+    TServer settings = Settings("127.0.0.1", server.Port());
+    settings.FailureAction = FailureRetry;
+    settings.ReconnectDelay = 0;
+    settings.Channels = {"#velko"};
+    ServerConnection& connection = rig.Make(settings);
+    connection.Connect();
+    ASSERT_TRUE(rig.WaitRegistered());
+    ASSERT_TRUE(SawRawContaining(rig, " JOIN "));
+    ASSERT_TRUE(watcher.WaitFor("velkotest!~vuser@127.0.0.1 JOIN"));
+
+    connection.Quit();
+    EXPECT_TRUE(rig.sink.Called("close channels"));
+    const std::optional<std::string> quit = watcher.WaitFor(" QUIT ");
+    ASSERT_TRUE(quit);
+    EXPECT_NE(quit->find("Gone testing"), std::string::npos) << *quit;
+    ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
+    EXPECT_FALSE(connection.ReconnectTimer.isActive());
+    EXPECT_EQ(connection.LookupHandle, 0u);
+
+    // A retry already waiting is called off too.
+    connection.ChangeServer("127.0.0.1", static_cast<std::uint16_t>(server.Port()));
+    connection.Server.ReconnectDelay = 30;
+    ASSERT_TRUE(rig.WaitRegistered());
+    server.Stop();
+    ASSERT_TRUE(rig.WaitPrinted("Waiting 30 seconds before reconnecting..."));
+    EXPECT_TRUE(connection.ReconnectTimer.isActive());
+    connection.Quit();
+    EXPECT_FALSE(connection.ReconnectTimer.isActive());
+}
+
+TEST(ConnectionNgircd, NextServerOfTheStoredGroup)
+{
+    TempHome home;
+    NgircdServer first;
+    NgircdServer second;
+    ASSERT_TRUE(first.Start() && second.Start());
+
+    TServer root;
+    auto group = std::make_unique<TServer>();
+    group->Descr = "Test network";
+    for (const NgircdServer* server : {&first, &second}) {
+        auto node = std::make_unique<TServer>(Settings("127.0.0.1", server->Port()));
+        node->FailureAction = FailureNextServer;
+        group->AddChild(std::move(node));
+    }
+    TServer* stored = root.AddChild(std::move(group))->ChildAt(0);
+    ASSERT_TRUE(SaveServerTree(root));
+
+    ConnectionRig rig;
+    ServerConnection& connection = rig.Make(*stored);
+    connection.Connect();
+    ASSERT_TRUE(rig.WaitRegistered());
+    first.Stop();
+    ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
+    ASSERT_TRUE(WaitUntil([&] { return Welcomes(rig.sink) == 2 && rig.Registered(); }));
+    EXPECT_EQ(connection.Session.Port, second.Port());
+    EXPECT_EQ(connection.Server.Port, std::to_string(second.Port()));
+}
+
+TEST(ConnectionNgircd, ServerChangeQuitsAndKeepsTheNickIndex)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    RawIrcClient watcher;
+    ASSERT_TRUE(watcher.Connect(server.Port()) && watcher.Register("watcher"));
+    ASSERT_TRUE(watcher.Send("JOIN #velko"));
+    ASSERT_TRUE(watcher.WaitFor("JOIN"));
+
+    ConnectionRig rig;
+    TServer settings = Settings("127.0.0.1", server.Port(), {"first", "second"});
+    settings.Channels = {"#velko"};
+    ServerConnection& connection = rig.Make(settings);
+    connection.Connect();
+    ASSERT_TRUE(rig.WaitRegistered());
+    ASSERT_TRUE(SawRawContaining(rig, " JOIN "));
+    ASSERT_TRUE(watcher.WaitFor("first!~vuser@127.0.0.1 JOIN"));
+    connection.Session.Flags.Set(SESSION_AWAY);
+    connection.ExpectWho(WHO_IGNORE, "someone");
+
+    connection.ChangeServer("127.0.0.1", static_cast<std::uint16_t>(server.Port()));
+    const std::optional<std::string> quit = watcher.WaitFor(" QUIT ");
+    ASSERT_TRUE(quit);
+    EXPECT_NE(quit->find("first!"), std::string::npos) << *quit;
+    EXPECT_NE(quit->find("Gone testing"), std::string::npos) << *quit;
+    EXPECT_FALSE(connection.Session.Flags.IsSet(SESSION_AWAY));
+
+    ASSERT_TRUE(rig.WaitRegistered());
+    EXPECT_EQ(connection.Session.Nick, "second");
+    EXPECT_EQ(connection.NickIndex, 2);
+    ASSERT_EQ(connection.WhoActions.size(), 1u) << "nothing pending from the old server";
+    EXPECT_EQ(connection.WhoActions.front().Kind, WHO_OWN_MASK);
+    ASSERT_TRUE(SawRawContaining(rig, " JOIN ", 2));
+    EXPECT_TRUE(watcher.WaitFor("second!~vuser@127.0.0.1 JOIN"));
+}
+
+TEST(ConnectionNgircd, LagFromARealPongAndClosingAfterTheServerWentAway)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    const bool lagMeter = Preferences.GetUseLagMeter();
+    Preferences.SetUseLagMeter(true);
+    std::time_t now = 5000;
+    ConnectionRig rig;
+    ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port()), {}, [&] { return now; });
+    connection.Timer.stop();
+    connection.Connect();
+    ASSERT_TRUE(rig.WaitRegistered());
+
+    connection.TimerTimer();
+    EXPECT_EQ(connection.LagPingTime, 5000);
+    now = 5002;
+    ASSERT_TRUE(WaitUntil([&] { return !connection.LagFlags.IsSet(LAG_PING_OUTSTANDING); }));
+    EXPECT_EQ(connection.Session.Lag, 2);
+    EXPECT_TRUE(rig.sink.SawRaw(":irc.test.invalid PONG irc.test.invalid :LAG5000"));
+    Preferences.SetUseLagMeter(lagMeter);
+
+    // The QUITs of closing and of destruction meet a dead connection.
+    server.Stop();
+    connection.Quit();
+    rig.connection.reset();
+}
+
+TEST(ConnectionNgircd, IdentRegistrationEndsWithTheMessageOfTheDay)
+{
+    for (bool motdMissing : {false, true}) {
+        SCOPED_TRACE(motdMissing ? "422" : "376");
+        NgircdServer server({.password = {}, .motdMissing = motdMissing});
+        ASSERT_TRUE(server.Start()) << server.Output();
+        ConnectionRig rig;
+        rig.Make(Settings("127.0.0.1", server.Port())).Connect();
+        ASSERT_TRUE(rig.WaitRegistered());
+        ASSERT_TRUE(SawRawContaining(rig, motdMissing ? " 422 " : " 376 "));
+        EXPECT_EQ(rig.identd.FindUser(rig.connection->GetSocket()->LocalPort()), "");
+        EXPECT_FALSE(rig.identd.IsListening());
+    }
+}
+
+TEST(ConnectionNgircd, ServerAsksTheIdentServerOnPort113)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "port 113 needs root";
+    {
+        TcpSocket probe;
+        if (!probe.Bind(113) || !probe.Listen(1))
+            GTEST_SKIP() << "port 113 is taken";
+    }
+    NgircdServer server({.password = {}, .motdMissing = false, .dnsAndIdent = true});
+    ASSERT_TRUE(server.Start()) << server.Output();
+    ConnectionRig rig(nullptr, 113);
+    rig.Make(Settings("127.0.0.1", server.Port())).Connect();
+    ASSERT_TRUE(rig.WaitRegistered(20000));
+    EXPECT_TRUE(HasLineStartingWith(rig.sink, "Welcome to the Internet Relay Network velkotest!vuser@localhost"))
+        << server.Output();
+}
+
+}  // namespace
