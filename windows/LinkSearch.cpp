@@ -1,0 +1,128 @@
+#include "windows/LinkSearch.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+static_assert(kLinkPattern.size() == 267);
+
+constexpr std::string_view kLeadingGroup = R"((?:.*(?:[ <>\[\(]))?)";
+constexpr std::string_view kAtStartOrAfterDelimiter = R"((?:^|(?<=[ <>\[\(])))";
+constexpr std::uint32_t kMatchLimit = 100000;
+constexpr std::uint32_t kMatchPairs = 8;
+
+std::string_view PatternTail()
+{
+    return kLinkPattern.substr(kLeadingGroup.size());
+}
+
+struct CodeDeleter {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct ContextDeleter {
+    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+class LinkPatterns {
+public:
+    LinkPatterns()
+    {
+        std::uint32_t jit = 0;
+        jit_ = pcre2_config(PCRE2_CONFIG_JIT, &jit) >= 0 && jit != 0;
+        exact_ = Compile(kLinkPattern);
+        afterDelimiter_ = Compile(std::string(kAtStartOrAfterDelimiter) + std::string(PatternTail()));
+        anywhere_ = Compile(PatternTail());
+        context_.reset(pcre2_match_context_create(nullptr));
+        pcre2_set_match_limit(context_.get(), kMatchLimit);
+    }
+
+    bool UsesJit() const { return jit_; }
+
+    // pcre2_match's result; on success span holds group 1.
+    int Match(const Code& code, std::string_view text, bool useJit, LinkSpan& span) const
+    {
+        const std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create(kMatchPairs, nullptr));
+        const std::uint32_t options = useJit && jit_ ? 0 : PCRE2_NO_JIT;
+        const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, options,
+                                   data.get(), context_.get());
+        if (rc > 0) {
+            // Group 1 takes part in every match.
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+            span = {ovector[2], ovector[3]};
+        }
+        return rc;
+    }
+
+    int MatchExact(std::string_view text, bool useJit, LinkSpan& span) const { return Match(exact_, text, useJit, span); }
+
+    int MatchTwoStep(std::string_view text, bool useJit, LinkSpan& span) const
+    {
+        const int rc = Match(afterDelimiter_, text, useJit, span);
+        if (rc != PCRE2_ERROR_NOMATCH)
+            return rc;
+        return Match(anywhere_, text, useJit, span);
+    }
+
+private:
+    Code Compile(std::string_view pattern)
+    {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                PCRE2_CASELESS | PCRE2_UNGREEDY, &error, &offset, nullptr));
+        if (!code)
+            throw std::logic_error("link pattern does not compile");
+        if (jit_ && pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) != 0)
+            jit_ = false;
+        return code;
+    }
+
+    bool jit_ = false;
+    Code exact_;
+    Code afterDelimiter_;
+    Code anywhere_;
+    std::unique_ptr<pcre2_match_context, ContextDeleter> context_;
+};
+
+const LinkPatterns& Patterns()
+{
+    static const LinkPatterns patterns;
+    return patterns;
+}
+
+}  // namespace
+
+LinkSearchResult FindLinks(std::string_view stripped, LinkPatternForm form, bool useJit)
+{
+    const LinkPatterns& patterns = Patterns();
+    LinkSearchResult result;
+    std::size_t offset = 0;
+    while (result.links.size() < kMaxLinksPerRow) {
+        const std::string_view rest = stripped.substr(offset);
+        LinkSpan span;
+        const int rc = form == LinkPatternForm::Exact ? patterns.MatchExact(rest, useJit, span)
+                                                      : patterns.MatchTwoStep(rest, useJit, span);
+        if (rc <= 0) {
+            result.stoppedByError = rc != PCRE2_ERROR_NOMATCH;
+            break;
+        }
+        result.links.push_back({span.start + offset, span.end + offset});
+        offset += span.end;
+    }
+    return result;
+}
+
+bool LinkSearchUsesJit()
+{
+    return Patterns().UsesJit();
+}

@@ -1,0 +1,43 @@
+// Where formatted text is drawn: filled rectangles and runs of text in one
+// style. The painter sink draws on a widget; tests record the calls.
+#pragma once
+
+#include "windows/TextMeasurer.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QPainter;
+
+class RunSink {
+public:
+    virtual ~RunSink() = default;
+    virtual void FillRect(const QRect& rect, const QColor& colour) = 0;
+    // Text whose cell has its top-left corner at (x, top), clipped to clip,
+    // drawn without a background.
+    virtual void DrawRun(int x, int top, const QRect& clip, const QString& text, TextStyle style, const QColor& colour) = 0;
+};
+
+class PainterRunSink : public RunSink {
+public:
+    PainterRunSink(QPainter& painter, const QFont& font);
+
+    void FillRect(const QRect& rect, const QColor& colour) override;
+    void DrawRun(int x, int top, const QRect& clip, const QString& text, TextStyle style, const QColor& colour) override;
+
+private:
+    struct StyledFace {
+        QFont font;
+        int ascent = 0;
+    };
+    const StyledFace& Face(TextStyle style);
+
+    QPainter& painter_;
+    QFont font_;
+    std::array<std::optional<StyledFace>, 8> faces_;  // by bold, italic, underline
+};

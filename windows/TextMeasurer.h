@@ -1,0 +1,39 @@
+// Every width and height the message view, the input line and the topic bar
+// lay out with. The font measurer serves the screen; tests give their own.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+
+#include <vector>
+
+struct TextStyle {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+// The font with the style's bold, italic and underline applied.
+QFont StyledFont(const QFont& base, TextStyle style);
+
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    virtual int Width(const QString& text, TextStyle style) const = 0;
+    // The height of a line of text.
+    virtual int Height() const = 0;
+};
+
+class FontMeasurer : public TextMeasurer {
+public:
+    explicit FontMeasurer(const QFont& font);
+
+    int Width(const QString& text, TextStyle style) const override;
+    int Height() const override;
+
+private:
+    std::vector<QFontMetrics> metrics_;  // indexed by StyleIndex
+};
