@@ -1,5 +1,7 @@
 #include "platform/RegistryFormat.h"
 
+#include "platform/Text.h"
+
 #include <vector>
 
 namespace {
@@ -35,17 +37,6 @@ void AppendHex(std::string& out, std::string_view data)
     }
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> Unescape(std::string_view field)
 {
     std::string out;
@@ -54,8 +45,8 @@ std::optional<std::string> Unescape(std::string_view field)
         if (byte == '%') {
             if (i + 2 >= field.size())
                 return std::nullopt;
-            const int high = HexValue(field[i + 1]);
-            const int low = HexValue(field[i + 2]);
+            const int high = HexDigitValue(field[i + 1]);
+            const int low = HexDigitValue(field[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             out += static_cast<char>(high * 16 + low);
@@ -76,8 +67,8 @@ std::optional<std::string> FromHex(std::string_view field)
     std::string out;
     out.reserve(field.size() / 2);
     for (std::size_t i = 0; i < field.size(); i += 2) {
-        const int high = HexValue(field[i]);
-        const int low = HexValue(field[i + 1]);
+        const int high = HexDigitValue(field[i]);
+        const int low = HexDigitValue(field[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>(high * 16 + low);

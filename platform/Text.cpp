@@ -53,6 +53,16 @@ std::size_t FoldedHash(std::string_view text)
     return static_cast<std::size_t>(h);
 }
 
+std::string_view TrimBlanks(std::string_view text)
+{
+    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 namespace {
 
 // Length of the valid UTF-8 sequence starting at text[i], or 0 when none is.

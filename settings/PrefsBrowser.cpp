@@ -1,3 +1,4 @@
+#include "platform/Text.h"
 #include "settings/LinkGate.h"
 #include "settings/Prefs.h"
 
@@ -6,20 +7,6 @@
 #include <QStringList>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 struct BrowserCommand {
     std::string_view program;
@@ -57,7 +44,7 @@ void TPrefs::DefaultBrowser()
 
 void TPrefs::OpenURL(std::string_view url) const
 {
-    const std::string_view command = Trimmed(Browser);
+    const std::string_view command = TrimBlanks(Browser);
     if (!GetURLNewBrowser() || command.empty()) {
         OpenLinkWithDesktop(url);
         return;

@@ -12,20 +12,6 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The file's lines, split at LF, each without one trailing CR.
 std::vector<std::string> ReadLines(std::string_view fileText)
 {
@@ -194,7 +180,7 @@ void TServer::PropagateInheritance()
 void TServer::SetNicks(std::string_view text)
 {
     Nicks.clear();
-    text = Trimmed(text);
+    text = TrimBlanks(text);
     for (std::size_t comma = text.find(','); comma != std::string_view::npos; comma = text.find(',')) {
         AddNick(text.substr(0, comma));
         text.remove_prefix(comma + 1);
@@ -205,7 +191,7 @@ void TServer::SetNicks(std::string_view text)
 
 void TServer::AddNick(std::string_view nick)
 {
-    Nicks.emplace_back(Trimmed(nick));
+    Nicks.emplace_back(TrimBlanks(nick));
 }
 
 std::string TServer::Nick(std::size_t i) const

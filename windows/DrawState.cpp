@@ -1,5 +1,6 @@
 #include "windows/DrawState.h"
 
+#include "platform/Text.h"
 #include "windows/text/ColorSet.h"
 #include "windows/text/FormattingCodes.h"
 
@@ -19,17 +20,6 @@ int ReadNumber(std::string_view text, std::size_t& i)
     if (IsDigitAt(text, i))
         value = value * 10 + (text[i++] - '0');
     return value;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void RestoreKindColour(DrawState& state, const DrawBase& base)
@@ -69,7 +59,7 @@ std::size_t ApplyDirectColour(DrawState& state, const DrawBase& base, std::strin
     std::uint32_t value = 0;
     bool anyDigit = false;
     for (std::size_t j = i; j < end; ++j) {
-        const int digit = HexValue(text[j]);
+        const int digit = HexDigitValue(text[j]);
         if (digit < 0)
             break;
         value = value * 16 + static_cast<std::uint32_t>(digit);
