@@ -12,8 +12,8 @@
 
 class HostMask;
 class ServerConnection;
-class TChanWin;
-class TQueryWin;
+class ChannelTarget;
+class QueryTarget;
 class TDCCTransfer;
 
 enum ScriptEventId : int {
@@ -73,8 +73,9 @@ inline constexpr int kScriptEventCount = 47;
 // for ids outside the table.
 std::string_view ScriptEventConstant(int id);
 
-// The window an event concerns; none for the events without a window.
-using ScriptWindow = std::variant<std::monostate, ServerConnection*, TChanWin*, TQueryWin*>;
+// The core object of the window an event concerns; none for the events
+// without a window.
+using ScriptWindow = std::variant<std::monostate, ServerConnection*, ChannelTarget*, QueryTarget*>;
 
 // What one event carries, in the order of its argument list: the window,
 // the sender's mask, the texts, or a transfer.

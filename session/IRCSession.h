@@ -3,6 +3,7 @@
 
 #include "settings/FlagSet.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -30,3 +31,9 @@ struct TIRCSession {
     int Modes = 3;  // mode arguments one MODE line may carry
     int Lag = 0;    // seconds
 };
+
+// Mode arguments per MODE line for every batch: at least one, so batches advance.
+inline int ModeBatchSize(const TIRCSession& session)
+{
+    return std::max(1, session.Modes);
+}

@@ -1,7 +1,9 @@
 // One connection to one IRC server: name look-up, connect, registration with
 // nick retries, the receive path, the throttled send queue, the lag check,
-// disconnection, reconnection, server changes and quitting. Widget-free: the
-// server window owns it and shows its effects through a SessionSink.
+// disconnection, reconnection, server changes and quitting; the handling of
+// every received line, the WHO actions and the slash commands. Widget-free:
+// the server window owns it and shows its effects through a SessionSink; the
+// channel and query windows are reached as targets that a WindowHost makes.
 //
 // Never deleted inside one of its own callbacks: owners use deleteLater.
 #pragma once
@@ -9,7 +11,9 @@
 #include "lists/NotifyHandler.h"
 #include "platform/network/HostResolver.h"
 #include "session/IRCParser.h"
+#include "session/ChannelTarget.h"
 #include "session/IRCSession.h"
+#include "session/QueryTarget.h"
 #include "session/Retired.h"
 #include "session/SessionSink.h"
 #include "session/WhoAction.h"
@@ -18,6 +22,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -29,11 +34,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class ConversationTarget;
 class IODispatcher;
 class Socket;
 class TcpSocket;
 class TIdentd;
+class WindowHost;
 
 // LagFlags bits.
 inline constexpr std::uint32_t LAG_PING_OUTSTANDING = 0x1;
@@ -44,14 +52,30 @@ struct ConnectionTimings {
     int retryGapMs = 1000;  // least time between automatic attempts
 };
 
+// CommandEntry flags.
+inline constexpr std::uint8_t CMD_NEEDS_REGISTERED = 0x1;
+inline constexpr std::uint8_t CMD_NEEDS_CONTEXT = 0x2;
+inline constexpr std::uint8_t CMD_RAW_ARGUMENT = 0x4;
+
+inline constexpr std::size_t kCommandCount = 45;
+
 class ServerConnection : public QObject, private NotifySink {
     Q_OBJECT
 
 public:
     // Seconds since 1970.
     using Clock = std::function<std::time_t()>;
-    // Runs one command line, given without its leading "/".
-    using CommandHook = std::function<void(ServerConnection& connection, std::string_view line)>;
+    using CommandArgs = std::vector<std::string>;
+    // The context is the channel or query the command was typed in, or null.
+    using CommandHandler = void (ServerConnection::*)(ConversationTarget* context, const CommandArgs& args);
+
+    struct CommandEntry {
+        std::string_view name;
+        CommandHandler handler;
+        std::int16_t minimum;  // arguments
+        std::uint8_t flags;    // CMD_*
+        std::string_view help;
+    };
 
     using Timings = ConnectionTimings;
 
@@ -66,8 +90,8 @@ public:
     // Writes QUIT when the link is up and closes; the sink is not called.
     ~ServerConnection() override;
 
-    // The hook that ExecuteCommand installs for the on-connect commands.
-    static void SetCommandHook(CommandHook hook);
+    // Makes the channel and query windows; null makes none.
+    void SetWindowHost(WindowHost* host) { windowHost_ = host; }
 
     // Life cycle.
     void Connect();
@@ -99,13 +123,70 @@ public:
     void ThrottleTimerTimer();
     void HandlePong();
 
-    // Received lines.
+    // Conversation windows. The lists may hold windows that are gone (null).
+    ChannelTarget* FindChanWin(std::string_view name) const;
+    QueryTarget* FindQueryWin(std::string_view nick, bool create, bool skipDCC);
+    void RemoveChanWin(ChannelTarget* window);
+    void RemoveQueryWin(QueryTarget* window);
+
+    // Received lines: the raw-messages window, SE_RAW, then the handlers.
+    // Handlers copy what they need of the parsed line before calling out.
     void HandleLine(std::string_view line);
     void HandleNumeric();
     void PrintNumeric();
-    void HandleIson();
+    void HandleISupport();
+    void HandleTopicReply();
+    void HandleTopicWhoTime();
+    void HandleMotd();
+    // 353 when names is true, else 366.
+    void HandleNames(bool names);
+    void HandleChannelModes();
+    void HandleNoSuchCommand();
+    void HandlePrivmsg();
+    // The private-message road; prefixText goes before the text.
+    void HandlePrivateMessage(std::string_view prefixText);
+    void HandleNotice();
+    void HandleMode();
+    void HandleJoin();
+    void HandlePart();
+    void HandleQuit();
+    void HandleTopic();
+    void HandleError();
+    void HandleNick();
+    void HandleKick();
+    void HandleInvite();
+    void HandleWallops();
+    void HandleIdle();
+    // "1 hour, 2 minutes, 5 secs"; "0 secs" for 0 or less.
+    static std::string FormatDuration(std::int64_t seconds);
+    void HandleModeListReply(ModeListKind list, bool end);
+    // A CTCP request or reply, without its 0x01 bytes.
+    void HandleCtcp(std::string_view body);
+    void HandleCtcpReply(std::string_view body);
+
+    // WHO actions, oldest first. Each WHO goes through the queue with its action.
+    void WhoForDns(std::string_view nick);
+    // flags: 1 CTCP, 2 MSG, 4 PUB.
+    void WhoForIgnore(std::string_view nick, int flags);
+    void WhoForWhois(std::string_view nick);
+    void WhoForQuery(std::string_view nick);
     // Appends an action for a WHO about target that the caller queues itself.
     void ExpectWho(WhoActionKind kind, std::string_view target);
+    void HandleWhoReply();
+    void HandleWhoEnd();
+    void UpdateUserHost(std::string_view nick, std::string_view userHost);
+    void IgnoreFromWho(int flags, const HostMask& mask);
+    void HandleIson();
+
+    // Runs one command line, given without its leading "/".
+    void ExecuteCommand(ConversationTarget* context, std::string_view line);
+    // Appends the words of a text: split at blanks, runs of blanks and
+    // control bytes after a blank skipped; a leading blank gives one empty word.
+    static void SplitWords(std::string_view text, CommandArgs& words);
+    // Queues MODE lines applying sign and letter to every argument, at most
+    // ModeBatchSize of them per line.
+    void SendModeBatch(ConversationTarget* context, const CommandArgs& args, char letter, char sign);
+    static const std::array<CommandEntry, kCommandCount>& CommandTable();
 
     // Printing for this connection.
     void PrintToCurrent(std::string_view label, std::string_view text, TIRCEvent kind) override;
@@ -127,12 +208,71 @@ public:
     std::time_t LagPingTime = 0;
     std::deque<std::string> SendQueue;
     std::deque<TWHOAction> WhoActions;
+    std::vector<QPointer<ChannelTarget>> ChanWindows;
+    std::vector<QPointer<QueryTarget>> QueryWindows;
     TNotifyHandler Notify;
     QTimer ThrottleTimer;
     QTimer Timer;
     QTimer ReconnectTimer;
 
 private:
+    // The built-in commands.
+    void CmdHelp(ConversationTarget* context, const CommandArgs& args);
+    void CmdAway(ConversationTarget* context, const CommandArgs& args);
+    void CmdBan(ConversationTarget* context, const CommandArgs& args);
+    void CmdCall(ConversationTarget* context, const CommandArgs& args);
+    void CmdClear(ConversationTarget* context, const CommandArgs& args);
+    void CmdClearSendQ(ConversationTarget* context, const CommandArgs& args);
+    void CmdCtcp(ConversationTarget* context, const CommandArgs& args);
+    void CmdCycle(ConversationTarget* context, const CommandArgs& args);
+    void CmdDcc(ConversationTarget* context, const CommandArgs& args);
+    void CmdDccAllow(ConversationTarget* context, const CommandArgs& args);
+    void CmdDeop(ConversationTarget* context, const CommandArgs& args);
+    void CmdDns(ConversationTarget* context, const CommandArgs& args);
+    void CmdIgnore(ConversationTarget* context, const CommandArgs& args);
+    void CmdInvite(ConversationTarget* context, const CommandArgs& args);
+    void CmdJoin(ConversationTarget* context, const CommandArgs& args);
+    void CmdKick(ConversationTarget* context, const CommandArgs& args);
+    void CmdKnock(ConversationTarget* context, const CommandArgs& args);
+    void CmdList(ConversationTarget* context, const CommandArgs& args);
+    void CmdMe(ConversationTarget* context, const CommandArgs& args);
+    void CmdMode(ConversationTarget* context, const CommandArgs& args);
+    void CmdMsg(ConversationTarget* context, const CommandArgs& args);
+    void CmdNames(ConversationTarget* context, const CommandArgs& args);
+    void CmdNick(ConversationTarget* context, const CommandArgs& args);
+    void CmdNotice(ConversationTarget* context, const CommandArgs& args);
+    void CmdNotify(ConversationTarget* context, const CommandArgs& args);
+    void CmdNServer(ConversationTarget* context, const CommandArgs& args);
+    void CmdOp(ConversationTarget* context, const CommandArgs& args);
+    void CmdPage(ConversationTarget* context, const CommandArgs& args);
+    void CmdPart(ConversationTarget* context, const CommandArgs& args);
+    void CmdQuery(ConversationTarget* context, const CommandArgs& args);
+    void CmdQuit(ConversationTarget* context, const CommandArgs& args);
+    void CmdQuote(ConversationTarget* context, const CommandArgs& args);
+    void CmdServer(ConversationTarget* context, const CommandArgs& args);
+    void CmdSlap(ConversationTarget* context, const CommandArgs& args);
+    void CmdTopic(ConversationTarget* context, const CommandArgs& args);
+    void CmdUnban(ConversationTarget* context, const CommandArgs& args);
+    void CmdUnvoice(ConversationTarget* context, const CommandArgs& args);
+    void CmdUserIp(ConversationTarget* context, const CommandArgs& args);
+    void CmdVoice(ConversationTarget* context, const CommandArgs& args);
+    void CmdWho(ConversationTarget* context, const CommandArgs& args);
+    void CmdWhois(ConversationTarget* context, const CommandArgs& args);
+    void CmdWhoWas(ConversationTarget* context, const CommandArgs& args);
+    // The target of ME and SLAP: the channel, or the query's peer.
+    static std::string ConversationName(ConversationTarget* context);
+    // Prints an action in the channel or query the command came from.
+    static void PrintAction(ConversationTarget* context, std::string_view text);
+
+    // The windows in the lists now, without those that are gone: handlers
+    // walk these, as a call may change the lists.
+    std::vector<QPointer<ChannelTarget>> ChannelSnapshot() const;
+    std::vector<QPointer<QueryTarget>> QuerySnapshot() const;
+    // A new channel window from the host, appended to the list; null when none is made.
+    ChannelTarget* CreateChanWin(std::string_view name);
+    // Queues the WHOIS of a WHO_WHOIS action that no reply answered.
+    void FinishWhoAction(const TWHOAction& action);
+
     static void SocketCallback(::Socket* socket, SocketEvent event, std::intptr_t value, void* user);
 
     // A fresh socket bound to the dispatcher; the old one is silenced and
@@ -155,6 +295,7 @@ private:
     TIdentd& identd_;
     HostResolver& resolver_;
     SessionSink& sink_;
+    WindowHost* windowHost_ = nullptr;
     Clock clock_;
     // Before the sockets: a pending receive fills it.
     std::array<char, kRecvBufferSize> RecvBuffer{};

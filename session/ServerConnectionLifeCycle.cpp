@@ -15,12 +15,6 @@
 
 namespace {
 
-ServerConnection::CommandHook& InstalledCommandHook()
-{
-    static ServerConnection::CommandHook hook;
-    return hook;
-}
-
 // A port text as a number: decimal digits only, at most 65535.
 std::optional<std::uint16_t> PortNumber(std::string_view text)
 {
@@ -76,11 +70,6 @@ ServerConnection::~ServerConnection()
         DrainAndShutDown(*Socket);
         Silence(*Socket);
     }
-}
-
-void ServerConnection::SetCommandHook(CommandHook hook)
-{
-    InstalledCommandHook() = std::move(hook);
 }
 
 void ServerConnection::Connect()
@@ -260,9 +249,8 @@ void ServerConnection::OnWelcome()
     FireScriptEvent(SE_CONNECT, this);
 
     const std::vector<std::string> commands = Server.Commands;
-    if (const CommandHook& hook = InstalledCommandHook())
-        for (const std::string& command : commands)
-            hook(*this, command);
+    for (const std::string& command : commands)
+        ExecuteCommand(nullptr, command);
     for (std::size_t i = 0; i < Server.ChannelCount(); ++i)
         QueueLine("JOIN " + Server.Channel(i));
     if (Preferences.GetShowOnConnect())

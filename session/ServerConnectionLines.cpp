@@ -5,8 +5,32 @@
 #include "session/socket/SendFormatted.h"
 #include "session/socket/TcpSocket.h"
 
-#include <algorithm>
-#include <vector>
+#include <array>
+
+namespace {
+
+struct CommandWord {
+    std::string_view word;
+    void (ServerConnection::*handler)();
+};
+
+constexpr std::array<CommandWord, 13> kCommandWords = {{
+    {"PRIVMSG", &ServerConnection::HandlePrivmsg},
+    {"NOTICE", &ServerConnection::HandleNotice},
+    {"MODE", &ServerConnection::HandleMode},
+    {"JOIN", &ServerConnection::HandleJoin},
+    {"PART", &ServerConnection::HandlePart},
+    {"QUIT", &ServerConnection::HandleQuit},
+    {"TOPIC", &ServerConnection::HandleTopic},
+    {"ERROR", &ServerConnection::HandleError},
+    {"NICK", &ServerConnection::HandleNick},
+    {"KICK", &ServerConnection::HandleKick},
+    {"INVITE", &ServerConnection::HandleInvite},
+    {"PONG", &ServerConnection::HandlePong},
+    {"WALLOPS", &ServerConnection::HandleWallops},
+}};
+
+}  // namespace
 
 void ServerConnection::HandleLine(std::string_view line)
 {
@@ -23,70 +47,18 @@ void ServerConnection::HandleLine(std::string_view line)
     if (EqualsNoCase(command, "PING")) {
         if (Parser.ParamCount() < 1)
             return;
-        FireScriptEvent(SE_PING, this, Parser.GetParam(0));
+        const std::string token = Parser.GetParam(0);
+        FireScriptEvent(SE_PING, this, token);
         if (linkUp_)
-            SendFormattedAsync(*Socket, "PONG %s\r\n", Parser.GetParam(0));
-    } else if (EqualsNoCase(command, "PONG")) {
-        HandlePong();
+            SendFormattedAsync(*Socket, "PONG %s\r\n", token);
+        return;
     }
-}
-
-void ServerConnection::HandleNumeric()
-{
-    switch (Parser.Numeric()) {
-    case 1:
-        OnWelcome();
-        PrintNumeric();
-        break;
-    case 303:
-        HandleIson();
-        break;
-    case 376:
-    case 422:
-        // The end of the message of the day, or its absence, ends the ident registration.
-        UnregisterIdent();
-        break;
-    case 433:
-        HandleNickInUse();
-        break;
-    case 437:
-        HandleNickUnavailable();
-        break;
-    default:
-        break;
+    for (const CommandWord& entry : kCommandWords) {
+        if (EqualsNoCase(command, entry.word)) {
+            (this->*entry.handler)();
+            return;
+        }
     }
-}
-
-void ServerConnection::PrintNumeric()
-{
-    std::string text;
-    for (int i = 1; i < Parser.ParamCount(); ++i) {
-        if (i > 1)
-            text += ' ';
-        text += Parser.GetParam(i);
-    }
-    PrintToCurrent({}, text, EvNormal);
-}
-
-void ServerConnection::HandleIson()
-{
-    std::vector<std::string> words;
-    const std::string& list = Parser.GetParam(1);
-    std::size_t at = 0;
-    while (at <= list.size()) {
-        const std::size_t blank = std::min(list.find(' ', at), list.size());
-        words.push_back(list.substr(at, blank - at));
-        at = blank + 1;
-    }
-    Notify.ApplyIsonReply(*this, words);
-}
-
-void ServerConnection::ExpectWho(WhoActionKind kind, std::string_view target)
-{
-    TWHOAction action;
-    action.Kind = kind;
-    action.Target = std::string(target);
-    WhoActions.push_back(std::move(action));
 }
 
 void ServerConnection::PrintToCurrent(std::string_view label, std::string_view text, TIRCEvent kind)

@@ -9,6 +9,9 @@
 #include <optional>
 #include <string_view>
 
+class ChanListTarget;
+class TServer;
+
 class SessionSink {
 public:
     virtual ~SessionSink() = default;
@@ -35,4 +38,20 @@ public:
     // and brings it to the front.
     virtual void ShowFavourites(std::string_view serverHost) = 0;
     virtual void PlaySound(SoundEvent slot) = 0;
+
+    // The rest do nothing until the windows that carry them are there.
+
+    // A private message arrived: the main frame's tray blink or flash.
+    virtual void RequestAttention() {}
+    // The main frame's /DNS look-up of a host name or address, answered in
+    // the connection's current window.
+    virtual void LookupHost(std::string_view /*host*/) {}
+    // A new server window with its own copy of the settings (/NSERVER).
+    virtual void OpenServerWindow(const TServer& /*settings*/) {}
+    // Offers a file to a nick; an empty file name lets the user choose.
+    virtual void DccSendFiles(std::string_view /*nick*/, std::string_view /*file*/) {}
+    // Empties the server window's message view (/CLEAR there).
+    virtual void ClearView() {}
+    // The connection's channel-list window; null when there is none.
+    virtual ChanListTarget* ChannelListWindow() { return nullptr; }
 };

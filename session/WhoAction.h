@@ -17,4 +17,5 @@ struct TWHOAction {
     int Arg = 0;          // WHO_IGNORE: the /IGNORE flags
     std::string Text;     // WHO_WHOIS and WHO_SILENT_QUERY: the nick
     std::string Target;   // what the WHO asks about
+    bool Answered = false;  // a nick's reply came: later ones for it are not applied again
 };

@@ -46,34 +46,26 @@ TEST(ConnectionWelcome, QueuesWhoThenOnConnectCommandsThenJoinsAndPrintsLast)
     ScriptEventStub scripts;
     PeerRig rig;
     TServer settings = Settings("127.0.0.1", rig.Port());
-    settings.Commands = {"MODE me +x", "PRIVMSG NickServ :identify"};
+    settings.Commands = {"QUOTE MODE me +x", "MSG NickServ identify"};
     settings.Channels = {"#a", "#b"};
     ServerConnection& connection = rig.Make(settings);
-    std::vector<std::string> run;
-    bool printedBeforeCommands = false;
-    ServerConnection::SetCommandHook([&](ServerConnection& c, std::string_view line) {
-        run.emplace_back(line);
-        printedBeforeCommands = printedBeforeCommands || rig.sink.Printed("Welcome home");
-        c.QueueLine("FROM " + std::string(line));
-    });
     ASSERT_TRUE(rig.Connect());
     connection.LagFlags.Set(LAG_PING_OUTSTANDING);
 
     ASSERT_TRUE(rig.SendAndWait(":srv 001 me :Welcome home\r\n"));
-    ServerConnection::SetCommandHook({});
-    EXPECT_EQ(run, settings.Commands);
-    EXPECT_FALSE(printedBeforeCommands);
     EXPECT_EQ(connection.Session.Nick, "me");
     EXPECT_TRUE(rig.Registered());
     EXPECT_FALSE(connection.LagFlags.IsSet(LAG_PING_OUTSTANDING));
     EXPECT_EQ(std::vector<std::string>(connection.SendQueue.begin(), connection.SendQueue.end()),
-              (std::vector<std::string>{"WHO me", "FROM MODE me +x", "FROM PRIVMSG NickServ :identify", "JOIN #a",
-                                        "JOIN #b"}));
+              (std::vector<std::string>{"WHO me", "MODE me +x", "PRIVMSG NickServ :identify", "JOIN #a", "JOIN #b"}));
     ASSERT_EQ(connection.WhoActions.size(), 1u);
     EXPECT_EQ(connection.WhoActions.front().Kind, WHO_OWN_MASK);
     EXPECT_EQ(connection.WhoActions.front().Target, "me");
     EXPECT_EQ(scripts.TextsOf(SE_CONNECT).size(), 1u);
     EXPECT_TRUE(rig.sink.Called("status panels"));
+    // The commands run before the welcome text is printed.
+    EXPECT_EQ(rig.sink.Texts(), (std::vector<std::string>{"Connecting to 127.0.0.1:" + std::to_string(rig.Port()) + "...",
+                                                         "[to NickServ] identify", "Welcome home"}));
     const RecordingSink::Line* welcome = rig.sink.Find("Welcome home");
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(welcome->where, "current");
@@ -224,6 +216,28 @@ TEST(ConnectionReceive, StopsWhenALineReplacedTheSocket)
     // The old server got the QUIT before the socket went.
     ASSERT_TRUE(WaitUntil([&] { return rig.Peer().Has(SocketEvent::Received) && rig.Peer().events.back().value == 0; }));
     EXPECT_EQ(rig.Peer().received, kRegistration + "QUIT :Gone testing\r\n");
+}
+
+TEST(ConnectionReceive, AnOnConnectServerChangeStopsTheLinesBehindIt)
+{
+    FakeQueries queries;
+    PeerRig rig(&queries);
+    TServer settings = Settings("irc.example", rig.Port());
+    settings.Commands = {"SERVER other.example 7000", "QUOTE AFTER"};
+    ServerConnection& connection = rig.Make(settings);
+    connection.Connect();
+    queries.queries[0].answer(FakeQueries::WithAddresses({"127.0.0.1"}));
+    ASSERT_TRUE(WaitUntil([&] { return !rig.listener.accepted.empty() && rig.Peer().received == kRegistration; }));
+    rig.Peer().SendNow(":srv 001 me :Welcome\r\n:srv 002 me :lost\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return queries.queries.size() == 2; }));
+    RunEventLoopFor(20);
+    EXPECT_EQ(rig.sink.raw, std::vector<std::string>{":srv 001 me :Welcome"});
+    EXPECT_EQ(queries.queries[1].name, "other.example");
+    EXPECT_EQ(connection.Session.Port, 7000);
+    // The welcome line still prints; the commands after the change find the new link not registered.
+    EXPECT_TRUE(rig.sink.Printed("Welcome"));
+    EXPECT_FALSE(rig.sink.Printed("lost"));
+    EXPECT_TRUE(rig.sink.Printed("Not connected to the server!"));
 }
 
 TEST(ConnectionClose, QuitReachesTheServerDespiteUnreadInput)

@@ -32,7 +32,8 @@ bool SawRawContaining(ConnectionRig& rig, std::string_view part, int count = 1)
 
 int Welcomes(const RecordingSink& sink)
 {
-    return static_cast<int>(std::count(sink.calls.begin(), sink.calls.end(), "status panels"));
+    return static_cast<int>(std::count_if(sink.raw.begin(), sink.raw.end(),
+                                          [](const std::string& l) { return l.find(" 001 ") != std::string::npos; }));
 }
 
 TEST(ConnectionNgircd, RegistersOnlyWithTheRightPassword)

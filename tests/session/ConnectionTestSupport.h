@@ -1,13 +1,20 @@
-// Recording stand-ins for what a server connection talks to: its sink, the
-// script events and the look-ups under the resolver; and a rig that puts a
-// connection together with a dispatcher, an ident server and a resolver.
+// Recording stand-ins for what a server connection talks to: its sink, its
+// channel and query windows and their host, the script events and the
+// look-ups under the resolver; and a rig that puts a connection together
+// with a dispatcher, an ident server and a resolver.
 #pragma once
 
+#include "platform/Text.h"
 #include "platform/network/HostResolver.h"
 #include "scripting/ScriptEvents.h"
+#include "session/ChanListTarget.h"
+#include "session/ChannelTarget.h"
+#include "session/HostMask.h"
 #include "session/Identd.h"
+#include "session/QueryTarget.h"
 #include "session/ServerConnection.h"
 #include "session/SessionSink.h"
+#include "session/WindowHost.h"
 #include "session/socket/IODispatcher.h"
 #include "settings/Server.h"
 #include "tests/support/BoundedWait.h"
@@ -15,6 +22,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QPointer>
 
 #include <algorithm>
 #include <functional>
@@ -25,41 +33,68 @@
 #include <string_view>
 #include <vector>
 
+// The channel-list window: "begin", "entry <channel> <users> <topic>", "end".
+class RecordingChanList : public ChanListTarget {
+public:
+    void BeginList() override { calls.push_back("begin"); }
+    void AddEntry(std::string_view channel, std::int64_t users, std::string_view topic) override
+    {
+        calls.push_back("entry " + std::string(channel) + " " + std::to_string(users) + " " + std::string(topic));
+    }
+    void EndList() override { calls.push_back("end"); }
+
+    std::vector<std::string> calls;
+};
+
 class RecordingSink : public SessionSink {
 public:
     struct Line {
-        std::string where;  // "server", "current" or "view"
+        std::string where;  // "server", "current", "view", a channel name or "query <peer>"
         std::string label;  // the nick or label; "-" for none
         std::string text;
         TIRCEvent kind;
         bool noFilter;
+        bool noSound = false;
     };
 
     void AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
                     bool noFilter) override
     {
-        lines.push_back({"server", nick ? std::string(*nick) : "-", std::string(text), kind, noFilter});
+        Print({"server", nick ? std::string(*nick) : "-", std::string(text), kind, noFilter});
     }
     void PrintToCurrent(std::string_view label, std::string_view text, TIRCEvent kind) override
     {
-        lines.push_back({"current", label.empty() ? "-" : std::string(label), std::string(text), kind, false});
+        Print({"current", label.empty() ? "-" : std::string(label), std::string(text), kind, false});
     }
     void AddViewRow(std::string_view text, TIRCEvent kind) override
     {
-        lines.push_back({"view", "-", std::string(text), kind, true});
+        Print({"view", "-", std::string(text), kind, true});
     }
-    void SetInputText(std::string_view text) override { calls.push_back("input " + std::string(text)); }
+    void SetInputText(std::string_view text) override { Note("input " + std::string(text)); }
     void SetCaptions(std::string_view caption, std::string_view button) override
     {
-        calls.push_back("captions " + std::string(caption) + " | " + std::string(button));
+        Note("captions " + std::string(caption) + " | " + std::string(button));
     }
     void RawLine(std::string_view line) override { raw.emplace_back(line); }
-    void MarkChannelsParted() override { calls.push_back("parted"); }
-    void CloseChannelWindows() override { calls.push_back("close channels"); }
-    void ClearChannelList() override { calls.push_back("clear channel list"); }
-    void UpdateStatusPanels() override { calls.push_back("status panels"); }
-    void ShowFavourites(std::string_view host) override { calls.push_back("favourites " + std::string(host)); }
-    void PlaySound(SoundEvent slot) override { calls.push_back("sound " + std::to_string(slot)); }
+    void MarkChannelsParted() override { Note("parted"); }
+    void CloseChannelWindows() override { Note("close channels"); }
+    void ClearChannelList() override { Note("clear channel list"); }
+    void UpdateStatusPanels() override { Note("status panels"); }
+    void ShowFavourites(std::string_view host) override { Note("favourites " + std::string(host)); }
+    void PlaySound(SoundEvent slot) override { Note("sound " + std::to_string(slot)); }
+    void RequestAttention() override { Note("attention"); }
+    void LookupHost(std::string_view host) override { Note("lookup " + std::string(host)); }
+    void OpenServerWindow(const TServer& settings) override
+    {
+        Note("open server " + settings.Host + ":" + settings.Port + " with "
+                        + std::to_string(settings.ChannelCount()) + " channels");
+    }
+    void DccSendFiles(std::string_view nick, std::string_view file) override
+    {
+        Note("dcc send " + std::string(nick) + " [" + std::string(file) + "]");
+    }
+    void ClearView() override { Note("clear view"); }
+    ChanListTarget* ChannelListWindow() override { return chanList; }
 
     int Count(std::string_view text) const
     {
@@ -84,9 +119,180 @@ public:
         return texts;
     }
 
+    void Print(Line line)
+    {
+        log.push_back(line.where + ": " + line.text);
+        lines.push_back(std::move(line));
+    }
+    void Note(std::string call)
+    {
+        log.push_back(call);
+        calls.push_back(std::move(call));
+    }
+
     std::vector<Line> lines;
     std::vector<std::string> raw;
     std::vector<std::string> calls;
+    // Prints ("<where>: <text>") and calls, in the order they came.
+    std::vector<std::string> log;
+    ChanListTarget* chanList = nullptr;
+};
+
+inline std::string Describe(const HostMask& mask)
+{
+    return mask.Get().empty() ? "-" : mask.Get();
+}
+
+// A channel window that records into a sink: its prints as lines (where is
+// the channel name), its other calls as "<channel> <call> <arguments>".
+class RecordingChannel : public ChannelTarget, public ModeListSink {
+public:
+    RecordingChannel(RecordingSink& sink, std::string_view name) : sink_(sink), name_(name) {}
+
+    std::string Name() const override { return name_; }
+    void AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
+                    bool noFilter) override
+    {
+        sink_.Print({name_, nick ? std::string(*nick) : "-", std::string(text), kind, noFilter});
+    }
+    void Joined() override { Call("Joined"); }
+    void UserJoined(const HostMask& user) override { Call("UserJoined " + Describe(user)); }
+    void UserLeft(const HostMask& user, std::string_view reason, bool quit) override
+    {
+        Call(std::string(quit ? "UserQuit " : "UserLeft ") + Describe(user) + " [" + std::string(reason) + "]");
+    }
+    void Kicked(const HostMask& kicker, std::string_view victim, std::string_view reason) override
+    {
+        Call("Kicked " + Describe(kicker) + " " + std::string(victim) + " [" + std::string(reason) + "]");
+    }
+    void NickChanged(std::string_view oldNick, std::string_view newNick) override
+    {
+        Call("NickChanged " + std::string(oldNick) + " " + std::string(newNick));
+    }
+    void SetTopic(std::string_view topic) override { Call("SetTopic " + std::string(topic)); }
+    void SetTopicSetter(std::string_view by, std::string_view time) override
+    {
+        Call("TopicSetter " + std::string(by) + " | " + std::string(time));
+    }
+    void NamesReply(std::string_view names) override { Call("NamesReply " + std::string(names)); }
+    void NamesEnd() override { Call("NamesEnd"); }
+    void ModeChange(const IRCParser& parser, bool fromUser) override
+    {
+        std::string params;
+        for (int i = 0; i < parser.ParamCount(); ++i)
+            params += " " + parser.GetParam(i);
+        Call(std::string(fromUser ? "ModeChange user" : "ModeChange reply") + params);
+    }
+    void SetUserHost(std::string_view nick, std::string_view userHost) override
+    {
+        Call("SetUserHost " + std::string(nick) + " " + std::string(userHost));
+    }
+    void CloseSilently() override
+    {
+        Call("CloseSilently");
+        deleteLater();
+    }
+    FlagSet& State() override { return state; }
+    ModeListSink* PropertiesLists() override { return propertiesOpen ? this : nullptr; }
+    void ClearView() override { Call("ClearView"); }
+
+    void AddListEntry(ModeListKind list, std::string_view mask, std::string_view setBy,
+                      std::string_view setTime) override
+    {
+        Call("AddListEntry " + std::to_string(list) + " " + std::string(mask) + " " + std::string(setBy) + " ["
+             + std::string(setTime) + "]");
+    }
+
+    FlagSet state;
+    bool propertiesOpen = false;
+
+private:
+    void Call(const std::string& call) { sink_.Note(name_ + " " + call); }
+
+    RecordingSink& sink_;
+    std::string name_;
+};
+
+// A query window that records into a sink as "query <peer>".
+class RecordingQuery : public QueryTarget {
+public:
+    RecordingQuery(RecordingSink& sink, std::string_view peer) : sink_(sink), peer_(peer) {}
+
+    std::string Peer() const override { return peer_; }
+    void AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind, bool noFilter,
+                    bool noSound) override
+    {
+        sink_.Print({"query " + peer_, nick ? std::string(*nick) : "-", std::string(text), kind, noFilter,
+                               noSound});
+    }
+    void NickChanged(std::string_view oldNick, std::string_view newNick) override
+    {
+        Call("NickChanged " + std::string(oldNick) + " " + std::string(newNick));
+        if (EqualsNoCase(oldNick, peer_))
+            peer_ = std::string(newNick);
+    }
+    void PeerHostChanged(std::string_view nick, std::string_view userHost) override
+    {
+        Call("PeerHostChanged " + std::string(nick) + " " + std::string(userHost));
+    }
+    bool IsDCC() const override { return dcc; }
+    void OfferDccChat() override { Call("OfferDccChat"); }
+    void ClearView() override { Call("ClearView"); }
+
+    bool dcc = false;
+
+private:
+    void Call(const std::string& call) { sink_.Note("query " + peer_ + " " + call); }
+
+    RecordingSink& sink_;
+    std::string peer_;
+};
+
+// Makes recording windows, owned here; "new channel #c" and "new query bob"
+// in the sink's calls.
+class HeadlessHost : public WindowHost {
+public:
+    explicit HeadlessHost(RecordingSink& sink) : sink_(sink) {}
+    ~HeadlessHost() override
+    {
+        for (const QPointer<QObject>& window : made_)
+            delete window.data();
+    }
+
+    ChannelTarget* CreateChannel(ServerConnection&, std::string_view channel) override
+    {
+        sink_.Note("new channel " + std::string(channel));
+        auto* window = new RecordingChannel(sink_, channel);
+        made_.emplace_back(window);
+        return window;
+    }
+    QueryTarget* CreateQuery(ServerConnection&, std::string_view nick) override
+    {
+        sink_.Note("new query " + std::string(nick));
+        auto* window = new RecordingQuery(sink_, nick);
+        made_.emplace_back(window);
+        return window;
+    }
+
+    // A window made by a test itself, already in the connection's list.
+    RecordingChannel& OpenChannel(ServerConnection& connection, std::string_view channel)
+    {
+        auto* window = new RecordingChannel(sink_, channel);
+        made_.emplace_back(window);
+        connection.ChanWindows.emplace_back(window);
+        return *window;
+    }
+    RecordingQuery& OpenQuery(ServerConnection& connection, std::string_view nick)
+    {
+        auto* window = new RecordingQuery(sink_, nick);
+        made_.emplace_back(window);
+        connection.QueryWindows.emplace_back(window);
+        return *window;
+    }
+
+private:
+    RecordingSink& sink_;
+    std::vector<QPointer<QObject>> made_;
 };
 
 // Installed for its lifetime: records every event, answers 1 unless told.
@@ -95,6 +301,8 @@ public:
     struct Fired {
         ScriptEventId id;
         std::vector<std::string> texts;
+        ScriptWindow window;
+        std::string mask;  // the sender's nick!user@host; empty when none
     };
 
     ScriptEventStub() { InstallScriptEventHost(this); }
@@ -102,7 +310,8 @@ public:
 
     int Fire(ScriptEventId id, const ScriptEventArgs& args) override
     {
-        fired.push_back({id, std::vector<std::string>(args.texts.begin(), args.texts.end())});
+        fired.push_back({id, std::vector<std::string>(args.texts.begin(), args.texts.end()), args.window,
+                         args.mask ? args.mask->Get() : std::string()});
         if (onFire)
             onFire(id, args);
         const auto it = results.find(id);

@@ -1,5 +1,6 @@
 #include "tests/support/Ngircd.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -237,6 +238,7 @@ bool RawIrcClient::Send(std::string_view line)
 std::optional<std::string> RawIrcClient::ReadLine(int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool polled = false;
     for (;;) {
         const std::size_t end = pending_.find('\n');
         if (end != std::string::npos) {
@@ -248,11 +250,13 @@ std::optional<std::string> RawIrcClient::ReadLine(int timeoutMs)
         }
         if (fd_ < 0 || closed_)
             return std::nullopt;
+        // Always look at least once, even when the time is up.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        if (left <= 0 && polled)
             return std::nullopt;
+        polled = true;
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+        if (poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0)
             continue;
         char chunk[4096];
         const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);

@@ -1,0 +1,71 @@
+// The commands about the connection and the server.
+#include "session/ServerConnection.h"
+
+#include "session/SessionText.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr std::uint16_t kDefaultPort = 6667;
+
+// The port argument at index: 6667 when it is missing, not a number or above 65535.
+std::uint16_t PortArgument(const ServerConnection::CommandArgs& args, std::size_t index)
+{
+    if (index >= args.size())
+        return kDefaultPort;
+    const std::string& text = args[index];
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size() || port > 65535)
+        return kDefaultPort;
+    return static_cast<std::uint16_t>(port);
+}
+
+}  // namespace
+
+void ServerConnection::CmdServer(ConversationTarget*, const CommandArgs& args)
+{
+    ChangeServer(args[0], PortArgument(args, 1));
+}
+
+void ServerConnection::CmdNServer(ConversationTarget*, const CommandArgs& args)
+{
+    TServer settings(Server);
+    settings.Host = args[0];
+    settings.Port = std::to_string(PortArgument(args, 1));
+    settings.ClearChannels();
+    sink_.OpenServerWindow(settings);
+}
+
+void ServerConnection::CmdQuit(ConversationTarget*, const CommandArgs& args)
+{
+    const std::string message = args.empty() ? Server.QuitMessage() : JoinWords(args, 0);
+    Session.Flags.Set(SESSION_USER_QUIT);
+    QueueLine("QUIT :" + message);
+}
+
+void ServerConnection::CmdAway(ConversationTarget*, const CommandArgs& args)
+{
+    // SESSION_AWAY follows the server's answers (305, 306), not this command.
+    if (Session.Flags.IsSet(SESSION_AWAY)) {
+        QueueLine("AWAY");
+        if (Session.Flags.IsSet(SESSION_AWAY_NICK)) {
+            QueueLine("NICK " + Session.SavedNick);
+            Session.Flags.Clear(SESSION_AWAY_NICK);
+        }
+        return;
+    }
+    const std::string message = args.empty() ? Server.AwayMessage() : args.front();
+    QueueLine("AWAY :" + message);
+    if (Server.Flags.IsSet(SRV_AWAY_CHANGE_NICK) && !Server.AwayNick.empty()) {
+        Session.SavedNick = Session.Nick;
+        QueueLine("NICK " + Server.AwayNick);
+        Session.Flags.Set(SESSION_AWAY_NICK);
+    }
+}
+
+void ServerConnection::CmdClearSendQ(ConversationTarget*, const CommandArgs&)
+{
+    ClearSendQueue();
+}

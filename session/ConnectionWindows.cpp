@@ -1,0 +1,81 @@
+#include "session/ServerConnection.h"
+
+#include "platform/Text.h"
+#include "session/WindowHost.h"
+
+#include <algorithm>
+
+namespace {
+
+template <typename T>
+void Prune(std::vector<QPointer<T>>& windows)
+{
+    std::erase_if(windows, [](const QPointer<T>& window) { return window.isNull(); });
+}
+
+template <typename T>
+std::vector<QPointer<T>> Alive(const std::vector<QPointer<T>>& windows)
+{
+    std::vector<QPointer<T>> alive;
+    for (const QPointer<T>& window : windows)
+        if (window)
+            alive.push_back(window);
+    return alive;
+}
+
+}  // namespace
+
+ChannelTarget* ServerConnection::FindChanWin(std::string_view name) const
+{
+    for (const QPointer<ChannelTarget>& window : ChanWindows)
+        if (window && EqualsNoCase(window->Name(), name))
+            return window;
+    return nullptr;
+}
+
+QueryTarget* ServerConnection::FindQueryWin(std::string_view nick, bool create, bool skipDCC)
+{
+    for (const QPointer<QueryTarget>& window : QueryWindows)
+        if (window && EqualsNoCase(window->Peer(), nick) && !(skipDCC && window->IsDCC()))
+            return window;
+    if (!create || !windowHost_)
+        return nullptr;
+    QueryTarget* window = windowHost_->CreateQuery(*this, nick);
+    if (window) {
+        Prune(QueryWindows);
+        QueryWindows.emplace_back(window);
+    }
+    return window;
+}
+
+void ServerConnection::RemoveChanWin(ChannelTarget* window)
+{
+    std::erase_if(ChanWindows, [&](const QPointer<ChannelTarget>& w) { return w.isNull() || w == window; });
+}
+
+void ServerConnection::RemoveQueryWin(QueryTarget* window)
+{
+    std::erase_if(QueryWindows, [&](const QPointer<QueryTarget>& w) { return w.isNull() || w == window; });
+}
+
+std::vector<QPointer<ChannelTarget>> ServerConnection::ChannelSnapshot() const
+{
+    return Alive(ChanWindows);
+}
+
+std::vector<QPointer<QueryTarget>> ServerConnection::QuerySnapshot() const
+{
+    return Alive(QueryWindows);
+}
+
+ChannelTarget* ServerConnection::CreateChanWin(std::string_view name)
+{
+    if (!windowHost_)
+        return nullptr;
+    ChannelTarget* window = windowHost_->CreateChannel(*this, name);
+    if (window) {
+        Prune(ChanWindows);
+        ChanWindows.emplace_back(window);
+    }
+    return window;
+}

@@ -1,0 +1,141 @@
+#include "session/ServerConnection.h"
+
+#include "platform/Text.h"
+#include "scripting/ScriptEvents.h"
+#include "session/SessionText.h"
+
+#include <array>
+
+namespace {
+
+struct UserModeText {
+    char letter;
+    std::string_view removed;
+    std::string_view set;
+};
+
+constexpr std::array<UserModeText, 6> kUserModes = {{
+    {'i', "not invisible, ", "invisible, "},
+    {'o', "not operator, ", "operator, "},
+    {'O', "not local operator, ", "local operator, "},
+    {'s', "don't receive server notices, ", "receive server notices, "},
+    {'w', "don't receive wallops, ", "receive wallops, "},
+    {'r', "restricted, ", "restricted, "},
+}};
+
+}  // namespace
+
+void ServerConnection::HandleMode()
+{
+    if (ChannelTarget* window = FindChanWin(Parser.GetParam(0))) {
+        window->ModeChange(Parser, true);
+        return;
+    }
+    const std::string modes = Parser.GetParam(1);
+    // Letters before the first sign count as removed.
+    bool set = false;
+    std::string description;
+    std::string_view away;
+    for (const char letter : modes) {
+        if (letter == '+' || letter == '-') {
+            set = letter == '+';
+        } else if (letter == 'a') {
+            away = set ? " is away" : " has returned";
+        } else {
+            for (const UserModeText& mode : kUserModes)
+                if (mode.letter == letter)
+                    description += set ? mode.set : mode.removed;
+        }
+    }
+    if (!description.empty())
+        AddMessage(std::nullopt, Session.Nick + " sets user mode(s) " + description.substr(0, description.size() - 2),
+                   EvInfo, false);
+    if (!away.empty())
+        AddMessage(std::nullopt, Session.Nick + std::string(away), EvInfo, false);
+    FireScriptEvent(SE_USERMODE, this, modes);
+}
+
+void ServerConnection::HandleJoin()
+{
+    const HostMask prefix = Parser.GetPrefix();
+    const std::string channel = Parser.GetParam(0);
+    if (EqualsNoCase(prefix.GetNick(), Session.Nick)) {
+        // The 324 reply fills the channel modes.
+        QueueLine("MODE " + channel);
+        if (ChannelTarget* window = FindChanWin(channel))
+            window->Joined();
+        else
+            CreateChanWin(channel);
+    } else if (ChannelTarget* window = FindChanWin(channel)) {
+        window->UserJoined(prefix);
+    }
+}
+
+void ServerConnection::HandlePart()
+{
+    const HostMask prefix = Parser.GetPrefix();
+    ChannelTarget* window = FindChanWin(Parser.GetParam(0));
+    if (!window)
+        return;
+    if (!EqualsNoCase(prefix.GetNick(), Session.Nick)) {
+        window->UserLeft(prefix, Parser.GetParam(1), false);
+    } else if (window->State().IsSet(CHAN_REJOIN_PENDING)) {
+        window->State().Clear(CHAN_REJOIN_PENDING);
+    } else {
+        RemoveChanWin(window);
+        window->CloseSilently();
+    }
+}
+
+void ServerConnection::HandleQuit()
+{
+    const HostMask prefix = Parser.GetPrefix();
+    if (EqualsNoCase(prefix.GetNick(), Session.Nick)) {
+        Session.Flags.Clear(SESSION_REGISTERED);
+        UnregisterIdent();
+        return;
+    }
+    const std::string reason = Parser.GetParam(0);
+    for (const QPointer<ChannelTarget>& window : ChannelSnapshot())
+        if (window)
+            window->UserLeft(prefix, reason, true);
+}
+
+void ServerConnection::HandleTopic()
+{
+    const HostMask prefix = Parser.GetPrefix();
+    ChannelTarget* window = FindChanWin(Parser.GetParam(0));
+    if (!window)
+        return;
+    const std::string topic = Parser.GetParam(1);
+    window->SetTopic(topic);
+    window->SetTopicSetter(NickWithUserHost(prefix.GetNick(), prefix.UserHost()), LongDateTime(Now()));
+    window->AddMessage(std::nullopt, prefix.GetNick() + " has set the topic to \"" + topic + "\"", EvTopic, false);
+}
+
+void ServerConnection::HandleNick()
+{
+    const std::string oldNick = Parser.GetPrefix().GetNick();
+    const std::string newNick = Parser.GetParam(0);
+    // Case-sensitive: a change of letter case alone is not taken as the own nick.
+    if (oldNick == Session.Nick) {
+        Session.Nick = newNick;
+        sink_.UpdateStatusPanels();
+    }
+    const std::vector<QPointer<ChannelTarget>> channels = ChannelSnapshot();
+    for (const QPointer<ChannelTarget>& window : channels)
+        if (window)
+            window->NickChanged(oldNick, newNick);
+    for (const QPointer<QueryTarget>& window : QuerySnapshot())
+        if (window)
+            window->NickChanged(oldNick, newNick);
+    if (channels.empty())
+        AddMessage(std::nullopt, oldNick + " is now known as " + newNick, EvNickChange, false);
+}
+
+void ServerConnection::HandleKick()
+{
+    const HostMask prefix = Parser.GetPrefix();
+    if (ChannelTarget* window = FindChanWin(Parser.GetParam(0)))
+        window->Kicked(prefix, Parser.GetParam(1), Parser.GetParam(2));
+}

@@ -1,0 +1,123 @@
+#include "session/ServerConnection.h"
+
+#include "platform/Text.h"
+#include "scripting/ScriptEvents.h"
+#include "session/SessionText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
+namespace {
+
+// A MODES value: nothing when it does not convert; at least 1.
+std::optional<int> ModesValue(std::string_view value)
+{
+    std::int64_t number = 0;
+    const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || result.ec != std::errc())
+        return std::nullopt;
+    return static_cast<int>(std::clamp<std::int64_t>(number, 1, INT_MAX));
+}
+
+}  // namespace
+
+void ServerConnection::HandleISupport()
+{
+    std::string text;
+    for (int i = 1; i < Parser.ParamCount(); ++i) {
+        const std::string& parameter = Parser.GetParam(i);
+        if (i > 1)
+            text += ' ';
+        text += parameter;
+        const std::size_t equals = parameter.find('=');
+        const std::string_view key = std::string_view(parameter).substr(0, equals);
+        const std::string_view value =
+            equals == std::string::npos ? std::string_view() : std::string_view(parameter).substr(equals + 1);
+        if (key == "MODES")
+            Session.Modes = ModesValue(value).value_or(Session.Modes);
+        else if (key == "CHANTYPES")
+            Session.ChanTypes = std::string(value);
+        else if (key == "NETWORK")
+            Session.Network = std::string(value);
+    }
+    sink_.UpdateStatusPanels();
+    PrintToCurrent({}, text, EvNormal);
+}
+
+void ServerConnection::HandleTopicReply()
+{
+    const HostMask prefix = Parser.GetPrefix();
+    const std::string channel = Parser.GetParam(1);
+    const std::string topic = Parser.GetParam(2);
+    const std::string text = "Topic for " + channel + " is \"" + topic + "\"";
+    QPointer<ChannelTarget> window = FindChanWin(channel);
+    if (!window) {
+        PrintToCurrent({}, text, EvTopic);
+        return;
+    }
+    FireScriptEvent(SE_TOPIC, window.data(), prefix, topic);
+    if (!window)
+        return;
+    window->SetTopic(topic);
+    window->AddMessage(std::nullopt, text, EvTopic, false);
+}
+
+void ServerConnection::HandleTopicWhoTime()
+{
+    const std::string channel = Parser.GetParam(1);
+    const HostMask setter(Parser.GetParam(2));
+    const std::string by = NickWithUserHost(setter.GetNick(), setter.UserHost());
+    const std::string time = LongDateTime(ToInteger(Parser.GetParam(3)));
+    const std::string text = "Topic for " + channel + " has been set by " + by + " on " + time;
+    if (ChannelTarget* window = FindChanWin(channel)) {
+        window->SetTopicSetter(by, time);
+        window->AddMessage(std::nullopt, text, EvTopic, false);
+    } else {
+        PrintToCurrent({}, text, EvTopic);
+    }
+}
+
+void ServerConnection::HandleMotd()
+{
+    if (Server.Flags.IsSet(SRV_SHOW_MOTD))
+        AddMessage(std::nullopt, Parser.GetParam(1), EvMOTD, false);
+}
+
+void ServerConnection::HandleNames(bool names)
+{
+    if (names) {
+        const std::string channel = Parser.GetParam(2);
+        const std::string list = Parser.GetParam(3);
+        AddMessage(std::nullopt, channel + " " + list, EvInfo, true);
+        if (ChannelTarget* window = FindChanWin(channel))
+            window->NamesReply(list);
+    } else {
+        const std::string channel = Parser.GetParam(1);
+        AddMessage(std::nullopt, Parser.GetParam(2), EvInfo, true);
+        if (ChannelTarget* window = FindChanWin(channel))
+            window->NamesEnd();
+    }
+}
+
+void ServerConnection::HandleChannelModes()
+{
+    if (ChannelTarget* window = FindChanWin(Parser.GetParam(1)))
+        window->ModeChange(Parser, false);
+}
+
+void ServerConnection::HandleNoSuchCommand()
+{
+    const std::string command = Parser.GetParam(1);
+    const std::string text = command + ": " + Parser.GetParam(2);
+    if (AsciiUpper(command) == "WHO") {
+        Session.Flags.Set(SESSION_NO_WHO);
+        // The refused WHO was the head action's: it gets no reply.
+        if (!WhoActions.empty()) {
+            const TWHOAction action = WhoActions.front();
+            WhoActions.pop_front();
+            FinishWhoAction(action);
+        }
+    }
+    PrintToCurrent({}, text, EvError);
+}

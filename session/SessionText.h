@@ -1,0 +1,27 @@
+// Small text rules shared by the line handlers and the commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The leading decimal number of a text in 64 bits; 0 when there is none or
+// it does not fit.
+std::int64_t ToInteger(std::string_view text);
+
+// Seconds since 1970 in local time, in the user's long or short date and time form.
+std::string LongDateTime(std::int64_t seconds);
+std::string ShortDateTime(std::int64_t seconds);
+
+// Without the bytes up to 0x20 at both ends.
+std::string_view TrimControls(std::string_view text);
+
+// The words from index `from` on, joined by single blanks; empty past the end.
+std::string JoinWords(const std::vector<std::string>& words, std::size_t from);
+
+// Every %N of the pattern (N one digit) replaced by words[N], empty past the end.
+std::string FillPattern(std::string_view pattern, const std::vector<std::string>& words);
+
+// A nick for display with its user@host, when known: "nick (user@host)".
+std::string NickWithUserHost(std::string_view nick, std::string_view userHost);

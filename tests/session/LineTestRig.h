@@ -1,0 +1,101 @@
+// A connection linked to a loopback peer, registered as "me", with headless
+// windows: tests hand it received lines and read what it queued, wrote at
+// once and printed.
+#pragma once
+
+#include "tests/session/ConnectionTestSupport.h"
+#include "tests/session/SocketTestPeer.h"
+
+#include <string>
+#include <vector>
+
+inline std::string KindName(TIRCEvent kind)
+{
+    switch (kind) {
+    case EvNormal: return "Normal";
+    case EvMessage: return "Message";
+    case EvOwnMessage: return "OwnMessage";
+    case EvCTCP: return "CTCP";
+    case EvInfo: return "Info";
+    case EvError: return "Error";
+    case EvNickChange: return "NickChange";
+    case EvMOTD: return "MOTD";
+    case EvAction: return "Action";
+    case EvWallops: return "Wallops";
+    case EvTopic: return "Topic";
+    case EvNotice: return "Notice";
+    case EvInvite: return "Invite";
+    case EvWhois: return "Whois";
+    case EvLocal: return "Local";
+    default: return std::to_string(static_cast<int>(kind));
+    }
+}
+
+// "<where>|<label>|<text>|<kind>", with "|nf" when not filtered and "|ns"
+// without sound.
+inline std::string Show(const RecordingSink::Line& line)
+{
+    return line.where + "|" + line.label + "|" + line.text + "|" + KindName(line.kind) + (line.noFilter ? "|nf" : "")
+        + (line.noSound ? "|ns" : "");
+}
+
+struct LineRig : ConnectionRig {
+    explicit LineRig(TServer settings = Settings("127.0.0.1", 0), ServerConnection::Clock clock = {})
+        : listener(dispatcher), host(sink)
+    {
+        listener.Listen();
+        settings.Port = std::to_string(listener.Socket()->LocalPort());
+        Make(settings, ManualTimings(), std::move(clock));
+        connection->SetWindowHost(&host);
+        connection->Connect();
+        linked = WaitUntil(
+            [&] { return !listener.accepted.empty() && Peer().received.size() >= kRegistration.size(); });
+        seen_ = kRegistration.size();
+        connection->Session.Nick = "me";
+        connection->Session.Flags.Clear(SESSION_CONNECTING);
+        connection->Session.Flags.Set(SESSION_REGISTERED);
+        sink.lines.clear();
+        sink.calls.clear();
+        sink.log.clear();
+    }
+
+    TestPeer& Peer() { return *listener.accepted.front(); }
+    void Feed(const std::string& line) { connection->HandleLine(line); }
+
+    std::vector<std::string> Printed() const
+    {
+        std::vector<std::string> shown;
+        for (const RecordingSink::Line& l : sink.lines)
+            shown.push_back(Show(l));
+        return shown;
+    }
+    // The queued lines since the last call.
+    std::vector<std::string> Queued()
+    {
+        std::vector<std::string> lines(connection->SendQueue.begin(), connection->SendQueue.end());
+        connection->ClearSendQueue();
+        return lines;
+    }
+    // What was written at once since the last call.
+    std::string Immediate()
+    {
+        static const std::string kMark = "MARK\r\n";
+        connection->SendLineNow("MARK");
+        WaitUntil([&] {
+            const std::string& r = Peer().received;
+            return r.size() >= seen_ + kMark.size() && r.compare(r.size() - kMark.size(), kMark.size(), kMark) == 0;
+        });
+        std::string written = Peer().received.substr(seen_);
+        seen_ = Peer().received.size();
+        return written.substr(0, written.size() - std::min(written.size(), kMark.size()));
+    }
+
+    static inline const std::string kRegistration = "NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n";
+
+    TestPeer listener;
+    HeadlessHost host;
+    bool linked = false;
+
+private:
+    std::size_t seen_ = 0;
+};
