@@ -1,17 +1,40 @@
-#include "settings/VersionInfo.h"
+#include "platform/sound/SoundPlayer.h"
+#include "settings/LinkGate.h"
+#include "windows/AppForms.h"
+#include "windows/CrashCatcher.h"
+#include "windows/ExitSignals.h"
+#include "windows/LinkDesktopQt.h"
+#include "windows/VelkoApplication.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <exception>
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    const QString productName = QString::fromStdString(TheVersionInfo().GetProductName());
-    QApplication::setApplicationName(productName);
+    HandOverToCatcher(argc, argv);
 
-    QMainWindow window;
-    window.setWindowTitle(productName);
-    window.resize(800, 600);
-    window.show();
-    return QApplication::exec();
+    VelkoApplication app(argc, argv);
+    LinkDesktopQt linkDesktop;
+    InstallLinkDesktop(&linkDesktop);
+    DefaultSoundPlayer().SetBeep([] { QApplication::beep(); });
+
+    std::unique_ptr<TAppForms> forms;
+    // A signal is read in the event loop, when the forms exist.
+    const ExitSignals exitSignals([&forms] {
+        if (forms)
+            forms->MainWin().Exit(false);
+    });
+    try {
+        forms = std::make_unique<TAppForms>();
+    } catch (const std::exception& error) {
+        VelkoApplication::ShowException(error);
+        InstallLinkDesktop(nullptr);
+        return 0;
+    }
+    forms->MainWin().show();
+    forms->MainWin().activateWindow();
+    VelkoApplication::exec();
+    forms.reset();
+    InstallLinkDesktop(nullptr);
+    return 0;
 }

@@ -1,0 +1,127 @@
+#include "platform/Registry.h"
+#include "settings/Prefs.h"
+#include "settings/Server.h"
+#include "settings/VersionInfo.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/support/Ngircd.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr int kExitTimeoutMs = 30000;
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool WaitForFileText(const std::filesystem::path& file, std::string_view needle, int timeoutMs = 20000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (FileText(file).find(needle) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::map<std::string, std::string> ProgramEnvironment(const std::string& home)
+{
+    return {{"VELKO_HOME", home}, {"QT_QPA_PLATFORM", "offscreen"}};
+}
+
+TEST(Startup, CatcherBesideTheProgramTakesOver)
+{
+    const VersionInfo& version = TheVersionInfo();
+    const std::string versionText = version.GetProductName() + " " + std::to_string(version.GetMajor()) + "." +
+                                    std::to_string(version.GetMinor()) + "." + std::to_string(version.GetRelease()) +
+                                    "." + std::to_string(version.GetBuild());
+    TempDir folder;
+    TempDir home;
+    const std::filesystem::path program = CopyInto(VELKO_PROGRAM, folder.Path());
+    const std::filesystem::path catcher = CopyInto(CATCHER_STANDIN, folder.Path());
+    const std::filesystem::path log = std::filesystem::path(home.Path()) / "catcher.txt";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{}, {catcher.string(), versionText, program.string()}},
+        {{"irc://irc.example/"}, {catcher.string(), versionText, program.string(), "irc://irc.example/"}},
+        {{"one", "two"}, {catcher.string(), versionText, program.string(), "one"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(log);
+        std::map<std::string, std::string> environment = ProgramEnvironment(home.Path());
+        environment["VELKO_CATCHER_LOG"] = log.string();
+        ProgramRun run(program, c.arguments, environment);
+        EXPECT_EQ(run.Wait(kExitTimeoutMs), 0);
+        EXPECT_EQ(Lines(FileText(log)), c.expected);
+    }
+}
+
+TEST(Startup, WithoutCatcherRunsAndEndsOnSigterm)
+{
+    TempDir folder;
+    TempDir home;
+    const std::filesystem::path program = CopyInto(VELKO_PROGRAM, folder.Path());
+    std::filesystem::copy_file(UPDATE_STANDIN, std::filesystem::path(folder.Path()) / "libZubUpdate.so");
+    const std::filesystem::path log = std::filesystem::path(home.Path()) / "update.txt";
+    std::map<std::string, std::string> environment = ProgramEnvironment(home.Path());
+    environment["VELKO_UPDATE_LOG"] = log.string();
+
+    ProgramRun run(program, {}, environment);
+    ASSERT_TRUE(WaitForFileText(log, "IsEnabled"));
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(kExitTimeoutMs), 0);
+    std::vector<std::string> calls;
+    for (const std::string& line : Lines(FileText(log)))
+        calls.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(calls, (std::vector<std::string>{"CheckUpdate(0)", "IsEnabled", "CleanUp"}));
+}
+
+TEST(Startup, SigtermSendsQuitAndExitsZero)
+{
+    TempHome home;
+    NgircdServer irc;
+    ASSERT_TRUE(irc.Start());
+    RawIrcClient watcher;
+    ASSERT_TRUE(watcher.Connect(irc.Port()));
+    ASSERT_TRUE(watcher.Register("watcher"));
+    ASSERT_TRUE(watcher.Send("JOIN #t"));
+    ASSERT_TRUE(watcher.WaitFor("366"));
+    {
+        TServer root;
+        auto node = std::make_unique<TServer>();
+        node->Host = "127.0.0.1";
+        node->Port = std::to_string(irc.Port());
+        node->Username = "velko";
+        node->Realname = "Velko";
+        node->SetNicks("velkoproc");
+        node->Flags.Set(SRV_AUTO_CONNECT);
+        node->SetChannels({"#t"});
+        root.AddChild(std::move(node));
+        ASSERT_TRUE(SaveServerTree(root));
+    }
+
+    ProgramRun run(VELKO_PROGRAM, {}, ProgramEnvironment(home.Path()));
+    ASSERT_TRUE(watcher.WaitFor(":velkoproc!", 20000));
+    run.Signal(SIGTERM);
+    const std::optional<std::string> quit = watcher.WaitFor(" QUIT ", 20000);
+    ASSERT_TRUE(quit.has_value());
+    EXPECT_EQ(quit->rfind(":velkoproc!", 0), 0u);
+    EXPECT_EQ(run.Wait(kExitTimeoutMs), 0);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "windows/MainWin.h"
+
+#include "settings/Prefs.h"
+#include "windows/ScriptBridgeCalls.h"
+#include "windows/ServerWin.h"
+#include "windows/StatusPanels.h"
+
+#include <QDateTime>
+
+void TMainWin::TimerTimer()
+{
+    const std::time_t now = Now();
+    Blink();
+    PollNotify(now);
+    RunScriptBridgeCall(InstalledScriptBridgeCalls().FlushScriptOutput);
+    statusBar_->SetPanelText(4, QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("HH:mm:ss")));
+    statusBar_->update();
+}
+
+void TMainWin::PollNotify(std::time_t now)
+{
+    if (now < lastNotifyPoll_ + static_cast<std::time_t>(Preferences.GetNotifyInterval()))
+        return;
+    for (TFrameChild* child : ChildOrder())
+        if (auto* server = qobject_cast<TServerWin*>(child)) {
+            ServerConnection& connection = server->Connection();
+            Preferences.GetNotify().SendIson(connection.Notify,
+                                             [&connection](const std::string& line) { connection.QueueLine(line); });
+        }
+    lastNotifyPoll_ = now;
+}

@@ -1,0 +1,56 @@
+// One button of the window bar: the caption of its window, an optional Alt
+// number in front of it, and a caption colour telling of new text.
+#pragma once
+
+#include "windows/FrameChild.h"
+#include "windows/text/IrcEvent.h"
+
+#include <QPointer>
+#include <QToolButton>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Caption colours, 0x00BBGGRR.
+inline constexpr std::uint32_t kCaptionBlack = 0x000000;
+inline constexpr std::uint32_t kCaptionRed = 0x0000FF;
+inline constexpr std::uint32_t kCaptionGreen = 0x008000;
+
+// The colour a line of the kind gives an inactive window's button: green
+// for a highlight, else red; keepGreen leaves a green caption green.
+std::uint32_t NewTextCaptionColor(std::uint32_t current, TIRCEvent kind, bool keepGreen);
+
+class MySpeedButton : public QToolButton {
+    Q_OBJECT
+
+public:
+    static constexpr int kDefaultWidth = 100;
+    static constexpr int kHeight = 21;
+
+    MySpeedButton(QWidget* parent, TFrameChild* window, WindowBarKind kind);
+
+    // -1 for none. The shown text is rebuilt from the caption each time.
+    int GetAltNum() const { return AltNum; }
+    void SetAltNum(int n);
+
+    // Bytes, as the window names itself.
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string_view caption);
+
+    std::uint32_t CaptionColor() const { return captionColor_; }
+    void SetCaptionColor(std::uint32_t color);
+
+    // The button's Tag: its window; null once the window has gone.
+    TFrameChild* Window() const { return window_; }
+    WindowBarKind Kind() const { return kind_; }
+
+private:
+    void UpdateText();
+
+    int AltNum = -1;
+    std::string caption_;
+    std::uint32_t captionColor_ = kCaptionBlack;
+    QPointer<TFrameChild> window_;
+    WindowBarKind kind_;
+};

@@ -1,0 +1,88 @@
+#include "windows/ServerWin.h"
+
+#include "platform/DisplayText.h"
+#include "settings/Prefs.h"
+#include "windows/IRCEdit.h"
+#include "windows/IRCList.h"
+#include "windows/MainWin.h"
+#include "windows/MySpeedButton.h"
+#include "windows/RawWin.h"
+
+void TServerWin::AddViewRow(std::string_view text, TIRCEvent kind)
+{
+    view_->AddRow(std::nullopt, text, kind);
+}
+
+void TServerWin::SetInputText(std::string_view text)
+{
+    input_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    input_->setFocus();
+}
+
+void TServerWin::SetCaptions(std::string_view caption, std::string_view buttonCaption)
+{
+    caption_ = std::string(caption);
+    setWindowTitle(DecodeForDisplay(caption_));
+    if (button_)
+        button_->SetCaption(buttonCaption);
+}
+
+void TServerWin::RawLine(std::string_view line)
+{
+    if (TRawWin* raw = frame_.RawWin())
+        raw->AddLine(line);
+}
+
+void TServerWin::MarkChannelsParted()
+{
+    // Nothing to tell yet: channel targets have no not-joined call until
+    // the channel windows bring one.
+}
+
+void TServerWin::CloseChannelWindows()
+{
+    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->ChanWindows))
+        if (channel)
+            channel->CloseSilently();
+}
+
+void TServerWin::ClearChannelList()
+{
+    // No channel-list window yet: ChannelListWindow gives none.
+}
+
+void TServerWin::UpdateStatusPanels()
+{
+    frame_.UpdateStatusPanels();
+}
+
+void TServerWin::ShowFavourites(std::string_view)
+{
+    frame_.ShowFavourites(this);
+}
+
+void TServerWin::PlaySound(SoundEvent slot)
+{
+    Preferences.GetSounds().Play(slot);
+}
+
+void TServerWin::RequestAttention()
+{
+    frame_.RequestAttention();
+}
+
+void TServerWin::LookupHost(std::string_view host)
+{
+    frame_.LookupHost(host, *this);
+}
+
+void TServerWin::OpenServerWindow(const TServer& settings)
+{
+    frame_.OpenServerWindow(settings);
+}
+
+void TServerWin::ClearView()
+{
+    view_->Clear();
+    view_->update();
+}

@@ -1,0 +1,7 @@
+#include "windows/ToolWindows.h"
+
+LaterWindows& RegisteredWindows()
+{
+    static LaterWindows windows;
+    return windows;
+}

@@ -1,0 +1,32 @@
+// The orders of the window bar and the width of its buttons.
+#pragma once
+
+#include "windows/FrameChild.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the bar sorts a button by.
+struct WindowBarKey {
+    std::string caption;
+    WindowBarKind kind = WindowBarKind::Server;
+    std::optional<std::string> host;  // the connection's server host; none without a connection
+};
+
+// Server 0, channel 1, query 2, any other window 1000.
+int WindowKindOrder(WindowBarKind kind);
+
+// <0, 0 or >0: kind order, then captions without regard to case.
+int CompareButtonsByKind(const WindowBarKey& a, const WindowBarKey& b);
+// Host names without regard to case when both have a connection; equal
+// hosts, or a window without a connection, compare by kind.
+int CompareButtonsByServer(const WindowBarKey& a, const WindowBarKey& b);
+
+// The positions of keys in bar order: TabBarSort 1 by server, 2 by kind,
+// anything else in the order given.
+std::vector<std::size_t> WindowBarOrder(const std::vector<WindowBarKey>& keys, int tabBarSort);
+
+// 100, or the bar width shared out when 100 each does not fit, at least 16.
+int WindowButtonWidth(int barWidth, int buttonCount);
