@@ -55,6 +55,8 @@ public:
     virtual void ModeChange(const IRCParser& parser, bool fromUser) = 0;
     // The member with that nick, if any, takes the user@host.
     virtual void SetUserHost(std::string_view nick, std::string_view userHost) = 0;
+    // Greys the input line (the channel was left) or restores it.
+    virtual void SetInputDisabled(bool disabled) = 0;
     // Closes the window without sending PART; never deletes it at once.
     virtual void CloseSilently() = 0;
     virtual FlagSet& State() = 0;

@@ -25,6 +25,10 @@ struct TIRCSession {
     std::string Network;
     std::string ChanTypes = "#&+!";
     std::string ChanModes;
+    // From 005 PREFIX=(qaohv)~&@%+: the member-status mode letters and
+    // their prefix characters, in the same order; empty until announced.
+    std::string PrefixModes;
+    std::string PrefixChars;
     std::uint16_t Port = 0;
     FlagSet Flags;
     ServerConnection* Owner = nullptr;

@@ -1,11 +1,308 @@
+// Received CTCP requests and replies: the answers, actions, pages and DCC
+// offers. Every offer naming an address or port is checked first, and a
+// file name is reduced to a safe base name before anything uses it.
 #include "session/ServerConnection.h"
 
-// CTCP requests and replies are answered and shown by the channel and
-// query side; until it is there they are dropped.
-void ServerConnection::HandleCtcp(std::string_view /*body*/)
+#include "BuildInfo.h"
+#include "lists/IgnoreMgr.h"
+#include "platform/FileNameGate.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/sound/SoundPlayer.h"
+#include "scripting/ScriptEvents.h"
+#include "session/DccEngine.h"
+#include "session/Lumiko.h"
+#include "session/SessionText.h"
+#include "settings/Prefs.h"
+#include "settings/VersionInfo.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t kLastPort = 65535;
+
+std::string Ctcp(std::string_view body)
 {
+    std::string request(1, '\x01');
+    request += body;
+    request += '\x01';
+    return request;
 }
 
-void ServerConnection::HandleCtcpReply(std::string_view /*body*/)
+// At the first blank; without one, word and rest are both the whole text.
+std::pair<std::string, std::string> SplitFirstWord(std::string_view text)
 {
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos)
+        return {std::string(text), std::string(text)};
+    return {std::string(text.substr(0, blank)), std::string(text.substr(blank + 1))};
+}
+
+// At every blank, keeping the empty words between two blanks; an empty
+// rest after the last blank is no word.
+std::vector<std::string> SplitDccWords(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t blank = text.find(' '); blank != std::string_view::npos; blank = text.find(' ', start)) {
+        words.emplace_back(text.substr(start, blank - start));
+        start = blank + 1;
+    }
+    if (start < text.size())
+        words.emplace_back(text.substr(start));
+    return words;
+}
+
+bool IsIgnored(const HostMask& sender, std::string& text, std::uint32_t bit)
+{
+    return Preferences.GetIgnore().IsIgnored(sender, text, bit);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view start)
+{
+    return text.size() >= start.size() && EqualsNoCase(text.substr(0, start.size()), start);
+}
+
+// A port word in 0..65535; none when it does not convert or is larger.
+std::optional<std::uint16_t> ParsePort(std::string_view word)
+{
+    const std::optional<std::uint32_t> value = ParseDecimal32(word);
+    if (!value || *value > kLastPort)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ServerConnection::ParseDccAddress(std::string_view text)
+{
+    const std::optional<std::uint32_t> hostOrder = ParseDecimal32(text);
+    if (!hostOrder)
+        return std::nullopt;
+    return htonl(*hostOrder);
+}
+
+void ServerConnection::HandleCtcp(std::string_view body)
+{
+    const std::string text(body);
+    const HostMask prefix = Parser.GetPrefix();
+    const std::string nick = prefix.GetNick();
+    const std::string target = Parser.GetParam(0);
+    const auto [word, args] = SplitFirstWord(text);
+    if (!EqualsNoCase(word, "VERSION") && FireScriptEvent(SE_CTCP, this, prefix, text) == 0)
+        return;
+
+    if (!EqualsNoCase(word, "ACTION") && !EqualsNoCase(word, "DCC") && !EqualsNoCase(word, "LUMIKO")) {
+        std::string probe = word;
+        if (!IsIgnored(prefix, probe, EqualsNoCase(word, "PAGE") ? IgnorePage : IgnoreCTCP)) {
+            const std::string line = "Received CTCP " + word + " from " + nick;
+            PrintToCurrent({}, line, EvCTCP);
+            if (!sink_.CurrentIsServerWindow())
+                AddMessage(std::nullopt, line, EvCTCP, false);
+        }
+    }
+
+    const std::string reply = "NOTICE " + nick + " :";
+    const std::string request = AsciiUpper(word);
+    const VersionInfo& version = TheVersionInfo();
+    if (request == "DCC") {
+        HandleDcc(prefix, args, text);
+    } else if (request == "PAGE") {
+        HandlePage(prefix, args);
+    } else if (request == "VERSION") {
+        QueueLine(reply + Ctcp("VERSION " + version.GetProductName() + " " + version.GetVersionText() + " "
+                               + version.GetLegalNotice() + " <" + VELKO_CONTACT_EMAIL + ">"));
+    } else if (request == "PING") {
+        QueueLine(reply + Ctcp("PING " + args));
+    } else if (request == "SOURCE") {
+        QueueLine(reply + Ctcp("SOURCE " + version.GetProductName() + " can be found on " + VELKO_HOME_PAGE));
+    } else if (request == "TIME") {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(Now());
+        const QString time = QLocale::system().toString(now, QStringLiteral("dddd, dd MMMM yyyy, HH:mm:ss"));
+        QueueLine(reply + Ctcp("TIME " + time.toStdString()));
+    } else if (request == "FINGER") {
+        QueueLine(reply + Ctcp("FINGER " + Server.FingerMessage()));
+    } else if (request == "CLIENTINFO") {
+        QueueLine(reply + Ctcp("CLIENTINFO VERSION PING CLIENTINFO SOURCE TIME FINGER DCC"));
+    } else if (request == "ACTION") {
+        HandleAction(prefix, target, args);
+    } else if (request == "LUMIKO") {
+        Lumiko::Instance().HandleCtcp(*this, prefix, args);
+    } else {
+        QueueLine(reply + Ctcp("ERRMSG Unknown CTCP command (" + word + ")"));
+    }
+}
+
+void ServerConnection::HandleAction(const HostMask& sender, std::string_view target, std::string_view text)
+{
+    const HostMask prefix = sender;
+    const std::string to(target);
+    std::string action(text);
+    if (IsIgnored(prefix, action, IgnoreActions))
+        return;
+    const std::string line = prefix.GetNick() + " " + action;
+    if (QPointer<ChannelTarget> channel = FindChanWin(to)) {
+        if (FireScriptEvent(SE_ACTION, channel.data(), prefix, action) != 0 && channel)
+            channel->AddMessage(std::nullopt, line, EvAction, false);
+        return;
+    }
+    QPointer<QueryTarget> query = FindQueryWin(prefix.GetNick(), true, false);
+    if (query && FireScriptEvent(SE_ACTION, query.data(), prefix, action) != 0 && query)
+        query->AddMessage(std::nullopt, line, EvAction, false, false);
+}
+
+void ServerConnection::HandlePage(const HostMask& sender, std::string_view text)
+{
+    const std::uint8_t when = Preferences.GetPageWhen();
+    std::string page(text);
+    if (when == 0 || IsIgnored(sender, page, IgnorePage))
+        return;
+    if (!Session.Flags.IsSet(SESSION_AWAY) && when != 1)
+        return;
+    const std::string sound = Preferences.GetPagerSound();
+    if (!sound.empty())
+        SoundPlayer().Play(sound);
+    PrintToCurrent(Label("PAGER"), sender.GetNick() + " is paging you", EvCTCP);
+}
+
+void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, std::string_view request)
+{
+    const HostMask prefix = sender;
+    const std::string offer(text);
+    const std::string whole(request);
+    const std::string nick = prefix.GetNick();
+    if (FireScriptEvent(SE_DCC, this, prefix, offer) == 0)
+        return;
+    const CommandArgs words = SplitDccWords(offer);
+    bool malformed = true;
+    if (words.size() >= 4) {
+        const bool chat = EqualsNoCase(words[0], "CHAT");
+        const bool chatOffer = chat && EqualsNoCase(words[1], "chat");
+        const bool videoChat = chat && !chatOffer && StartsWithNoCase(words[1], "LUMIKO");
+        const bool send = EqualsNoCase(words[0], "SEND");
+        if (chatOffer || videoChat || send) {
+            const std::optional<std::uint32_t> address = ParseDccAddress(words[2]);
+            const std::optional<std::uint32_t> port = ParseDecimal32(words[3]);
+            const bool acceptable = address && port && IsAcceptableDccPeer(ntohl(*address), *port)
+                                    && !(send && SafeBaseName(words[1]).empty());
+            if (!acceptable) {
+                PrintToCurrent({}, "Refused DCC request from " + nick + ": " + whole, EvError);
+                return;
+            }
+            const auto offerPort = static_cast<std::uint16_t>(*port);
+            if (chatOffer) {
+                malformed = HandleDccChatOffer(prefix, words.back(), *address, offerPort) != 0;
+            } else if (videoChat) {
+                malformed = Lumiko::Instance().HandleDccChat(*this, words[1], nick, *address) != 0;
+            } else {
+                malformed = false;
+                std::string fileWord = words.back();
+                if (!IsIgnored(prefix, fileWord, IgnoreDCCFiles))
+                    HandleDccSendOffer(prefix, words, *address, offerPort);
+            }
+        } else if (EqualsNoCase(words[0], "RESUME")) {
+            malformed = false;
+            const std::optional<std::uint16_t> port = ParsePort(words[2]);
+            const std::uint64_t position = ParseDecimal64(words[3]).value_or(0);
+            DccEngine* engine = InstalledDccEngine();
+            if (engine && port && engine->SetResumePosition(*this, nick, *port, position))
+                QueueLine("PRIVMSG " + nick + " :" + Ctcp("DCC ACCEPT " + words[1] + " " + words[2] + " " + words[3]));
+        } else if (EqualsNoCase(words[0], "ACCEPT")) {
+            malformed = false;
+            if (DccEngine* engine = InstalledDccEngine())
+                engine->ConnectByPort(*this, nick, ParsePort(words[2]).value_or(0));
+        }
+    }
+    if (malformed) {
+        PrintToCurrent({}, "Malformed DCC request from " + nick + ": " + whole, EvError);
+        QueueLine("NOTICE " + nick + " :" + Ctcp("ERRMSG Malformed DCC command"));
+    }
+}
+
+int ServerConnection::HandleDccChatOffer(const HostMask& sender, std::string_view text, std::uint32_t address,
+                                         std::uint16_t port)
+{
+    const HostMask prefix = sender;
+    std::string word(text);
+    if (IsIgnored(prefix, word, IgnoreDCCChat))
+        return 0;
+    switch (Preferences.GetOnChatRequest()) {
+    case 0:
+        if (QueryTarget* query = FindQueryWin(prefix.GetNick(), true, false))
+            query->ConnectDccChat(address, port);
+        break;
+    case 1:
+        if (DccEngine* engine = InstalledDccEngine()) {
+            sink_.PlaySound(SoundDCCOffer);
+            engine->ShowChatOffer(*this, prefix, port, address);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void ServerConnection::HandleDccSendOffer(const HostMask& sender, const CommandArgs& words, std::uint32_t address,
+                                          std::uint16_t port)
+{
+    const std::string name = SafeBaseName(words[1]);
+    if (!Preferences.GetFileFilters().Accepts(name))
+        return;
+    const std::uint64_t size = words.size() > 4 ? ParseDecimal64(words[4]).value_or(0) : 0;
+    const std::uint8_t onSend = Preferences.GetOnSendRequest();
+    DccEngine* engine = InstalledDccEngine();
+    if (onSend > 1 || !engine)
+        return;
+    if (onSend == 0) {
+        const std::optional<std::filesystem::path> path = JoinInsideFolder(ResolveDataPath(Preferences.DownloadDirFor(name)), name);
+        if (!path)
+            return;
+        bool resume = false;
+        bool ask = false;
+        std::error_code error;
+        if (std::filesystem::exists(*path, error)) {
+            switch (Preferences.GetIfExists()) {
+            case 1:
+                break;
+            case 2: {
+                // Resuming a file that is already as long or longer would never end.
+                const std::uint64_t existing = engine->FileSizeOf(path->string()).value_or(0);
+                if (existing == size)
+                    return;
+                resume = existing < size;
+                ask = !resume;
+                break;
+            }
+            default:
+                ask = true;
+                break;
+            }
+        }
+        if (!ask) {
+            engine->ReceiveFile(*this, sender.GetNick(), resume, port, address, size, path->string());
+            return;
+        }
+    }
+    sink_.PlaySound(SoundDCCOffer);
+    engine->ShowSendOffer(*this, sender, size, name, port, address);
+}
+
+void ServerConnection::HandleCtcpReply(std::string_view body)
+{
+    const std::string text(body);
+    const HostMask prefix = Parser.GetPrefix();
+    if (FireScriptEvent(SE_CTCPREPLY, this, prefix, text) == 0)
+        return;
+    const auto [word, rest] = SplitFirstWord(text);
+    std::string line = "CTCP " + word + " reply: " + (word == "PING" ? FormatDuration(Now() - ToInteger(rest)) : rest);
+    if (!IsIgnored(prefix, line, IgnoreCTCP))
+        PrintToCurrent(prefix.GetNick(), line, EvCTCP);
 }

@@ -22,6 +22,18 @@ std::optional<int> ModesValue(std::string_view value)
 
 }  // namespace
 
+void ServerConnection::SetPrefixModes(std::string_view value)
+{
+    const std::size_t close = value.find(')');
+    if (value.empty() || value.front() != '(' || close == std::string_view::npos) {
+        Session.PrefixModes.clear();
+        Session.PrefixChars.clear();
+        return;
+    }
+    Session.PrefixModes = std::string(value.substr(1, close - 1));
+    Session.PrefixChars = std::string(value.substr(close + 1));
+}
+
 void ServerConnection::HandleISupport()
 {
     std::string text;
@@ -40,6 +52,8 @@ void ServerConnection::HandleISupport()
             Session.ChanTypes = std::string(value);
         else if (key == "NETWORK")
             Session.Network = std::string(value);
+        else if (key == "PREFIX")
+            SetPrefixModes(value);
     }
     sink_.UpdateStatusPanels();
     PrintToCurrent({}, text, EvNormal);

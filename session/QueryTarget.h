@@ -4,6 +4,7 @@
 #include "session/ConversationTarget.h"
 #include "windows/text/IrcEvent.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,4 +25,7 @@ public:
     // Whether the window holds a DCC chat.
     virtual bool IsDCC() const = 0;
     virtual void OfferDccChat() = 0;
+    // Connects to a chat the peer offered: address in network order, port
+    // in host order.
+    virtual void ConnectDccChat(std::uint32_t address, std::uint16_t port) = 0;
 };

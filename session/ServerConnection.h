@@ -135,6 +135,8 @@ public:
     void HandleNumeric();
     void PrintNumeric();
     void HandleISupport();
+    // A PREFIX value "(modes)characters"; anything else clears both.
+    void SetPrefixModes(std::string_view value);
     void HandleTopicReply();
     void HandleTopicWhoTime();
     void HandleMotd();
@@ -163,6 +165,20 @@ public:
     // A CTCP request or reply, without its 0x01 bytes.
     void HandleCtcp(std::string_view body);
     void HandleCtcpReply(std::string_view body);
+    // The parts of a CTCP request, with the sender; target is the PRIVMSG's.
+    void HandleAction(const HostMask& sender, std::string_view target, std::string_view text);
+    void HandlePage(const HostMask& sender, std::string_view text);
+    // The words after "DCC "; request is the whole CTCP body, for the
+    // malformed and refused lines.
+    void HandleDcc(const HostMask& sender, std::string_view text, std::string_view request);
+    // Always 0: a chat offer is never malformed. Address in network order.
+    int HandleDccChatOffer(const HostMask& sender, std::string_view text, std::uint32_t address, std::uint16_t port);
+    // words: SEND, file name, address, port[, size]; already checked.
+    void HandleDccSendOffer(const HostMask& sender, const CommandArgs& words, std::uint32_t address,
+                            std::uint16_t port);
+    // An offer's address word (unsigned decimal, host order) in network
+    // order; none when the word does not convert.
+    static std::optional<std::uint32_t> ParseDccAddress(std::string_view text);
 
     // WHO actions, oldest first. Each WHO goes through the queue with its action.
     void WhoForDns(std::string_view nick);
@@ -195,6 +211,8 @@ public:
 
     // From the connect's success to the next disconnection or Connect.
     bool IsLinkUp() const { return linkUp_; }
+    IODispatcher& Dispatcher() const { return dispatcher_; }
+    SessionSink& Sink() const { return sink_; }
     TcpSocket* GetSocket() const { return Socket.get(); }
     int GetRecvCount() const { return RecvCount; }
     const IRCParser& GetParser() const { return Parser; }

@@ -242,6 +242,9 @@ void ServerConnection::OnWelcome()
     LagFlags.Clear(LAG_PING_OUTSTANDING);
     Notify.Clear();
     Session.Nick = Parser.GetParam(0);
+    // This server's 005 announces its own member statuses, if any.
+    Session.PrefixModes.clear();
+    Session.PrefixChars.clear();
 
     QueueLine("WHO " + Session.Nick);
     ExpectWho(WHO_OWN_MASK, Session.Nick);

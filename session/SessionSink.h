@@ -41,6 +41,8 @@ public:
 
     // The rest do nothing until the windows that carry them are there.
 
+    // Whether the connection's current window is the server window itself.
+    virtual bool CurrentIsServerWindow() const { return true; }
     // A private message arrived: the main frame's tray blink or flash.
     virtual void RequestAttention() {}
     // The main frame's /DNS look-up of a host name or address, answered in

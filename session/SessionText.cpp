@@ -1,8 +1,11 @@
 #include "session/SessionText.h"
 
+#include "platform/Text.h"
+
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 
 std::int64_t ToInteger(std::string_view text)
@@ -40,6 +43,19 @@ std::string_view TrimControls(std::string_view text)
     while (!text.empty() && isControl(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+std::vector<std::string_view> SplitRows(std::string_view text, std::size_t maxBytes)
+{
+    std::vector<std::string_view> rows;
+    do {
+        std::size_t length = Utf8SafeCutLength(text, maxBytes);
+        if (length == 0)
+            length = std::min(text.size(), maxBytes);
+        rows.push_back(text.substr(0, length));
+        text.remove_prefix(length);
+    } while (!text.empty());
+    return rows;
 }
 
 std::string JoinWords(const std::vector<std::string>& words, std::size_t from)

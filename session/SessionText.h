@@ -17,6 +17,10 @@ std::string ShortDateTime(std::int64_t seconds);
 // Without the bytes up to 0x20 at both ends.
 std::string_view TrimControls(std::string_view text);
 
+// Rows of at most maxBytes that never end inside a UTF-8 sequence of a
+// valid text; an empty text gives one empty row.
+std::vector<std::string_view> SplitRows(std::string_view text, std::size_t maxBytes);
+
 // The words from index `from` on, joined by single blanks; empty past the end.
 std::string JoinWords(const std::vector<std::string>& words, std::size_t from);
 

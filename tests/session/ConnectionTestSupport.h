@@ -15,6 +15,7 @@
 #include "session/ServerConnection.h"
 #include "session/SessionSink.h"
 #include "session/WindowHost.h"
+#include "session/socket/Address.h"
 #include "session/socket/IODispatcher.h"
 #include "settings/Server.h"
 #include "tests/support/BoundedWait.h"
@@ -95,6 +96,7 @@ public:
     }
     void ClearView() override { Note("clear view"); }
     ChanListTarget* ChannelListWindow() override { return chanList; }
+    bool CurrentIsServerWindow() const override { return currentIsServer; }
 
     int Count(std::string_view text) const
     {
@@ -136,6 +138,7 @@ public:
     // Prints ("<where>: <text>") and calls, in the order they came.
     std::vector<std::string> log;
     ChanListTarget* chanList = nullptr;
+    bool currentIsServer = true;
 };
 
 inline std::string Describe(const HostMask& mask)
@@ -187,6 +190,7 @@ public:
     {
         Call("SetUserHost " + std::string(nick) + " " + std::string(userHost));
     }
+    void SetInputDisabled(bool disabled) override { Call(disabled ? "InputDisabled" : "InputEnabled"); }
     void CloseSilently() override
     {
         Call("CloseSilently");
@@ -237,6 +241,10 @@ public:
     }
     bool IsDCC() const override { return dcc; }
     void OfferDccChat() override { Call("OfferDccChat"); }
+    void ConnectDccChat(std::uint32_t address, std::uint16_t port) override
+    {
+        Call("ConnectDccChat " + AddressToString(address) + " " + std::to_string(port));
+    }
     void ClearView() override { Call("ClearView"); }
 
     bool dcc = false;

@@ -89,7 +89,8 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
         {"message to a channel without a window", kNothing, {":bob!b@h PRIVMSG #other :hi"},
          {"query bob|bob|\x02[#other]\x02 hi|Message"}, {"new query bob", "attention"}},
         {"CTCP requests are not messages", kNothing,
-         {":bob!b@h PRIVMSG me :\x01VERSION\x01", ":bob!b@h PRIVMSG me :\x01", ":bob!b@h PRIVMSG me"}, {}, {}},
+         {":bob!b@h PRIVMSG me :\x01VERSION\x01", ":bob!b@h PRIVMSG me :\x01", ":bob!b@h PRIVMSG me"},
+         {"current|-|Received CTCP VERSION from bob|CTCP", "current|-|Received CTCP  from bob|CTCP"}, {}},
         // NOTICE
         {"NOTICE AUTH before registration",
          [](LineRig& rig, ScriptEventStub&) { rig.connection->Session.Flags.Clear(SESSION_REGISTERED); },
@@ -121,7 +122,8 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          {}},
         {"notice ignored", [](LineRig&, ScriptEventStub&) { IgnoreMask("bob!*@*", IgnoreNotices); },
          {":bob!b@h NOTICE me :psst"}, {}, {}},
-        {"CTCP reply is no notice", kNothing, {":bob!b@h NOTICE me :\x01VERSION x\x01"}, {}, {}},
+        {"CTCP reply is no notice", kNothing, {":bob!b@h NOTICE me :\x01VERSION x\x01"},
+         {"current|bob|CTCP VERSION reply: x|CTCP"}, {}},
         {"two bytes are too short for a CTCP reply", kNothing, {":bob!b@h NOTICE me :\x01\x01"},
          {"current|bob|\x01\x01|Notice"}, {"sound 1"}},
         // MODE

@@ -15,7 +15,12 @@ inline std::string KindName(TIRCEvent kind)
     case EvNormal: return "Normal";
     case EvMessage: return "Message";
     case EvOwnMessage: return "OwnMessage";
+    case EvJoin: return "Join";
+    case EvPart: return "Part";
+    case EvQuit: return "Quit";
     case EvCTCP: return "CTCP";
+    case EvDCC: return "DCC";
+    case EvDCCChat: return "DCCChat";
     case EvInfo: return "Info";
     case EvError: return "Error";
     case EvNickChange: return "NickChange";
@@ -23,6 +28,8 @@ inline std::string KindName(TIRCEvent kind)
     case EvAction: return "Action";
     case EvWallops: return "Wallops";
     case EvTopic: return "Topic";
+    case EvKick: return "Kick";
+    case EvMode: return "Mode";
     case EvNotice: return "Notice";
     case EvInvite: return "Invite";
     case EvWhois: return "Whois";

@@ -1,0 +1,80 @@
+#include "platform/FileNameGate.h"
+
+#include <charconv>
+#include <limits>
+
+namespace {
+
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+template <typename T>
+std::optional<T> ParseDecimal(std::string_view word)
+{
+    if (word.empty())
+        return std::nullopt;
+    for (const char c : word)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    T value = 0;
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (result.ec != std::errc() || result.ptr != word.data() + word.size())
+        return std::nullopt;
+    return value;
+}
+
+constexpr std::uint32_t kMulticastMask = 0xF0000000;
+constexpr std::uint32_t kMulticastNet = 0xE0000000;
+constexpr std::uint32_t kBroadcast = 0xFFFFFFFF;
+constexpr std::uint32_t kFirstUnprivilegedPort = 1024;
+constexpr std::uint32_t kLastPort = 65535;
+
+}  // namespace
+
+std::string SafeBaseName(std::string_view received)
+{
+    std::string name;
+    for (const char c : received)
+        if (!IsControl(c))
+            name += c;
+    const std::size_t separator = name.find_last_of("/\\");
+    if (separator != std::string::npos)
+        name.erase(0, separator + 1);
+    const std::size_t first = name.find_first_not_of('.');
+    name.erase(0, first == std::string::npos ? name.size() : first);
+    return name;
+}
+
+std::optional<std::filesystem::path> JoinInsideFolder(const std::filesystem::path& folder, std::string_view name)
+{
+    if (name.empty() || SafeBaseName(name) != name)
+        return std::nullopt;
+    const std::filesystem::path base = folder.lexically_normal();
+    const std::filesystem::path joined = (base / std::filesystem::path(std::string(name))).lexically_normal();
+    const std::filesystem::path inside = base.has_filename() ? base : base.parent_path();
+    if (joined.parent_path() != inside || joined.filename() != std::filesystem::path(std::string(name)))
+        return std::nullopt;
+    return joined;
+}
+
+std::optional<std::uint32_t> ParseDecimal32(std::string_view word)
+{
+    return ParseDecimal<std::uint32_t>(word);
+}
+
+std::optional<std::uint64_t> ParseDecimal64(std::string_view word)
+{
+    return ParseDecimal<std::uint64_t>(word);
+}
+
+bool IsAcceptableDccPeer(std::uint32_t hostOrderAddress, std::uint32_t port)
+{
+    if (hostOrderAddress == 0 || hostOrderAddress == kBroadcast)
+        return false;
+    if ((hostOrderAddress & kMulticastMask) == kMulticastNet)
+        return false;
+    return port >= kFirstUnprivilegedPort && port <= kLastPort;
+}

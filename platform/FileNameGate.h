@@ -1,0 +1,30 @@
+// The checks every DCC offer passes before anything acts on it: the file
+// name a peer gives is reduced to a safe base name and joined inside the
+// download folder, and the address and port it names must be reachable
+// peers, not this host's "any" address, a group or a broadcast address.
+// No Qt here.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The name without control bytes, without any folder part (up to the last
+// "/" or "\"), without leading dots. Empty when nothing is left: such a
+// name is refused.
+std::string SafeBaseName(std::string_view received);
+
+// folder / name, when the name is a safe base name and the joined path
+// stays directly inside the folder; none otherwise.
+std::optional<std::filesystem::path> JoinInsideFolder(const std::filesystem::path& folder, std::string_view name);
+
+// An unsigned decimal word, every byte a digit; none when it is empty,
+// holds anything else or does not fit the type.
+std::optional<std::uint32_t> ParseDecimal32(std::string_view word);
+std::optional<std::uint64_t> ParseDecimal64(std::string_view word);
+
+// An offer's address (host order) and port: refused are 0.0.0.0,
+// 224.0.0.0/4, 255.255.255.255 and ports below 1024. Loopback is allowed.
+bool IsAcceptableDccPeer(std::uint32_t hostOrderAddress, std::uint32_t port);

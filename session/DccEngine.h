@@ -1,0 +1,45 @@
+// What the CTCP handling hands DCC offers to: the transfer engine and the
+// offer dialogs. Installed by the DCC side; with none installed a file
+// offer stops after its checks and an offer to ask about shows nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class HostMask;
+class ServerConnection;
+
+class DccEngine {
+public:
+    virtual ~DccEngine() = default;
+
+    // Addresses in network order, ports in host order. A transfer belongs
+    // to a connection and a nick: RESUME and ACCEPT must match both as
+    // well as the port.
+
+    // Receives an offered file into path (inside the download folder),
+    // from the start or appended to what is there.
+    virtual void ReceiveFile(ServerConnection& connection, std::string_view nick, bool resume, std::uint16_t port,
+                             std::uint32_t address, std::uint64_t size, const std::string& path) = 0;
+    // A send of ours on that port to that nick resumes at position; false
+    // when there is no such transfer.
+    virtual bool SetResumePosition(ServerConnection& connection, std::string_view nick, std::uint16_t port,
+                                   std::uint64_t position) = 0;
+    // The peer accepted our resume: the receive on that port connects.
+    virtual void ConnectByPort(ServerConnection& connection, std::string_view nick, std::uint16_t port) = 0;
+    // The size of a file; none when it does not exist.
+    virtual std::optional<std::uint64_t> FileSizeOf(const std::string& path);
+
+    // The modeless offer dialogs. fileName is the safe base name.
+    virtual void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+                               std::string_view fileName, std::uint16_t port, std::uint32_t address) = 0;
+    virtual void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+                               std::uint32_t address) = 0;
+};
+
+// Null removes it. An installed engine outlives its installation.
+void InstallDccEngine(DccEngine* engine);
+// The installed engine; null when there is none.
+DccEngine* InstalledDccEngine();

@@ -1,0 +1,30 @@
+// The video-chat bridge's part in received CTCP requests. Until the
+// bridge installs itself it is not available and handles nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class HostMask;
+class ServerConnection;
+
+class Lumiko {
+public:
+    virtual ~Lumiko() = default;
+
+    // The installed bridge, else one that does nothing.
+    static Lumiko& Instance();
+    // Null goes back to the one that does nothing. The bridge outlives its installation.
+    static void Install(Lumiko* bridge);
+
+    virtual bool IsAvailable() const { return false; }
+    // A DCC CHAT offer whose protocol word starts with "LUMIKO"; address in
+    // network order. 0 when handled, 1 otherwise (the offer is malformed).
+    virtual int HandleDccChat(ServerConnection& /*connection*/, std::string_view /*word*/, std::string_view /*nick*/,
+                              std::uint32_t /*address*/)
+    {
+        return 1;
+    }
+    // A CTCP LUMIKO request's arguments.
+    virtual void HandleCtcp(ServerConnection& /*connection*/, const HostMask& /*sender*/, std::string_view /*args*/) {}
+};

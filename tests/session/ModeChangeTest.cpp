@@ -1,0 +1,118 @@
+// Channel mode changes: what is printed and raised, in which order, and
+// what the model holds afterwards.
+#include "tests/session/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ModeCase {
+    const char* name;
+    std::vector<std::string> lines;  // the last one is the change looked at
+    std::vector<std::string> shown;  // "#c: text" prints and "event <name> <texts>" in order
+    std::string members;
+    std::string letters = "";
+    std::string key = "";
+    int limit = 0;
+};
+
+std::string EventName(ScriptEventId id)
+{
+    const std::string_view constant = ScriptEventConstant(id);
+    return constant.empty() ? std::to_string(static_cast<int>(id)) : std::string(constant);
+}
+
+TEST(ModeChange, PrintsRaisesAndUpdatesInOrder)
+{
+    const std::string m = ":x!x@h MODE #c ";
+    const ModeCase cases[] = {
+        {"users in the fixed list order, events first",
+         {m + "+ov-v a b c"},
+         {"event SE_OP a", "event SE_VOICE b", "event SE_DEVOICE c", "#c: x opped a", "#c: x gave voice to b",
+          "#c: x removed voice from c", "event SE_MODE +ov-v"},
+         "5 @a +b c me"},
+        {"flags in letter order", {m + "+nt-s"},
+         {"event SE_MODE +nt-s", "#c: x set channel modes to no external messages, topic protection, not secret"},
+         "5 a b +c me", "tn"},
+        {"limit and key", {m + "+lk 10 pw"},
+         {"event SE_MODE +lk", "#c: x set channel modes to limited to 10 users, keyword to pw"}, "5 a b +c me", "lk",
+         "pw", 10},
+        {"-l takes no argument", {m + "+l 5", m + "-l+o a"},
+         {"event SE_OP a", "#c: x opped a", "event SE_MODE -l+o", "#c: x set channel modes to no users limit"},
+         "5 @a b +c me"},
+        {"-k stores its argument", {m + "+k pw", m + "-k pw"},
+         {"event SE_MODE -k", "#c: x set channel modes to no keyword"}, "5 a b +c me", "", "pw"},
+        {"a server's -k *", {m + "+k pw", m + "-k *"}, {"event SE_MODE -k", "#c: x set channel modes to no keyword"},
+         "5 a b +c me", "", "*"},
+        {"an unknown letter takes no argument: the rest shift", {m + "+fo 5 a"},
+         {"event SE_OP 5", "event SE_MODE +fo", "#c: x sets mode +fo 5 a"}, "@5 a b +c me"},
+        {"a ban", {m + "+b *!*@h"}, {"event SE_BAN *!*@h", "#c: x banned *!*@h", "event SE_MODE +b"}, "5 a b +c me"},
+        {"q is a flag without a PREFIX", {m + "+q"}, {"event SE_MODE +q", "#c: x set channel modes to quiet"},
+         "5 a b +c me", "q"},
+        {"a sign alone", {m + "+"}, {"event SE_MODE +"}, "5 a b +c me"},
+        {"a missing argument", {m + "+o"}, {"event SE_OP ", "#c: x opped ", "event SE_MODE +o"}, "5 a b +c me"},
+        {"letters before a sign are set", {m + "o a"}, {"event SE_OP a", "#c: x opped a", "event SE_MODE o"},
+         "5 @a b +c me"},
+        {"half-ops raise events by number", {m + "+h-h a c"},
+         {"event 45 a", "event 46 c", "#c: x half-opped a", "#c: x de-half-opped c", "event SE_MODE +h-h"},
+         "5 %a b +c me"},
+        {"owner without an event", {m + "+O b"}, {"#c: x gave channel owner status to b", "event SE_MODE +O"},
+         "5 a ~b +c me"},
+        {"mask lists in their order", {m + "+eI-e m1 m2 m3"},
+         {"#c: x added a ban exception for m1", "#c: x removed the ban exception for m3",
+          "#c: x added an auto-invite for m2", "event SE_MODE +eI-e"},
+         "5 a b +c me"},
+        {"one line per list", {m + "+oo-b a b m"},
+         {"event SE_OP a", "event SE_OP b", "event SE_UNBAN m", "#c: x opped a, b", "#c: x unbanned m",
+          "event SE_MODE +oo-b"},
+         "5 @a @b +c me"},
+        {"PREFIX statuses take their nick", {":srv 005 me PREFIX=(qaohv)~&@%+ :are supported", m + "+qo a b"},
+         {"event SE_OP b", "event SE_MODE +qo", "#c: x sets mode +qo a b"}, "5 ~a @b +c me"},
+        {"PREFIX admin and removal", {":srv 005 me PREFIX=(qaohv)~&@%+ :are supported", m + "+a c", m + "-q+t c"},
+         {"event SE_MODE -q+t", "#c: x sets mode -q+t c"}, "5 a b &+c me", "t"},
+        {"the reply after a join", {":srv 324 me #c +tnl 25"},
+         {"#c: Channel modes of #c are topic protection, no external messages, limited to 25 users"}, "5 a b +c me",
+         "tnl", "", 25},
+        {"a reply of a sign alone", {":srv 324 me #c +"}, {}, "5 a b +c me"},
+        {"an empty reply", {":srv 324 me #c"}, {}, "5 a b +c me"},
+        {"a reply with an unknown letter", {":srv 324 me #c +tf x"}, {"#c: Channel modes of #c are +tf x"},
+         "5 a b +c me", "t"},
+    };
+    for (const ModeCase& c : cases) {
+        PrefsGuard prefs;
+        Preferences.SetNickSort(0);
+        ScriptEventStub scripts;
+        ModelRig rig;
+        ChannelModel& channel = rig.JoinWith("#c", "a b +c me 5");
+        for (std::size_t i = 0; i + 1 < c.lines.size(); ++i)
+            rig.Feed(c.lines[i]);
+        rig.Forget();
+        scripts.onFire = [&](ScriptEventId id, const ScriptEventArgs& args) {
+            if (id == SE_RAW)
+                return;
+            std::string entry = "event " + EventName(id);
+            for (std::string_view text : args.texts)
+                entry += " " + std::string(text);
+            rig.sink.log.push_back(entry);
+        };
+        rig.Feed(c.lines.back());
+        // Prints and events, in the order they came.
+        std::vector<std::string> shown;
+        for (const std::string& entry : rig.sink.log)
+            if (entry.rfind("#c: ", 0) == 0 || entry.rfind("event ", 0) == 0)
+                shown.push_back(entry);
+
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(Members(channel), c.members) << c.name;
+        EXPECT_EQ(channel.Data.ModeLetters(), c.letters) << c.name;
+        EXPECT_EQ(channel.Data.Key, c.key) << c.name;
+        EXPECT_EQ(channel.Data.Limit, c.limit) << c.name;
+        EXPECT_TRUE(rig.sink.Called("#c modes " + c.letters)) << c.name;
+        for (const RecordingSink::Line& l : rig.sink.lines) {
+            EXPECT_EQ(l.kind, EvMode) << c.name;
+            EXPECT_TRUE(l.noFilter) << c.name;
+        }
+    }
+}
+
+}  // namespace
