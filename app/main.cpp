@@ -1,6 +1,7 @@
 #include "platform/sound/SoundPlayer.h"
 #include "settings/LinkGate.h"
 #include "windows/AppForms.h"
+#include "windows/ConversationWindows.h"
 #include "windows/CrashCatcher.h"
 #include "windows/ExitSignals.h"
 #include "windows/LinkDesktopQt.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     LinkDesktopQt linkDesktop;
     InstallLinkDesktop(&linkDesktop);
     DefaultSoundPlayer().SetBeep([] { QApplication::beep(); });
+    RegisterConversationWindows();
 
     std::unique_ptr<TAppForms> forms;
     // A signal is read in the event loop, when the forms exist.

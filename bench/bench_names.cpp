@@ -2,6 +2,8 @@
 // connection's line handling, then churn on that channel (joins, parts,
 // quits with three other channels open, nick changes, ops). Prints
 // milliseconds per phase, microseconds per event and resident memory.
+#include "bench/NamesWorkload.h"
+#include "bench/ResidentMemory.h"
 #include "platform/network/HostResolver.h"
 #include "session/ChannelModel.h"
 #include "session/HeadlessWindowHost.h"
@@ -14,21 +16,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kMembers = 10000;
-constexpr int kJoins = 5000;
-constexpr int kParts = 5000;
-constexpr int kQuits = 5000;
-constexpr int kNicks = 1000;
-constexpr int kOps = 1000;
-constexpr std::size_t kNamesLineBytes = 400;
 
 class SilentSink : public SessionSink {
 public:
@@ -44,65 +37,6 @@ public:
     void UpdateStatusPanels() override {}
     void ShowFavourites(std::string_view) override {}
     void PlaySound(SoundEvent) override {}
-};
-
-std::string Member(int i)
-{
-    char nick[16];
-    std::snprintf(nick, sizeof nick, "user%05d", i);
-    return nick;
-}
-
-// A few owners and operators, some voiced, the rest plain.
-std::string Prefixed(int i)
-{
-    if (i % 500 == 0)
-        return "~@" + Member(i);
-    if (i % 50 == 0)
-        return "@" + Member(i);
-    if (i % 10 == 0)
-        return "+" + Member(i);
-    return Member(i);
-}
-
-std::vector<std::string> NamesBurst()
-{
-    const std::string head = ":irc.example.org 353 me = #big :";
-    std::vector<std::string> lines;
-    std::string line = head;
-    for (int i = 0; i < kMembers; ++i) {
-        const std::string name = Prefixed(i);
-        if (line.size() + name.size() + 1 > kNamesLineBytes) {
-            lines.push_back(line);
-            line = head;
-        }
-        if (line.size() > head.size())
-            line += ' ';
-        line += name;
-    }
-    lines.push_back(line);
-    lines.push_back(":irc.example.org 366 me #big :End of NAMES list");
-    return lines;
-}
-
-double ResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kib = 0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-struct Phase {
-    const char* name;
-    std::vector<std::string> lines;
 };
 
 void Run(ServerConnection& connection, const Phase& phase)
@@ -135,43 +69,24 @@ int main(int argc, char** argv)
     connection.Session.Flags.Set(SESSION_REGISTERED);
 
     const double before = ResidentMiB();
-    connection.HandleLine(":me!u@me.host JOIN #big");
-    Run(connection, {"names burst (10,000 members)", NamesBurst()});
-    const ChannelModel* big = host.Channel("#big");
+    const std::string channel = "#big";
+    connection.HandleLine(":me!u@me.host JOIN " + channel);
+    Run(connection, NamesBurst('a', channel));
+    const ChannelModel* big = host.Channel(channel);
     if (!big || big->Users().Count() != kMembers) {
         std::fprintf(stderr, "the names burst did not make %d members\n", kMembers);
         return 1;
     }
     const double afterBurst = ResidentMiB();
 
-    Phase joins{"joins", {}};
-    Phase parts{"parts", {}};
-    for (int i = 0; i < kJoins; ++i)
-        joins.lines.push_back(":join" + std::to_string(i) + "!u@host" + std::to_string(i) + ".example.org JOIN #big");
-    for (int i = 0; i < kParts; ++i)
-        parts.lines.push_back(":join" + std::to_string(i) + "!u@host" + std::to_string(i)
-                              + ".example.org PART #big :bye");
-    Run(connection, joins);
-    Run(connection, parts);
-
-    for (const char* other : {"#a", "#b", "#c"}) {
-        connection.HandleLine(std::string(":me!u@me.host JOIN ") + other);
-        connection.HandleLine(std::string(":irc.example.org 353 me = ") + other + " :@me someone else");
-        connection.HandleLine(std::string(":irc.example.org 366 me ") + other + " :End of NAMES list");
-    }
-    Phase quits{"quits (four channels open)", {}};
-    for (int i = 0; i < kQuits; ++i)
-        quits.lines.push_back(":" + Member(i * 2 + 1) + "!u@h.example.org QUIT :Client closed connection");
-    Run(connection, quits);
-
-    Phase nicks{"nick changes", {}};
-    Phase ops{"+o", {}};
-    for (int i = 0; i < kNicks; ++i)
-        nicks.lines.push_back(":" + Member(i * 2) + "!u@h NICK renamed" + std::to_string(i));
-    for (int i = 0; i < kOps; ++i)
-        ops.lines.push_back(":op!o@h MODE #big +o " + Member(kNicks * 2 + i * 2));
-    Run(connection, nicks);
-    Run(connection, ops);
+    const ChurnPhases churn = Churn('a', channel);
+    Run(connection, churn.joins);
+    Run(connection, churn.parts);
+    for (const std::string& line : OtherChannels('a'))
+        connection.HandleLine(line);
+    Run(connection, churn.quits);
+    Run(connection, churn.nicks);
+    Run(connection, churn.ops);
 
     std::printf("members now %zu, %d ops\n", big->Users().Count(), big->Users().Ops());
     std::printf("resident memory: %.1f MiB at start, %.1f MiB after the burst, %.1f MiB at the end\n", before,

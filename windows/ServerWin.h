@@ -82,6 +82,7 @@ public:
     void SetCaptions(std::string_view caption, std::string_view buttonCaption) override;
     void RawLine(std::string_view line) override;
     void MarkChannelsParted() override;
+    bool CurrentIsServerWindow() const override;
     void CloseChannelWindows() override;
     void ClearChannelList() override;
     void UpdateStatusPanels() override;

@@ -4,25 +4,14 @@
 #include "windows/IRCList.h"
 #include "windows/MainWin.h"
 #include "windows/MySpeedButton.h"
-#include "windows/text/FormattingCodes.h"
+#include "windows/WindowPrint.h"
 
 #include <QMdiSubWindow>
 
 void TServerWin::AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind, bool noFilter)
 {
-    frame_.URLCatcher().ScanLine(nick ? *nick : std::string_view("-"), text);
-    std::string line(text);
-    if (!noFilter) {
-        const FilterWindow window{FilterWindowKind::Server, caption_, this};
-        if (!Preferences.GetFilters().Apply(nick, line, kind, window))
-            return;
-    }
-    if (Preferences.GetStripColors())
-        line = StripColours(line);
-    view_->AddRow(nick, line, kind);
-    log_.WriteLine(nick, line, kind);
-    if (button_ && !IsActiveForm())
-        button_->SetCaptionColor(NewTextCaptionColor(button_->CaptionColor(), kind, false));
+    PrintLine({frame_, *view_, log_, button_, IsActiveForm(), false}, {FilterWindowKind::Server, caption_, this},
+              nick, text, kind, noFilter);
 }
 
 void TServerWin::PrintToCurrent(std::string_view label, std::string_view text, TIRCEvent kind)

@@ -35,8 +35,14 @@ void TServerWin::RawLine(std::string_view line)
 
 void TServerWin::MarkChannelsParted()
 {
-    // Nothing to tell yet: channel targets have no not-joined call until
-    // the channel windows bring one.
+    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->ChanWindows))
+        if (channel)
+            channel->SetInputDisabled(true);
+}
+
+bool TServerWin::CurrentIsServerWindow() const
+{
+    return !current_ || current_ == this;
 }
 
 void TServerWin::CloseChannelWindows()

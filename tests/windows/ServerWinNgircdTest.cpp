@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/support/Ngircd.h"
+#include "tests/support/RawIrcWatch.h"
 #include "tests/support/TempHome.h"
 #include "tests/windows/FrameTestSupport.h"
 #include "windows/AppForms.h"
@@ -13,24 +14,9 @@
 
 namespace {
 
-// Reads what the client receives while the event loop runs, until a line
-// holds the needle.
 bool Sees(RawIrcClient& client, std::string_view needle, std::vector<std::string>& seen, int timeoutMs = 10000)
 {
-    const auto holds = [&] {
-        return std::any_of(seen.begin(), seen.end(),
-                           [&](const std::string& line) { return line.find(needle) != std::string::npos; });
-    };
-    return WaitUntil(
-        [&] {
-            while (std::optional<std::string> line = client.ReadLine(5)) {
-                if (line->rfind("PING ", 0) == 0)
-                    client.Send("PONG " + line->substr(5));
-                seen.push_back(*line);
-            }
-            return holds();
-        },
-        timeoutMs);
+    return SeesWhileLooping(client, needle, seen, timeoutMs);
 }
 
 bool ViewHas(const TIRCList& view, std::string_view text)
