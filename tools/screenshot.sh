@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts a local ngircd and Velko under a virtual X display, waits until the
-# server has welcomed Velko, and grabs the whole screen.
+# Starts a local ngircd and Velko under a virtual X display, waits until
+# Velko has joined its channel, and grabs the whole screen.
 #   tools/screenshot.sh [velko-binary] [output.png]
 # Defaults: build/app/velko and velko-screenshot.png. Needs ngircd, xvfb-run,
 # twm and ImageMagick's import (scripts/setup-debian.sh installs them).
@@ -104,7 +104,7 @@ sleep 1
 "$velko" > "$work/velko.log" 2>&1 &
 velko_pid=\$!
 for _ in \$(seq 1 300); do
-  if grep -rqs "Welcome to the Internet Relay Network" "$home/Logs"; then
+  if grep -rqs "End of NAMES list" "$home/Logs"; then
     break
   fi
   sleep 0.1
