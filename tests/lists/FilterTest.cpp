@@ -31,7 +31,7 @@ private:
     std::vector<std::string>& calls_;
 };
 
-struct FilterSpec {
+struct FilterSetup {
     const char* look;
     std::uint32_t actions;
     std::uint8_t applyOn = ApplyOnAllWindows;
@@ -39,15 +39,15 @@ struct FilterSpec {
     std::uint32_t colour = 0;
 };
 
-std::unique_ptr<TFilter> MakeFilter(const FilterSpec& spec)
+std::unique_ptr<TFilter> MakeFilter(const FilterSetup& setup)
 {
     auto filter = std::make_unique<TFilter>();
-    filter->Filter = spec.look;
-    filter->Actions.SetValue(spec.actions);
-    filter->ApplyOn = spec.applyOn;
-    filter->WinMatching = spec.pattern;
-    filter->WinExcluding = spec.pattern;
-    filter->ColorToSet = spec.colour;
+    filter->Filter = setup.look;
+    filter->Actions.SetValue(setup.actions);
+    filter->ApplyOn = setup.applyOn;
+    filter->WinMatching = setup.pattern;
+    filter->WinExcluding = setup.pattern;
+    filter->ColorToSet = setup.colour;
     filter->Sound = "/snd/f.wav";
     return filter;
 }
@@ -60,7 +60,7 @@ TEST(FilterApply, ActsOnMatchingLinesInOrder)
 {
     struct Case {
         const char* name;
-        std::vector<FilterSpec> filters;
+        std::vector<FilterSetup> filters;
         FilterWindowKind window;
         const char* caption;
         const char* text;
@@ -122,8 +122,8 @@ TEST(FilterApply, ActsOnMatchingLinesInOrder)
     };
     for (const Case& c : cases) {
         FilterMgr filters;
-        for (const FilterSpec& spec : c.filters)
-            filters.Add(MakeFilter(spec));
+        for (const FilterSetup& setup : c.filters)
+            filters.Add(MakeFilter(setup));
         RecordingHost host;
         RecordingPlayer player(host.calls);
         const FilterWindow window{c.window, c.caption, &host};

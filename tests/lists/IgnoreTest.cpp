@@ -10,19 +10,19 @@
 
 namespace {
 
-struct EntrySpec {
+struct EntrySetup {
     const char* mask;
     std::uint32_t events;
     bool exclude = false;
 };
 
-void AddEntries(IgnoreMgr& ignore, const std::vector<EntrySpec>& entries)
+void AddEntries(IgnoreMgr& ignore, const std::vector<EntrySetup>& entries)
 {
-    for (const EntrySpec& spec : entries) {
+    for (const EntrySetup& setup : entries) {
         auto entry = std::make_unique<TIgnore>();
-        entry->SetMask(spec.mask);
-        entry->SetEvents(spec.events);
-        entry->SetExclude(spec.exclude);
+        entry->SetMask(setup.mask);
+        entry->SetEvents(setup.events);
+        entry->SetExclude(setup.exclude);
         ignore.Add(std::move(entry));
     }
 }
@@ -51,7 +51,7 @@ TEST(IgnoreList, FirstMatchingEntryDecides)
 {
     struct Case {
         const char* name;
-        std::vector<EntrySpec> entries;
+        std::vector<EntrySetup> entries;
         bool enabled;
         const char* line;
         std::uint32_t bit;
