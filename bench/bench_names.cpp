@@ -4,12 +4,12 @@
 // milliseconds per phase, microseconds per event and resident memory.
 #include "bench/NamesWorkload.h"
 #include "bench/ResidentMemory.h"
+#include "bench/SilentSink.h"
 #include "platform/network/HostResolver.h"
 #include "session/ChannelModel.h"
 #include "session/HeadlessWindowHost.h"
 #include "session/Identd.h"
 #include "session/ServerConnection.h"
-#include "session/SessionSink.h"
 #include "session/socket/IODispatcher.h"
 
 #include <QCoreApplication>
@@ -22,22 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class SilentSink : public SessionSink {
-public:
-    void AddMessage(std::optional<std::string_view>, std::string_view, TIRCEvent, bool) override {}
-    void PrintToCurrent(std::string_view, std::string_view, TIRCEvent) override {}
-    void AddViewRow(std::string_view, TIRCEvent) override {}
-    void SetInputText(std::string_view) override {}
-    void SetCaptions(std::string_view, std::string_view) override {}
-    void RawLine(std::string_view) override {}
-    void MarkChannelsParted() override {}
-    void CloseChannelWindows() override {}
-    void ClearChannelList() override {}
-    void UpdateStatusPanels() override {}
-    void ShowFavourites(std::string_view) override {}
-    void PlaySound(SoundEvent) override {}
-};
 
 void Run(ServerConnection& connection, const Phase& phase)
 {

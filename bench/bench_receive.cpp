@@ -1,9 +1,9 @@
 // Receive speed: 100,000 server lines from a loopback peer through the
 // connection's line cutting and line handling, in lines per second.
+#include "bench/SilentSink.h"
 #include "platform/network/HostResolver.h"
 #include "session/Identd.h"
 #include "session/ServerConnection.h"
-#include "session/SessionSink.h"
 #include "session/socket/IODispatcher.h"
 #include "session/socket/TcpSocket.h"
 
@@ -19,24 +19,14 @@ namespace {
 
 constexpr int kLines = 100000;
 
-class CountingSink : public SessionSink {
+// Quits the application at the last line.
+class CountingSink : public SilentSink {
 public:
-    void AddMessage(std::optional<std::string_view>, std::string_view, TIRCEvent, bool) override {}
-    void PrintToCurrent(std::string_view, std::string_view, TIRCEvent) override {}
-    void AddViewRow(std::string_view, TIRCEvent) override {}
-    void SetInputText(std::string_view) override {}
-    void SetCaptions(std::string_view, std::string_view) override {}
     void RawLine(std::string_view) override
     {
         if (++lines == kLines)
             QCoreApplication::quit();
     }
-    void MarkChannelsParted() override {}
-    void CloseChannelWindows() override {}
-    void ClearChannelList() override {}
-    void UpdateStatusPanels() override {}
-    void ShowFavourites(std::string_view) override {}
-    void PlaySound(SoundEvent) override {}
 
     int lines = 0;
 };

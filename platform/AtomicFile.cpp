@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -34,18 +35,33 @@ void SyncFolder(const std::filesystem::path& folder)
     }
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t mode)
+// A new temporary file beside path, holding content with the mode and
+// synced; its name, or none (nothing left behind) when it cannot be made.
+std::optional<std::string> WriteTemporaryBeside(const std::filesystem::path& path, std::string_view content,
+                                                mode_t mode)
 {
     std::string temp = path.string() + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return std::nullopt;
     const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+    if (!written || !closed) {
         unlink(temp.c_str());
+        return std::nullopt;
+    }
+    return temp;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t mode)
+{
+    const std::optional<std::string> temp = WriteTemporaryBeside(path, content, mode);
+    if (!temp)
+        return false;
+    if (rename(temp->c_str(), path.c_str()) != 0) {
+        unlink(temp->c_str());
         return false;
     }
     SyncFolder(path.parent_path());
@@ -54,15 +70,12 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
 
 bool CreateFileExclusively(const std::filesystem::path& path, std::string_view content, mode_t mode)
 {
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    const std::optional<std::string> temp = WriteTemporaryBeside(path, content, mode);
+    if (!temp)
         return false;
-    const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    const bool linked = written && closed && link(temp.c_str(), path.c_str()) == 0;
+    const bool linked = link(temp->c_str(), path.c_str()) == 0;
     const int linkError = errno;
-    unlink(temp.c_str());
+    unlink(temp->c_str());
     if (!linked) {
         errno = linkError;
         return false;

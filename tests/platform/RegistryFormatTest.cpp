@@ -1,18 +1,7 @@
 #include "platform/RegistryFormat.h"
+#include "tests/platform/AllBytes.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-std::string AllBytes()
-{
-    std::string bytes;
-    for (int c = 0; c < 256; ++c)
-        bytes += static_cast<char>(c);
-    return bytes;
-}
-
-}  // namespace
 
 TEST(RegistryFormat, WritesKeysInOrderWithEscapes)
 {

@@ -1,11 +1,11 @@
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
+#include "tests/platform/AllBytes.h"
+#include "tests/support/ProcessRace.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,14 +24,6 @@ protected:
 private:
     TempDir dir_;
 };
-
-std::string AllBytes()
-{
-    std::string bytes;
-    for (int c = 0; c < 256; ++c)
-        bytes += static_cast<char>(c);
-    return bytes;
-}
 
 }  // namespace
 
@@ -348,35 +340,17 @@ TEST(RegistryModes, FileAndFolderArePrivate)
 TEST_F(RegistryStore, ConcurrentProcessesLoseNoCommit)
 {
     constexpr int kRounds = 60;
-    int release[2];
-    ASSERT_EQ(pipe(release), 0);
-    pid_t children[2];
-    for (int id = 0; id < 2; ++id) {
-        children[id] = fork();
-        ASSERT_GE(children[id], 0);
-        if (children[id] == 0) {
-            close(release[1]);
-            char go;
-            if (read(release[0], &go, 1) < 0)
-                _exit(2);
-            bool ok = true;
-            for (int i = 0; i < kRounds; ++i) {
-                Registry registry(StorePath());
-                ok = ok && registry.OpenKey("Process" + std::to_string(id), true)
-                     && registry.WriteInteger("Value" + std::to_string(i), static_cast<std::uint32_t>(i))
-                     && registry.OpenKey("Shared", true) && registry.WriteInteger("Last", static_cast<std::uint32_t>(id))
-                     && registry.Commit();
-            }
-            _exit(ok ? 0 : 1);
+    EXPECT_TRUE(RaceChildren(2, [&](int id) {
+        bool ok = true;
+        for (int i = 0; i < kRounds; ++i) {
+            Registry registry(StorePath());
+            ok = ok && registry.OpenKey("Process" + std::to_string(id), true)
+                 && registry.WriteInteger("Value" + std::to_string(i), static_cast<std::uint32_t>(i))
+                 && registry.OpenKey("Shared", true) && registry.WriteInteger("Last", static_cast<std::uint32_t>(id))
+                 && registry.Commit();
         }
-    }
-    close(release[0]);
-    close(release[1]);
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return ok;
+    }));
     Registry registry(StorePath());
     for (int id = 0; id < 2; ++id) {
         ASSERT_TRUE(registry.OpenKey("Process" + std::to_string(id), false));

@@ -1,13 +1,12 @@
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
 #include "platform/Secrets.h"
+#include "tests/support/ProcessRace.h"
 #include "tests/support/TempHome.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -106,28 +105,10 @@ TEST(Secrets, KeyThatCannotBeMadeOrReadRefusesToSeal)
 TEST(Secrets, ProcessesRacingToMakeTheKeyShareOne)
 {
     TempHome home;
-    int release[2];
-    ASSERT_EQ(pipe(release), 0);
-    pid_t children[4];
-    for (int id = 0; id < 4; ++id) {
-        children[id] = fork();
-        ASSERT_GE(children[id], 0);
-        if (children[id] == 0) {
-            close(release[1]);
-            char go;
-            if (read(release[0], &go, 1) < 0)
-                _exit(2);
-            const auto blob = Seal("shared");
-            _exit(blob && WriteFileAtomically(home.Path() + "/blob" + std::to_string(id), *blob) ? 0 : 1);
-        }
-    }
-    close(release[0]);
-    close(release[1]);
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EXPECT_TRUE(RaceChildren(4, [&](int id) {
+        const auto blob = Seal("shared");
+        return blob && WriteFileAtomically(home.Path() + "/blob" + std::to_string(id), *blob);
+    }));
     for (int id = 0; id < 4; ++id)
         EXPECT_EQ(Unseal(FileText(home.Path() + "/blob" + std::to_string(id))), "shared") << id;
 }

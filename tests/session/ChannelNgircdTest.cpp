@@ -1,6 +1,7 @@
 // Channel models, query sessions, CTCP and DCC against a real server, with
 // two connections: alice (A) and bob (B).
 #include "tests/session/ModelTestSupport.h"
+#include "tests/session/NgircdClient.h"
 
 #include "settings/VersionInfo.h"
 #include "tests/support/TempHome.h"
@@ -9,58 +10,19 @@
 
 namespace {
 
-ConnectionTimings QuickTimings()
-{
-    ConnectionTimings timings;
-    timings.throttleMs = 20;
-    return timings;
-}
+struct Client : NgircdClient<RecordingModels> {
+    using NgircdClient::NgircdClient;
 
-struct Client {
-    Client(const NgircdServer& server, const char* nick) : models(rig.sink)
-    {
-        rig.Make(Settings("127.0.0.1", server.Port(), {nick}), QuickTimings());
-        rig.connection->SetWindowHost(&models.host);
-        rig.connection->Connect();
-        registered = rig.WaitRegistered() && WaitUntil([&] { return rig.connection->WhoActions.empty(); });
-    }
-
-    void Run(const std::string& line, ConversationTarget* context = nullptr)
-    {
-        rig.connection->ExecuteCommand(context, line);
-    }
-    bool WaitShown(const std::string& shown)
-    {
-        return WaitUntil([&] {
-            for (const RecordingSink::Line& l : rig.sink.lines)
-                if (Show(l) == shown)
-                    return true;
-            return false;
-        });
-    }
-    bool WaitStarting(const std::string& start)
-    {
-        return WaitUntil([&] {
-            for (const RecordingSink::Line& l : rig.sink.lines)
-                if (Show(l).rfind(start, 0) == 0)
-                    return true;
-            return false;
-        });
-    }
     // The live channel model, once its names list is done.
     ChannelModel* WaitChannel(const std::string& name)
     {
         ChannelModel* model = nullptr;
         WaitUntil([&] {
-            model = models.host.Channel(name);
+            model = windows.host.Channel(name);
             return model && model->NamesDone() && model->Users().Count() > 0;
         });
         return model;
     }
-
-    ConnectionRig rig;
-    RecordingModels models;
-    bool registered = false;
 };
 
 const std::string kHost = "~vuser@127.0.0.1";
@@ -91,34 +53,34 @@ TEST(ChannelNgircd, TwoUsersInOneChannel)
         return bt->FindUser("alice")->UserHost == kHost && bt->FindUser("bob")->UserHost == kHost;
     }));
     EXPECT_FALSE(b.rig.sink.Printed("End of WHO list"));
-    ASSERT_TRUE(a.WaitShown("#t|-|bob (" + kHost + ") has joined #t|Join|nf"));
+    ASSERT_TRUE(a.WaitPrinted("#t|-|bob (" + kHost + ") has joined #t|Join|nf"));
     EXPECT_EQ(Members(*at), "@alice bob");
-    EXPECT_EQ(a.models.ViewOf(*at)->stats, "2 users, 1 ops");
+    EXPECT_EQ(a.windows.ViewOf(*at)->stats, "2 users, 1 ops");
 
     bt->InputText("hello all");
-    EXPECT_TRUE(b.WaitShown("#t|bob|hello all|OwnMessage|nf"));
-    EXPECT_TRUE(a.WaitShown("#t|bob|hello all|Normal"));
+    EXPECT_TRUE(b.WaitPrinted("#t|bob|hello all|OwnMessage|nf"));
+    EXPECT_TRUE(a.WaitPrinted("#t|bob|hello all|Normal"));
 
     a.Run("topic a new topic", at);
-    ASSERT_TRUE(b.WaitShown("#t|-|alice has set the topic to \"a new topic\"|Topic"));
+    ASSERT_TRUE(b.WaitPrinted("#t|-|alice has set the topic to \"a new topic\"|Topic"));
     EXPECT_EQ(bt->GetTopic(), "a new topic");
     EXPECT_EQ(bt->Data.TopicSetBy, "alice (" + kHost + ")");
 
     a.Run("mode #t +ov-v bob bob bob", at);
-    ASSERT_TRUE(b.WaitShown("#t|-|alice removed voice from bob|Mode|nf"));
+    ASSERT_TRUE(b.WaitPrinted("#t|-|alice removed voice from bob|Mode|nf"));
     EXPECT_TRUE(b.rig.sink.Printed("alice opped bob"));
     EXPECT_TRUE(b.rig.sink.Printed("alice gave voice to bob"));
     EXPECT_EQ(Members(*bt), "@alice @bob");
     EXPECT_EQ(bt->OwnStatusIcon(), 0);
 
     a.Run("mode #t +lk 10 pw", at);
-    ASSERT_TRUE(b.WaitStarting("#t|-|alice set channel modes to "));
+    ASSERT_TRUE(b.WaitPrintedStarting("#t|-|alice set channel modes to "));
     EXPECT_EQ(bt->Data.Limit, 10);
     EXPECT_EQ(bt->Data.Key, "pw");
     EXPECT_EQ(bt->Data.ModeLetters(), "lk");
     // This server answers a bare -k with "-k *", and lists its member statuses.
     a.Run("mode #t -k", at);
-    ASSERT_TRUE(b.WaitShown("#t|-|alice set channel modes to no keyword|Mode|nf"));
+    ASSERT_TRUE(b.WaitPrinted("#t|-|alice set channel modes to no keyword|Mode|nf"));
     EXPECT_EQ(bt->Data.Key, "*");
     EXPECT_EQ(b.rig.connection->Session.PrefixModes, "qaohv");
     EXPECT_EQ(b.rig.connection->Session.PrefixChars, "~&@%+");
@@ -126,28 +88,28 @@ TEST(ChannelNgircd, TwoUsersInOneChannel)
     ASSERT_TRUE(WaitUntil([&] { return bt->Data.Key == "pw"; }));
 
     b.Run("nick bobby");
-    ASSERT_TRUE(a.WaitShown("#t|-|bob is now known as bobby|NickChange|nf"));
+    ASSERT_TRUE(a.WaitPrinted("#t|-|bob is now known as bobby|NickChange|nf"));
     EXPECT_EQ(Members(*at), "@alice @bobby");
     ASSERT_TRUE(WaitUntil([&] { return Members(*bt) == "@alice @bobby"; }));
 
     // Kicked: the window keeps its members, greys and rejoins with the key.
     b.rig.sink.lines.clear();
     a.Run("kick bobby out you go", at);
-    ASSERT_TRUE(b.WaitShown("#t|-|You've been kicked out #t by alice (out you go)|Kick|nf"));
+    ASSERT_TRUE(b.WaitPrinted("#t|-|You've been kicked out #t by alice (out you go)|Kick|nf"));
     EXPECT_TRUE(b.rig.sink.Called("#t input grey"));
-    ASSERT_TRUE(a.WaitShown("#t|-|bobby (" + kHost + ") has joined #t|Join|nf"));
+    ASSERT_TRUE(a.WaitPrinted("#t|-|bobby (" + kHost + ") has joined #t|Join|nf"));
     ASSERT_TRUE(WaitUntil([&] { return !bt->InputDisabled() && bt->NamesDone() && Members(*bt) == "@alice bobby"; }));
-    EXPECT_EQ(b.models.host.Channel("#t"), bt) << "the same window";
+    EXPECT_EQ(b.windows.host.Channel("#t"), bt) << "the same window";
 
     b.Run("part #t", bt);
-    ASSERT_TRUE(a.WaitStarting("#t|-|bobby (" + kHost + ") has left #t ("));
-    ASSERT_TRUE(WaitUntil([&] { return b.models.host.Channel("#t") == nullptr; }));
+    ASSERT_TRUE(a.WaitPrintedStarting("#t|-|bobby (" + kHost + ") has left #t ("));
+    ASSERT_TRUE(WaitUntil([&] { return b.windows.host.Channel("#t") == nullptr; }));
     b.Run("join #t pw");
     bt = b.WaitChannel("#t");
     ASSERT_NE(bt, nullptr);
     EXPECT_EQ(Members(*bt), "@alice bobby");
     b.rig.connection->Quit();
-    ASSERT_TRUE(a.WaitStarting("#t|-|bobby (" + kHost + ") has quit #t ("));
+    ASSERT_TRUE(a.WaitPrintedStarting("#t|-|bobby (" + kHost + ") has quit #t ("));
     EXPECT_EQ(Members(*at), "@alice");
 }
 
@@ -166,24 +128,24 @@ TEST(ChannelNgircd, CtcpRepliesDccChatAndAFileOffer)
     ASSERT_TRUE(a.registered && b.registered);
 
     a.Run("ctcp bob VERSION");
-    ASSERT_TRUE(a.WaitStarting("current|bob|CTCP VERSION reply: " + TheVersionInfo().GetProductName() + " "));
+    ASSERT_TRUE(a.WaitPrintedStarting("current|bob|CTCP VERSION reply: " + TheVersionInfo().GetProductName() + " "));
     EXPECT_TRUE(b.rig.sink.Printed("Received CTCP VERSION from alice"));
     a.Run("ctcp bob PING " + std::to_string(std::time(nullptr)));
-    ASSERT_TRUE(a.WaitStarting("current|bob|CTCP PING reply: "));
+    ASSERT_TRUE(a.WaitPrintedStarting("current|bob|CTCP PING reply: "));
     a.Run("ctcp bob TIME");
-    ASSERT_TRUE(a.WaitStarting("current|bob|CTCP TIME reply: "));
+    ASSERT_TRUE(a.WaitPrintedStarting("current|bob|CTCP TIME reply: "));
 
     // A offers, B accepts at once; a line and an action each way.
     a.Run("dcc chat bob");
-    QuerySession* aq = a.models.host.Query("bob");
+    QuerySession* aq = a.windows.host.Query("bob");
     ASSERT_NE(aq, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return b.models.host.Query("alice") && b.models.host.Query("alice")->InDccMode(); }));
-    QuerySession* bq = b.models.host.Query("alice");
+    ASSERT_TRUE(WaitUntil([&] { return b.windows.host.Query("alice") && b.windows.host.Query("alice")->InDccMode(); }));
+    QuerySession* bq = b.windows.host.Query("alice");
     ASSERT_TRUE(WaitUntil([&] { return aq->InDccMode(); }));
     aq->Say("hello over dcc");
-    EXPECT_TRUE(b.WaitShown("query alice|alice|hello over dcc|DCCChat|nf"));
+    EXPECT_TRUE(b.WaitPrinted("query alice|alice|hello over dcc|DCCChat|nf"));
     bq->InputCommand("me waves");
-    EXPECT_TRUE(a.WaitShown("query bob|-|bob waves|Action|nf"));
+    EXPECT_TRUE(a.WaitPrinted("query bob|-|bob waves|Action|nf"));
     EXPECT_TRUE(b.rig.sink.Printed("bob waves"));
 
     // B's crafted offer reaches A's engine as a plain name from loopback.

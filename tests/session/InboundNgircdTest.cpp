@@ -1,6 +1,7 @@
 // Received lines and commands against a real server, with two connections:
 // alice (A) and bob (B).
 #include "tests/session/LineTestRig.h"
+#include "tests/session/NgircdClient.h"
 
 #include "lists/IgnoreMgr.h"
 #include "lists/NotifyMgr.h"
@@ -10,61 +11,7 @@
 
 namespace {
 
-ConnectionTimings QuickTimings()
-{
-    ConnectionTimings timings;
-    timings.throttleMs = 20;
-    return timings;
-}
-
-struct Client {
-    Client(const NgircdServer& server, const char* nick, std::uint32_t flags = 0) : host(rig.sink)
-    {
-        TServer settings = Settings("127.0.0.1", server.Port(), {nick});
-        settings.Flags.Set(flags);
-        rig.Make(settings, QuickTimings());
-        rig.connection->SetWindowHost(&host);
-        rig.connection->Connect();
-        registered = rig.WaitRegistered() && WaitUntil([&] { return rig.connection->WhoActions.empty(); });
-    }
-
-    void Run(const std::string& line, ConversationTarget* context = nullptr)
-    {
-        rig.connection->ExecuteCommand(context, line);
-    }
-    bool WaitPrinted(const std::string& shown)
-    {
-        return WaitUntil([&] {
-            for (const RecordingSink::Line& l : rig.sink.lines)
-                if (Show(l) == shown)
-                    return true;
-            return false;
-        });
-    }
-    bool WaitCalled(const std::string& call)
-    {
-        return WaitUntil([&] { return rig.sink.Called(call); });
-    }
-    bool WaitRaw(const std::string& part)
-    {
-        return WaitUntil([&] {
-            for (const std::string& l : rig.sink.raw)
-                if (l.find(part) != std::string::npos)
-                    return true;
-            return false;
-        });
-    }
-    void Forget()
-    {
-        rig.sink.lines.clear();
-        rig.sink.calls.clear();
-        rig.sink.raw.clear();
-    }
-
-    ConnectionRig rig;
-    HeadlessHost host;
-    bool registered = false;
-};
+using Client = NgircdClient<HeadlessHost>;
 
 bool StartsWith(const std::string& text, const std::string& start)
 {

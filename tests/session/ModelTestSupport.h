@@ -108,6 +108,11 @@ struct RecordingModels {
     HeadlessWindowHost host;
 };
 
+inline WindowHost& WindowHostOf(RecordingModels& models)
+{
+    return models.host;
+}
+
 // LineRig with the real models in place of the recording targets.
 struct ModelRig : LineRig {
     explicit ModelRig(ServerConnection::Clock clock = {}, QueryTimings timings = {})

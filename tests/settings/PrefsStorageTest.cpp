@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 #include "settings/Prefs.h"
 #include "windows/text/IrcEvent.h"
+#include "tests/settings/PlantInStore.h"
 #include "tests/support/TempHome.h"
 
 #include <cstdlib>
@@ -39,16 +40,6 @@ private:
 
 class PrefsStore : public testing::Test {
 protected:
-    // Writes values into one key of the store and commits.
-    template <typename Fill>
-    void Plant(std::string_view key, Fill fill)
-    {
-        Registry registry;
-        ASSERT_TRUE(registry.OpenKey(key, true));
-        fill(registry);
-        ASSERT_TRUE(registry.Commit());
-    }
-
     TempHome home_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 #include "platform/Secrets.h"
 #include "settings/Server.h"
+#include "tests/settings/PlantInStore.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,6 @@ TServer* AddServer(TServer& parent, std::string_view descr, std::string_view pas
 
 class ServerStore : public testing::Test {
 protected:
-    template <typename Fill>
-    void Plant(std::string_view key, Fill fill)
-    {
-        Registry registry;
-        ASSERT_TRUE(registry.OpenKey(key, true));
-        fill(registry);
-        ASSERT_TRUE(registry.Commit());
-    }
-
     static std::string StoreText()
     {
         std::string text;
