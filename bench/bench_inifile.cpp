@@ -1,6 +1,6 @@
 // Loads and rewrites an INI file of 20,000 sections of four keys each and
 // prints both times.
-#include "settings/inifile/MyIniFile.h"
+#include "irc/MyIniFile.h"
 
 #include "platform/AtomicFile.h"
 

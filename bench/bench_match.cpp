@@ -1,5 +1,5 @@
 // Host-mask matching speed: ten ignore-style masks against 10,000 senders.
-#include "session/HostMask.h"
+#include "irc/HostMask.h"
 
 #include <benchmark/benchmark.h>
 

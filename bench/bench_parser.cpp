@@ -1,5 +1,5 @@
 // Line parsing speed over a realistic mix of received lines.
-#include "session/IRCParser.h"
+#include "irc/IRCParser.h"
 
 #include <benchmark/benchmark.h>
 

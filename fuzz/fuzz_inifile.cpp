@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as an INI file. A rewritten file must read back and
 // rewrite to the same bytes, and an erased section must be gone.
-#include "settings/inifile/MyIniFile.h"
+#include "irc/MyIniFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Text.h"

@@ -1,8 +1,8 @@
 // Compares MatchStr and HostMask::Match with a plain recursive matcher.
 // Input: one flag byte (bit 0: floating), then text "\n" pattern.
+#include "irc/HostMask.h"
+#include "irc/MatchStr.h"
 #include "platform/Text.h"
-#include "session/HostMask.h"
-#include "settings/MatchStr.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Parses every line of the input with one parser, checks what the parser
 // promises, and builds every host-mask form of each prefix.
-#include "session/HostMask.h"
-#include "session/IRCParser.h"
+#include "irc/HostMask.h"
+#include "irc/IRCParser.h"
 
 #include <cstddef>
 #include <cstdint>

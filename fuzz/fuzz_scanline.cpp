@@ -1,7 +1,7 @@
 // Scans arbitrary bytes for links and checks what every link found must hold.
+#include "irc/FormattingCodes.h"
+#include "irc/LinkText.h"
 #include "lists/LinkScanner.h"
-#include "windows/text/FormattingCodes.h"
-#include "windows/text/LinkText.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Strips arbitrary bytes and checks what the results must hold.
-#include "windows/text/FormattingCodes.h"
+#include "irc/FormattingCodes.h"
 
 #include <cstdint>
 #include <cstdlib>

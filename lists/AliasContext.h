@@ -3,7 +3,7 @@
 // was typed in.
 #pragma once
 
-#include "windows/text/IrcEvent.h"
+#include "irc/IrcEvent.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 // Command aliases: a name standing for one command line with placeholders.
 #pragma once
 
+#include "irc/StrHash.h"
 #include "lists/RecordList.h"
-#include "settings/StrHash.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "lists/RecordList.h"
-#include "settings/FlagSet.h"
+#include "platform/FlagSet.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "lists/FilterMgr.h"
 
+#include "irc/FormattingCodes.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/sound/SoundPlayer.h"
-#include "windows/text/FormattingCodes.h"
 
 #include <cstdio>
 

@@ -2,10 +2,10 @@
 // server, channel or query window.
 #pragma once
 
+#include "irc/IrcEvent.h"
 #include "lists/FilterWindow.h"
 #include "lists/RecordList.h"
-#include "settings/FlagSet.h"
-#include "windows/text/IrcEvent.h"
+#include "platform/FlagSet.h"
 
 #include <cstdint>
 #include <optional>

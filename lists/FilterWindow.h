@@ -2,7 +2,7 @@
 // it, and what the filters ask of it.
 #pragma once
 
-#include "windows/text/IrcEvent.h"
+#include "irc/IrcEvent.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "lists/IgnoreMgr.h"
 
+#include "irc/FormattingCodes.h"
+#include "irc/HostMask.h"
 #include "platform/Registry.h"
-#include "session/HostMask.h"
-#include "windows/text/FormattingCodes.h"
 
 bool TIgnore::Matches(const HostMask& sender) const
 {

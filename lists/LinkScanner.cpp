@@ -1,6 +1,6 @@
 #include "lists/LinkScanner.h"
 
-#include "windows/text/FormattingCodes.h"
+#include "irc/FormattingCodes.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

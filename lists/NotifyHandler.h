@@ -2,9 +2,9 @@
 // server's ISON replies (numeric 303), and the reports of who came and went.
 #pragma once
 
+#include "irc/IrcEvent.h"
 #include "lists/SoundsMgr.h"
 #include "platform/Text.h"
-#include "windows/text/IrcEvent.h"
 
 #include <cstdint>
 #include <deque>

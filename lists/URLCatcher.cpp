@@ -1,9 +1,8 @@
 #include "lists/URLCatcher.h"
 
-#include "settings/Prefs.h"
-#include "settings/inifile/IniDateTime.h"
-#include "settings/inifile/MyIniFile.h"
-#include "windows/text/LinkText.h"
+#include "irc/IniDateTime.h"
+#include "irc/LinkText.h"
+#include "irc/MyIniFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -66,7 +65,7 @@ void TURL::Save(MyIniFile& file, std::string_view section) const
     WriteDateTime(file, section, "Date", Date);
 }
 
-TURLCatcher::TURLCatcher(const TPrefs& prefs, Clock clock)
+TURLCatcher::TURLCatcher(const CatcherSettings& prefs, Clock clock)
     : prefs_(prefs), clock_(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
 {
 }

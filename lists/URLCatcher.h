@@ -2,8 +2,9 @@
 // across runs.
 #pragma once
 
+#include "irc/StrHash.h"
+#include "lists/CatcherSettings.h"
 #include "lists/LinkScanner.h"
-#include "settings/StrHash.h"
 
 #include <QDateTime>
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 class MyIniFile;
-class TPrefs;
 
 class TURL {
 public:
@@ -48,7 +48,7 @@ public:
 
     // Catching follows the preferences' switch; links open through them.
     // Without a clock, dates are the local time.
-    explicit TURLCatcher(const TPrefs& prefs, Clock clock = {});
+    explicit TURLCatcher(const CatcherSettings& prefs, Clock clock = {});
     TURLCatcher(const TURLCatcher&) = delete;
     TURLCatcher& operator=(const TURLCatcher&) = delete;
 
@@ -82,7 +82,7 @@ public:
 private:
     void Catch(const std::string& nick, std::string_view matched);
 
-    const TPrefs& prefs_;
+    const CatcherSettings& prefs_;
     Clock clock_;
     LinkScanner scanner_;
     std::vector<std::unique_ptr<TURL>> records_;

@@ -1,7 +1,7 @@
 // One channel member (also a query's partner) and one channel's state.
 #pragma once
 
-#include "settings/FlagSet.h"
+#include "platform/FlagSet.h"
 
 #include <cstddef>
 #include <cstdint>

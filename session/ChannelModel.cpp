@@ -1,12 +1,12 @@
 #include "session/ChannelModel.h"
 
+#include "irc/FormattingCodes.h"
 #include "platform/Text.h"
-#include "scripting/ScriptEvents.h"
 #include "session/ChannelView.h"
+#include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "session/SessionText.h"
 #include "settings/Prefs.h"
-#include "windows/text/FormattingCodes.h"
 
 #include <QPointer>
 

@@ -3,8 +3,8 @@
 // the user and mask lines, SE_MODE and the summary are printed.
 #include "session/ChannelModel.h"
 
-#include "scripting/ScriptEvents.h"
-#include "session/IRCParser.h"
+#include "irc/IRCParser.h"
+#include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "session/SessionText.h"
 

@@ -1,9 +1,9 @@
 // What a connection knows of one channel window.
 #pragma once
 
+#include "irc/IrcEvent.h"
+#include "platform/FlagSet.h"
 #include "session/ConversationTarget.h"
-#include "settings/FlagSet.h"
-#include "windows/text/IrcEvent.h"
 
 #include <cstdint>
 #include <optional>

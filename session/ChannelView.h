@@ -3,7 +3,7 @@
 // through here. Every call but AddMessage has a default that does nothing.
 #pragma once
 
-#include "windows/text/IrcEvent.h"
+#include "irc/IrcEvent.h"
 
 #include <optional>
 #include <string_view>

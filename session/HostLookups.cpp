@@ -1,8 +1,8 @@
 #include "session/HostLookups.h"
 
+#include "platform/Address.h"
 #include "platform/Text.h"
 #include "session/ServerConnection.h"
-#include "session/socket/Address.h"
 
 #include <algorithm>
 

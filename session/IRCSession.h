@@ -1,7 +1,7 @@
 // The state of one server connection.
 #pragma once
 
-#include "settings/FlagSet.h"
+#include "platform/FlagSet.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "session/Identd.h"
 
+#include "platform/Address.h"
 #include "session/SocketClosing.h"
-#include "session/socket/Address.h"
 #include "session/socket/IODispatcher.h"
 #include "session/socket/SendFormatted.h"
 #include "session/socket/TcpSocket.h"

@@ -2,7 +2,7 @@
 
 #include "lists/IgnoreMgr.h"
 #include "platform/Text.h"
-#include "scripting/ScriptEvents.h"
+#include "session/ScriptEvents.h"
 #include "settings/Prefs.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "session/QuerySession.h"
 
 #include "platform/Text.h"
-#include "scripting/ScriptEvents.h"
 #include "session/QueryView.h"
+#include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "session/SessionText.h"
 #include "session/SocketClosing.h"

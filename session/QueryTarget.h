@@ -1,8 +1,8 @@
 // What a connection knows of one query window.
 #pragma once
 
+#include "irc/IrcEvent.h"
 #include "session/ConversationTarget.h"
-#include "windows/text/IrcEvent.h"
 
 #include <cstdint>
 #include <optional>

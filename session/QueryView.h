@@ -2,7 +2,7 @@
 // AddMessage has a default that does nothing.
 #pragma once
 
-#include "windows/text/IrcEvent.h"
+#include "irc/IrcEvent.h"
 
 #include <optional>
 #include <string_view>

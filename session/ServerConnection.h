@@ -8,9 +8,9 @@
 // Never deleted inside one of its own callbacks: owners use deleteLater.
 #pragma once
 
+#include "irc/IRCParser.h"
 #include "lists/NotifyHandler.h"
 #include "platform/network/HostResolver.h"
-#include "session/IRCParser.h"
 #include "session/ChannelTarget.h"
 #include "session/IRCSession.h"
 #include "session/QueryTarget.h"

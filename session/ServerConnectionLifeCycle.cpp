@@ -1,7 +1,7 @@
 #include "session/ServerConnection.h"
 
-#include "scripting/ScriptEvents.h"
 #include "session/Identd.h"
+#include "session/ScriptEvents.h"
 #include "session/SocketClosing.h"
 #include "session/socket/IODispatcher.h"
 #include "session/socket/SendFormatted.h"

@@ -1,7 +1,7 @@
 #include "session/ServerConnection.h"
 
 #include "platform/Text.h"
-#include "scripting/ScriptEvents.h"
+#include "session/ScriptEvents.h"
 #include "session/socket/SendFormatted.h"
 #include "session/socket/TcpSocket.h"
 

@@ -1,8 +1,8 @@
 #include "session/ServerConnection.h"
 
+#include "platform/Address.h"
 #include "platform/Text.h"
-#include "scripting/ScriptEvents.h"
-#include "session/socket/Address.h"
+#include "session/ScriptEvents.h"
 #include "session/socket/SendFormatted.h"
 #include "session/socket/TcpSocket.h"
 #include "settings/Prefs.h"

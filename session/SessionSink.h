@@ -3,8 +3,8 @@
 // implements it.
 #pragma once
 
+#include "irc/IrcEvent.h"
 #include "lists/SoundsMgr.h"
-#include "windows/text/IrcEvent.h"
 
 #include <optional>
 #include <string_view>

@@ -1,10 +1,10 @@
 #include "settings/Logger.h"
 
+#include "irc/FormattingCodes.h"
+#include "irc/NickDecoration.h"
 #include "platform/Paths.h"
 #include "settings/LocaleDates.h"
 #include "settings/Prefs.h"
-#include "windows/text/FormattingCodes.h"
-#include "windows/text/NickDecoration.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // the end of each session and one line per message.
 #pragma once
 
-#include "windows/text/IrcEvent.h"
+#include "irc/IrcEvent.h"
 
 #include <QDateTime>
 

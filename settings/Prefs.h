@@ -3,16 +3,17 @@
 #pragma once
 
 #include "lists/AliasesMgr.h"
+#include "lists/CatcherSettings.h"
 #include "lists/DblClickAction.h"
 #include "lists/FavouritesMgr.h"
 #include "lists/FileFilterMgr.h"
 #include "lists/FilterMgr.h"
 #include "lists/IgnoreMgr.h"
 #include "lists/NotifyMgr.h"
+#include "lists/ScriptsMgr.h"
 #include "lists/SoundsMgr.h"
-#include "scripting/ScriptsMgr.h"
-#include "settings/FlagSet.h"
-#include "windows/text/ColorSet.h"
+#include "platform/FlagSet.h"
+#include "settings/ColorSet.h"
 
 #include <array>
 #include <cstdint>
@@ -62,7 +63,7 @@ struct FontSetting {
 // Indexes of the double-click actions.
 enum DblClickPlace : int { DblClickNickList = 0, DblClickChannel = 1, DblClickQuery = 2, DblClickServer = 3 };
 
-class TPrefs {
+class TPrefs : public CatcherSettings {
 public:
     TPrefs();
     TPrefs(const TPrefs&) = delete;
@@ -85,7 +86,7 @@ public:
     // Browser := "xdg-open" when that program is on the PATH.
     void DefaultBrowser();
     // Opens a link for the user, through the link gate.
-    void OpenURL(std::string_view url) const;
+    void OpenURL(std::string_view url) const override;
     // LogNameFormat expanded for a server and a target.
     std::string LogFileName(std::string_view serverName, std::string_view target) const;
     std::string LogFileName(std::string_view serverName, std::string_view target, const QDateTime& now) const;
@@ -110,7 +111,7 @@ public:
     void SetAdaptiveNick(bool on) { Flags.SetTo(PREF_ADAPTIVE_NICK, on); }
     bool GetShowTimestamp() const { return Flags.IsSet(PREF_SHOW_TIMESTAMP); }
     void SetShowTimestamp(bool on) { Flags.SetTo(PREF_SHOW_TIMESTAMP, on); }
-    bool GetURLCatcherEnable() const { return Flags.IsSet(PREF_URL_CATCHER_ENABLE); }
+    bool GetURLCatcherEnable() const override { return Flags.IsSet(PREF_URL_CATCHER_ENABLE); }
     void SetURLCatcherEnable(bool on) { Flags.SetTo(PREF_URL_CATCHER_ENABLE, on); }
     bool GetURLNewBrowser() const { return Flags.IsSet(PREF_URL_NEW_BROWSER); }
     void SetURLNewBrowser(bool on) { Flags.SetTo(PREF_URL_NEW_BROWSER, on); }

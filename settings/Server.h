@@ -2,7 +2,7 @@
 // per-server setting. Each connection keeps a childless copy of its node.
 #pragma once
 
-#include "settings/FlagSet.h"
+#include "platform/FlagSet.h"
 
 #include <array>
 #include <cstdint>

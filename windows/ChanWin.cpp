@@ -1,8 +1,9 @@
 #include "windows/ChanWin.h"
 
+#include "irc/FormattingCodes.h"
 #include "platform/DisplayText.h"
-#include "scripting/ScriptEvents.h"
 #include "session/ChannelModel.h"
+#include "session/ScriptEvents.h"
 #include "settings/Prefs.h"
 #include "windows/FormStorage.h"
 #include "windows/IRCEdit.h"
@@ -16,7 +17,6 @@
 #include "windows/StatusGlyphs.h"
 #include "windows/SubWindowSize.h"
 #include "windows/WindowPrint.h"
-#include "windows/text/FormattingCodes.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #include "windows/ChanWin.h"
 
+#include "irc/HostMask.h"
 #include "platform/DisplayText.h"
 #include "session/ChannelModel.h"
-#include "session/HostMask.h"
 #include "session/Lumiko.h"
 #include "session/QuerySession.h"
 #include "session/ServerConnection.h"

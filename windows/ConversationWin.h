@@ -2,8 +2,8 @@
 // it. The channel and query windows implement it.
 #pragma once
 
+#include "irc/IrcEvent.h"
 #include "windows/FrameChild.h"
-#include "windows/text/IrcEvent.h"
 
 #include <optional>
 #include <string>

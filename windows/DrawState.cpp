@@ -1,8 +1,8 @@
 #include "windows/DrawState.h"
 
+#include "irc/FormattingCodes.h"
 #include "platform/Text.h"
-#include "windows/text/ColorSet.h"
-#include "windows/text/FormattingCodes.h"
+#include "settings/ColorSet.h"
 
 #include <algorithm>
 

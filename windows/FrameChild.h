@@ -5,7 +5,7 @@
 
 // moc cannot read the concepts this header uses; it needs none of it.
 #ifndef Q_MOC_RUN
-#include "scripting/ScriptEvents.h"
+#include "session/ScriptEvents.h"
 #endif
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 // opened link goes.
 #pragma once
 
-#include "windows/text/LinkText.h"
+#include "irc/LinkText.h"
 
 #include <string>
 #include <string_view>

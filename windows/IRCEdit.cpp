@@ -1,9 +1,9 @@
 #include "windows/IRCEdit.h"
 
+#include "irc/FormattingCodes.h"
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
 #include "windows/IRCList.h"
-#include "windows/text/FormattingCodes.h"
 
 #include <QAbstractItemModel>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "windows/IRCList.h"
 
+#include "irc/NickDecoration.h"
 #include "platform/DisplayText.h"
-#include "windows/text/ColorSet.h"
-#include "windows/text/NickDecoration.h"
+#include "settings/ColorSet.h"
 
 #include <QApplication>
 #include <QMenu>

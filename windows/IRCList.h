@@ -3,12 +3,12 @@
 // with their formatting codes; links, selection, copying and saving.
 #pragma once
 
-#include "settings/FlagSet.h"
+#include "irc/IrcEvent.h"
+#include "platform/FlagSet.h"
 #include "windows/IRCListRow.h"
 #include "windows/LinePainter.h"
 #include "windows/RunSink.h"
 #include "windows/TextMeasurer.h"
-#include "windows/text/IrcEvent.h"
 
 #include <QDateTime>
 #include <QPointer>

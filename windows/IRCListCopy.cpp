@@ -1,12 +1,12 @@
 // Copying the selection to the clipboard and saving the buffer as a log.
 #include "windows/IRCList.h"
 
+#include "irc/FormattingCodes.h"
 #include "platform/DisplayText.h"
 #include "platform/Paths.h"
 #include "settings/Logger.h"
 #include "settings/Prefs.h"
 #include "windows/RowBytes.h"
-#include "windows/text/FormattingCodes.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
+#include "settings/ColorSet.h"
 #include "windows/QtColors.h"
-#include "windows/text/ColorSet.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 #include "windows/IRCListRow.h"
 
+#include "irc/FormattingCodes.h"
 #include "platform/DisplayText.h"
 #include "windows/RowBytes.h"
-#include "windows/text/FormattingCodes.h"
 
 IRCListRow::IRCListRow(std::string nick, std::string timestamp, std::string text, TIRCEvent kind, std::uint64_t serial)
     : nick_(std::move(nick)),

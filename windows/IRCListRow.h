@@ -2,12 +2,12 @@
 // its formatting codes, kind, and once drawn its wrapped lines and links.
 #pragma once
 
+#include "irc/IrcEvent.h"
 #include "windows/DrawState.h"
 #include "windows/Hotspot.h"
 #include "windows/LinkSearch.h"
 #include "windows/RowWrap.h"
 #include "windows/TextMeasurer.h"
-#include "windows/text/IrcEvent.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // of text bytes.
 #pragma once
 
+#include "irc/FormattingCodes.h"
 #include "windows/DrawState.h"
-#include "windows/text/FormattingCodes.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "windows/MainWin.h"
 
 #include "platform/Paths.h"
-#include "scripting/ScriptEvents.h"
+#include "session/ScriptEvents.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"
 #include "settings/VersionInfo.h"

@@ -5,17 +5,17 @@
 // outlive every server window.
 #pragma once
 
+#include "irc/IrcEvent.h"
 #include "lists/URLCatcher.h"
+#include "platform/FlagSet.h"
 #include "session/HostLookups.h"
 #include "session/Identd.h"
 #include "session/ServerConnection.h"
 #include "session/socket/IODispatcher.h"
-#include "settings/FlagSet.h"
 #include "windows/FrameChild.h"
 #include "windows/MySpeedButton.h"
 #include "windows/ToolWindows.h"
 #include "windows/UpdateLibrary.h"
-#include "windows/text/IrcEvent.h"
 
 #include <QMainWindow>
 #include <QPointer>

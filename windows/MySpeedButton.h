@@ -2,8 +2,8 @@
 // number in front of it, and a caption colour telling of new text.
 #pragma once
 
+#include "irc/IrcEvent.h"
 #include "windows/FrameChild.h"
-#include "windows/text/IrcEvent.h"
 
 #include <QPointer>
 #include <QToolButton>

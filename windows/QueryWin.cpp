@@ -1,8 +1,8 @@
 #include "windows/QueryWin.h"
 
 #include "platform/DisplayText.h"
-#include "scripting/ScriptEvents.h"
 #include "session/QuerySession.h"
+#include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
 #include "windows/IRCEdit.h"

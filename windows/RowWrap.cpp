@@ -1,7 +1,7 @@
 #include "windows/RowWrap.h"
 
+#include "irc/FormattingCodes.h"
 #include "windows/RowBytes.h"
-#include "windows/text/FormattingCodes.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "windows/ServerWin.h"
 
 #include "platform/DisplayText.h"
-#include "scripting/ScriptEvents.h"
+#include "session/ScriptEvents.h"
 #include "settings/Prefs.h"
 #include "windows/FormStorage.h"
 #include "windows/IRCEdit.h"

@@ -1,11 +1,11 @@
 #include "windows/WindowPrint.h"
 
+#include "irc/FormattingCodes.h"
 #include "settings/Logger.h"
 #include "settings/Prefs.h"
 #include "windows/IRCList.h"
 #include "windows/MainWin.h"
 #include "windows/MySpeedButton.h"
-#include "windows/text/FormattingCodes.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 // view and the log; an inactive window's button takes the colour of news.
 #pragma once
 
+#include "irc/IrcEvent.h"
 #include "lists/FilterWindow.h"
-#include "windows/text/IrcEvent.h"
 
 #include <optional>
 #include <string_view>

@@ -4,9 +4,9 @@
 // the reporting socket; the socket touches nothing of itself after calling it.
 #pragma once
 
+#include "platform/FlagSet.h"
 #include "session/socket/Buffer.h"
 #include "session/socket/SocketEvent.h"
-#include "settings/FlagSet.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "session/socket/TcpSocket.h"
 
-#include "session/socket/Address.h"
+#include "platform/Address.h"
 
 #include <cerrno>
 

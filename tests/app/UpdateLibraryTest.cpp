@@ -1,7 +1,7 @@
-#include "scripting/ScriptEvents.h"
+#include "session/ScriptEvents.h"
+#include "settings/VersionInfo.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TempHome.h"
-#include "settings/VersionInfo.h"
 #include "windows/MainWin.h"
 #include "windows/WebPages.h"
 

@@ -1,6 +1,6 @@
+#include "irc/HostMask.h"
+#include "irc/IRCParser.h"
 #include "lists/IgnoreMgr.h"
-#include "session/HostMask.h"
-#include "session/IRCParser.h"
 #include "tests/support/Ngircd.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "irc/IRCParser.h"
 #include "lists/NotifyHandler.h"
 #include "lists/NotifyMgr.h"
-#include "session/IRCParser.h"
 #include "tests/support/Ngircd.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "lists/ScriptsMgr.h"
 #include "platform/Registry.h"
-#include "scripting/ScriptsMgr.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -4,18 +4,18 @@
 // with a dispatcher, an ident server and a resolver.
 #pragma once
 
+#include "irc/HostMask.h"
+#include "platform/Address.h"
 #include "platform/Text.h"
 #include "platform/network/HostResolver.h"
-#include "scripting/ScriptEvents.h"
 #include "session/ChanListTarget.h"
 #include "session/ChannelTarget.h"
-#include "session/HostMask.h"
 #include "session/Identd.h"
 #include "session/QueryTarget.h"
+#include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "session/SessionSink.h"
 #include "session/WindowHost.h"
-#include "session/socket/Address.h"
 #include "session/socket/IODispatcher.h"
 #include "settings/Server.h"
 #include "tests/support/BoundedWait.h"

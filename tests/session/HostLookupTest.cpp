@@ -3,9 +3,9 @@
 #include "tests/session/ConnectionTestSupport.h"
 #include "tests/session/SocketTestPeer.h"
 
+#include "platform/Address.h"
 #include "platform/Text.h"
 #include "session/HostLookups.h"
-#include "session/socket/Address.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "tests/session/ModelTestSupport.h"
 #include "tests/support/HostileLines.h"
 
+#include "platform/Address.h"
 #include "platform/FileNameGate.h"
 #include "platform/Paths.h"
-#include "session/socket/Address.h"
 
 #include <QCoreApplication>
 

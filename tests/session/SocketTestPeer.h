@@ -2,7 +2,7 @@
 // events, optionally keeps a receive going and collects what arrives.
 #pragma once
 
-#include "session/socket/Address.h"
+#include "platform/Address.h"
 #include "session/socket/IODispatcher.h"
 #include "session/socket/TcpSocket.h"
 #include "tests/support/BoundedWait.h"

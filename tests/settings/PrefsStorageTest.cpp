@@ -1,8 +1,8 @@
+#include "irc/IrcEvent.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "settings/Prefs.h"
-#include "windows/text/IrcEvent.h"
 #include "tests/settings/PlantInStore.h"
 #include "tests/support/TempHome.h"
 

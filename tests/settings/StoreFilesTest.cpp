@@ -1,9 +1,9 @@
+#include "irc/IrcEvent.h"
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
 #include "platform/Secrets.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"
-#include "windows/text/IrcEvent.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

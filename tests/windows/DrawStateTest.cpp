@@ -1,5 +1,5 @@
+#include "settings/ColorSet.h"
 #include "windows/DrawState.h"
-#include "windows/text/ColorSet.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // bold, 12 high, so a line is 13) and stamps every row 12:34:56.
 #pragma once
 
+#include "settings/ColorSet.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/IRCList.h"
 #include "windows/ServerLineSink.h"
-#include "windows/text/ColorSet.h"
 
 #include <QScrollBar>
 #include <gtest/gtest.h>

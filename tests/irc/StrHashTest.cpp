@@ -1,4 +1,4 @@
-#include "settings/StrHash.h"
+#include "irc/StrHash.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the kind's label in marks when the line has no nick.
 #pragma once
 
-#include "windows/text/IrcEvent.h"
+#include "irc/IrcEvent.h"
 
 #include <optional>
 #include <string>

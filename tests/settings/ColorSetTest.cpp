@@ -1,10 +1,10 @@
+#include "irc/IrcEvent.h"
+#include "irc/MyIniFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "settings/inifile/MyIniFile.h"
+#include "settings/ColorSet.h"
 #include "tests/support/TempHome.h"
-#include "windows/text/ColorSet.h"
-#include "windows/text/IrcEvent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scripting/ScriptsMgr.h"
+#include "lists/ScriptsMgr.h"
 
 #include "platform/Registry.h"
 

@@ -1,8 +1,8 @@
-#include "windows/text/ColorSet.h"
+#include "settings/ColorSet.h"
 
+#include "irc/MyIniFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "settings/inifile/MyIniFile.h"
 
 #include <string>
 

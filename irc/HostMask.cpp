@@ -1,7 +1,7 @@
-#include "session/HostMask.h"
+#include "irc/HostMask.h"
 
-#include "session/socket/Address.h"
-#include "settings/MatchStr.h"
+#include "irc/MatchStr.h"
+#include "platform/Address.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "windows/text/NickDecoration.h"
+#include "irc/NickDecoration.h"
 
 #include "platform/Text.h"
 

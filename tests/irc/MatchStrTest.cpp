@@ -1,4 +1,4 @@
-#include "settings/MatchStr.h"
+#include "irc/MatchStr.h"
 
 #include <gtest/gtest.h>
 

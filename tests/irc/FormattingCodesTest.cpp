@@ -1,4 +1,4 @@
-#include "windows/text/FormattingCodes.h"
+#include "irc/FormattingCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/socket/Address.h"
+#include "platform/Address.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "settings/inifile/IniDateTime.h"
+#include "irc/IniDateTime.h"
 
 #include "platform/LocaleFormats.h"
 

@@ -1,4 +1,4 @@
-#include "scripting/ScriptEvents.h"
+#include "session/ScriptEvents.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "settings/inifile/MyIniFile.h"
+#include "irc/MyIniFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Text.h"

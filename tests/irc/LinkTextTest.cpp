@@ -1,4 +1,4 @@
-#include "windows/text/LinkText.h"
+#include "irc/LinkText.h"
 
 #include <gtest/gtest.h>
 

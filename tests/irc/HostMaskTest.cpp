@@ -1,4 +1,4 @@
-#include "session/HostMask.h"
+#include "irc/HostMask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/IRCParser.h"
+#include "irc/IRCParser.h"
 
 #include <gtest/gtest.h>
 

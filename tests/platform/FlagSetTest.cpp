@@ -1,4 +1,4 @@
-#include "settings/FlagSet.h"
+#include "platform/FlagSet.h"
 
 #include <gtest/gtest.h>
 

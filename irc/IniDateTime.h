@@ -3,7 +3,7 @@
 // alone at midnight).
 #pragma once
 
-#include "settings/inifile/MyIniFile.h"
+#include "irc/MyIniFile.h"
 
 #include <QDateTime>
 

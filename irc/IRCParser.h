@@ -4,7 +4,7 @@
 // event loop copies what it keeps first.
 #pragma once
 
-#include "session/HostMask.h"
+#include "irc/HostMask.h"
 
 #include <string>
 #include <string_view>

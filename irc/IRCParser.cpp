@@ -1,4 +1,4 @@
-#include "session/IRCParser.h"
+#include "irc/IRCParser.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "settings/inifile/IniDateTime.h"
-#include "settings/inifile/MyIniFile.h"
+#include "irc/IniDateTime.h"
+#include "irc/MyIniFile.h"
 
 #include "platform/AtomicFile.h"
 #include "tests/support/TempHome.h"
