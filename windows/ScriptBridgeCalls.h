@@ -8,6 +8,7 @@ struct ScriptBridgeCalls {
     std::function<void()> CreateScriptHost;
     std::function<void()> LoadScripts;        // the enabled scripts, in list order
     std::function<void()> FlushScriptOutput;  // pending output to the scripting console
+    std::function<void()> ReloadScripts;      // after the options dialog's OK
     std::function<void()> DestroyScriptHost;
 };
 
