@@ -114,7 +114,15 @@ TEST(HostileServer, MalformedLinesLeaveEverythingWhole)
         // Windows closed by parts and kicks go as they would in the event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_FALSE(HasLineEnd(rig.Immediate()));
+    // Lines written at once (a lag PING of a slow run among them) each end
+    // with the one CR LF they are sent with.
+    const std::string immediate = rig.Immediate();
+    for (std::size_t start = 0; start < immediate.size();) {
+        const std::size_t end = immediate.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << immediate.substr(start);
+        EXPECT_FALSE(HasLineEnd(std::string_view(immediate).substr(start, end - start))) << immediate.substr(start, end - start);
+        start = end + 2;
+    }
 }
 
 }  // namespace
