@@ -88,13 +88,13 @@ struct LineRig : ConnectionRig {
     {
         static const std::string kMark = "MARK\r\n";
         connection->SendLineNow("MARK");
-        WaitUntil([&] {
-            const std::string& r = Peer().received;
-            return r.size() >= seen_ + kMark.size() && r.compare(r.size() - kMark.size(), kMark.size(), kMark) == 0;
-        });
+        // A lag PING of a slow run may follow the mark.
+        WaitUntil([&] { return Peer().received.find(kMark, seen_) != std::string::npos; });
         std::string written = Peer().received.substr(seen_);
         seen_ = Peer().received.size();
-        return written.substr(0, written.size() - std::min(written.size(), kMark.size()));
+        if (const std::size_t mark = written.find(kMark); mark != std::string::npos)
+            written.erase(mark, kMark.size());
+        return written;
     }
 
     static inline const std::string kRegistration = "NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n";
