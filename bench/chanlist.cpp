@@ -2,11 +2,9 @@
 // shown channel-list window (offscreen), then a refilter by users and by
 // name, and a re-sort by each column in both directions. Prints the
 // milliseconds of each step.
+#include "bench/BenchFrame.h"
 #include "bench/ResidentMemory.h"
-#include "platform/network/HostResolver.h"
 #include "windows/ChanListWin.h"
-#include "windows/MainWin.h"
-#include "windows/ServerWin.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,16 +21,6 @@ namespace {
 constexpr int kEntries = 100000;
 
 using Clock = std::chrono::steady_clock;
-
-// Look-ups that never answer: the connection stays without a link.
-class NoLookups : public HostQueries {
-public:
-    int Start(const QString&, QObject*, Answer) override { return ++lastId_; }
-    void Abort(int) override {}
-
-private:
-    int lastId_ = 0;
-};
 
 void Step(const char* name, TChanListWin& list, const std::function<void()>& step)
 {
@@ -54,18 +42,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     NoLookups lookups;
-    MainWinSetup setup;
-    setup.hostQueries = &lookups;
-    setup.identPort = 0;
-    setup.updateLibrary = std::filesystem::path("/nonexistent/libZubUpdate.so");
-    setup.timerMs = 3600 * 1000;
-    TMainWin frame(setup);
+    TMainWin frame(BenchFrameSetup(lookups));
     frame.show();
-    TServer settings;
-    settings.Host = "127.0.0.1";
-    settings.Port = "6667";
-    settings.SetNicks("me");
-    TServerWin* server = frame.OpenServerWindow(settings);
+    TServerWin* server = OpenBenchServer(frame);
     auto& list = static_cast<TChanListWin&>(*server->ChannelListWindow());
     list.resize(800, 600);
 

@@ -1,6 +1,7 @@
 #include "windows/BufferSearchWin.h"
 
 #include "windows/BufferSearch.h"
+#include "windows/DialogButtons.h"
 #include "windows/FormStorage.h"
 #include "windows/MainWin.h"
 #include "windows/SearchResultsWin.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -58,16 +58,10 @@ TBufferSearchWin::TBufferSearchWin(TMainWin& frame, TIRCList& view) : QDialog(&v
     regExp_ = new QCheckBox(QStringLiteral("Use &regular expressions"), this);
     layout->addWidget(regExp_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    ok_->setDefault(true);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = AddOkCancel(*this, *layout);
+    ok_ = buttons.ok;
+    cancel_ = buttons.cancel;
     connect(ok_, &QPushButton::clicked, this, &TBufferSearchWin::OkClick);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     textToFind_->setFocus();
     RestoreFormPlacement(*this, kFormName);

@@ -5,6 +5,7 @@
 #include "session/ServerConnection.h"
 #include "windows/ChanWin.h"
 #include "windows/ChanWinDialogs.h"
+#include "windows/DialogButtons.h"
 #include "windows/FormStorage.h"
 #include "windows/ServerWin.h"
 
@@ -65,16 +66,10 @@ TChanPropWin::TChanPropWin(TChanWin& channel) : channel_(&channel)
     }
     layout->addWidget(pages_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    ok_->setDefault(true);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = AddOkCancel(*this, *layout);
+    ok_ = buttons.ok;
+    cancel_ = buttons.cancel;
     connect(ok_, &QPushButton::clicked, this, &TChanPropWin::OkClick);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     // A kick, a part echo or a lost connection may free the window while
     // the dialog runs.
@@ -248,7 +243,7 @@ ChannelPropertiesChoice TChanPropWin::Choice() const
 
 void TChanPropWin::OkClick()
 {
-    if (!channel_) {
+    if (!ChannelStillJoined()) {
         reject();
         return;
     }
@@ -256,6 +251,16 @@ void TChanPropWin::OkClick()
     for (const std::string& line : ChannelPropertiesLines(channel_->Channel(), shown_, Choice(), connection.Session))
         connection.QueueLine(line);
     accept();
+}
+
+bool TChanPropWin::ChannelStillJoined() const
+{
+    // A kick, a part or a lost link may have come while the dialog ran;
+    // a window on its way out has left the connection's list.
+    if (!channel_ || channel_->Model().InputDisabled())
+        return false;
+    const ChannelModel& model = channel_->Model();
+    return channel_->ServerWindow()->Connection().FindChanWin(channel_->Channel()) == &model;
 }
 
 void TChanPropWin::DetachFromChannel()

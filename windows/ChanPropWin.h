@@ -65,6 +65,7 @@ private:
     QTreeWidget* BuildList();
     void FormShow();
     void OkClick();
+    bool ChannelStillJoined() const;
     void DetachFromChannel();
 
     QPointer<TChanWin> channel_;

@@ -232,11 +232,27 @@ TEST_F(ChanPropWinTest, ChannelWindowClosedWhileOpen)
         QTimer::singleShot(100, &dialog, [&dialog] { dialog.OkButton()->click(); });
     });
     chan->ShowProperties();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(chan.isNull());
     EXPECT_TRUE(rejected);
     EXPECT_EQ(Queued(), std::vector<std::string>{});
     // The list replies that still come are printed.
     Feed(":srv 367 me #t *!*@bad.host op 1700000000");
+}
+
+TEST_F(ChanPropWinTest, KickedWhileOpenQueuesNothing)
+{
+    TChanWin* chan = Channel();
+    WhenModal<TChanPropWin>([this](TChanPropWin& dialog) {
+        dialog.ModeBox('s')->setChecked(true);
+        Feed(":op!o@h KICK #t me :out");
+        dialog.OkButton()->click();
+    });
+    chan->ShowProperties();
+    for (const std::string& line : Queued())
+        EXPECT_EQ(line.rfind("MODE", 0), std::string::npos) << line;
+    // The window stays, with grey input.
+    EXPECT_EQ(Chan("#t"), chan);
 }
 
 }  // namespace

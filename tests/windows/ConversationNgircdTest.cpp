@@ -79,6 +79,13 @@ protected:
         return nullptr;
     }
 
+    // A raw client registered with the nick and in the channel.
+    bool RawJoined(RawIrcClient& client, std::string_view nick, const std::string& channel)
+    {
+        return client.Connect(irc.Port()) && client.Register(nick) && client.Send("JOIN " + channel)
+            && client.WaitFor(" 366 ");
+    }
+
     bool Sees(RawIrcClient& client, std::string_view needle, int timeoutMs = 10000)
     {
         return SeesWhileLooping(client, needle, seen, timeoutMs);
@@ -111,10 +118,7 @@ private:
 TEST_F(ConversationsOnNgircd, JoinShowsTheNickListWithIconsAndTheTopicBar)
 {
     RawIrcClient watcher;
-    ASSERT_TRUE(watcher.Connect(irc.Port()));
-    ASSERT_TRUE(watcher.Register("watcher"));
-    ASSERT_TRUE(watcher.Send("JOIN #t"));
-    ASSERT_TRUE(watcher.WaitFor("366"));
+    ASSERT_TRUE(RawJoined(watcher, "watcher", "#t"));
     ASSERT_TRUE(watcher.Send("TOPIC #t :News of the day"));
 
     TServerWin* server = Connect("velkoa");
@@ -159,10 +163,7 @@ TEST_F(ConversationsOnNgircd, KickBanBansWithTheChosenMask)
     ASSERT_TRUE(WaitUntil([&] { return chan->StatusLedIcon() == 0; }));
 
     RawIrcClient watcher;
-    ASSERT_TRUE(watcher.Connect(irc.Port()));
-    ASSERT_TRUE(watcher.Register("watcher"));
-    ASSERT_TRUE(watcher.Send("JOIN #k"));
-    ASSERT_TRUE(watcher.WaitFor("366"));
+    ASSERT_TRUE(RawJoined(watcher, "watcher", "#k"));
     ASSERT_TRUE(WaitUntil([&] { return chan->Model().FindUser("watcher") != nullptr; }));
 
     ConversationFixture::Select(*chan, {"watcher"});
@@ -220,10 +221,7 @@ TEST_F(ConversationsOnNgircd, TwoConnectionsHoldADccChat)
 TEST_F(ConversationsOnNgircd, PropertiesShowTheServersListsAndRemoveFromThem)
 {
     RawIrcClient watcher;
-    ASSERT_TRUE(watcher.Connect(irc.Port()));
-    ASSERT_TRUE(watcher.Register("watcher"));
-    ASSERT_TRUE(watcher.Send("JOIN #t"));
-    ASSERT_TRUE(watcher.WaitFor("366"));
+    ASSERT_TRUE(RawJoined(watcher, "watcher", "#t"));
     ASSERT_TRUE(watcher.Send("MODE #t +b bad!*@*"));
     ASSERT_TRUE(watcher.Send("MODE #t +e good!*@*"));
     ASSERT_TRUE(watcher.Send("MODE #t +I friend!*@*"));
@@ -265,9 +263,7 @@ TEST_F(ConversationsOnNgircd, PropertiesShowTheServersListsAndRemoveFromThem)
 TEST_F(ConversationsOnNgircd, ChannelListFillsAndJoinsOnADoubleClick)
 {
     RawIrcClient maker;
-    ASSERT_TRUE(maker.Connect(irc.Port()));
-    ASSERT_TRUE(maker.Register("maker"));
-    ASSERT_TRUE(maker.Send("JOIN #music"));
+    ASSERT_TRUE(RawJoined(maker, "maker", "#music"));
     ASSERT_TRUE(maker.Send("TOPIC #music :All day \x02music\x02"));
     ASSERT_TRUE(maker.Send("JOIN #talk"));
     ASSERT_TRUE(maker.WaitFor("JOIN :#talk"));
