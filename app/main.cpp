@@ -1,6 +1,8 @@
 #include "platform/sound/SoundPlayer.h"
 #include "settings/LinkGate.h"
 #include "windows/AppForms.h"
+#include "windows/BufferSearchWin.h"
+#include "windows/ChanPropWin.h"
 #include "windows/ConversationWindows.h"
 #include "windows/CrashCatcher.h"
 #include "windows/ExitSignals.h"
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     InstallLinkDesktop(&linkDesktop);
     DefaultSoundPlayer().SetBeep([] { QApplication::beep(); });
     RegisterConversationWindows();
+    RegisterChannelProperties();
+    RegisterBufferSearch();
 
     std::unique_ptr<TAppForms> forms;
     // A signal is read in the event loop, when the forms exist.

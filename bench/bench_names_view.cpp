@@ -7,9 +7,9 @@
 // view as by default. Prints milliseconds per phase, microseconds per
 // event, the time to lay out and draw the nick list afterwards, and
 // resident memory.
+#include "bench/BenchFrame.h"
 #include "bench/NamesWorkload.h"
 #include "bench/ResidentMemory.h"
-#include "platform/network/HostResolver.h"
 #include "session/ChannelModel.h"
 #include "session/ServerConnection.h"
 #include "windows/ChanWin.h"
@@ -29,16 +29,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Look-ups that never answer: the connection stays without a link.
-class NoLookups : public HostQueries {
-public:
-    int Start(const QString&, QObject*, Answer) override { return ++lastId_; }
-    void Abort(int) override {}
-
-private:
-    int lastId_ = 0;
-};
 
 double MillisecondsSince(Clock::time_point start)
 {
@@ -112,19 +102,10 @@ int main(int argc, char** argv)
     RegisterConversationWindows();
 
     NoLookups lookups;
-    MainWinSetup setup;
-    setup.hostQueries = &lookups;
-    setup.identPort = 0;
-    setup.updateLibrary = std::filesystem::path("/nonexistent/libZubUpdate.so");
-    setup.timerMs = 3600 * 1000;
-    TMainWin frame(setup);
+    TMainWin frame(BenchFrameSetup(lookups));
     frame.resize(1200, 800);
     frame.show();
-    TServer settings;
-    settings.Host = "127.0.0.1";
-    settings.Port = "6667";
-    settings.SetNicks("me");
-    TServerWin* server = frame.OpenServerWindow(settings);
+    TServerWin* server = OpenBenchServer(frame);
     // Sized as on a desktop: the frame has not been laid out without an event loop.
     server->parentWidget()->resize(900, 600);
     ServerConnection& connection = server->Connection();

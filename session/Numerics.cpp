@@ -84,6 +84,20 @@ std::string InfoText(const std::vector<std::string>& params)
 
 }  // namespace
 
+void ServerConnection::BeginChannelList()
+{
+    channelListOpen_ = true;
+    if (ChanListTarget* list = sink_.ChannelListWindow())
+        list->BeginList();
+}
+
+void ServerConnection::EndChannelList()
+{
+    channelListOpen_ = false;
+    if (ChanListTarget* list = sink_.ChannelListWindow())
+        list->EndList();
+}
+
 void ServerConnection::HandleNumeric()
 {
     static constexpr auto kRows = std::to_array<NumericRow>({
@@ -122,23 +136,19 @@ void ServerConnection::HandleNumeric()
         Handled(315, [](ServerConnection& c) { c.HandleWhoEnd(); }),
         Handled(317, [](ServerConnection& c) { c.HandleIdle(); }),
         Pattern(319, {}, "%1 is on %2", EvWhois),
-        Handled(321,
-                [](ServerConnection& c) {
-                    if (ChanListTarget* list = c.sink_.ChannelListWindow())
-                        list->BeginList();
-                }),
+        Handled(321, [](ServerConnection& c) { c.BeginChannelList(); }),
         Handled(322,
                 [](ServerConnection& c) {
                     const std::string channel = c.Parser.GetParam(1);
+                    const std::int64_t users = ToInteger(c.Parser.GetParam(2));
                     const std::string topic = c.Parser.GetParam(3);
+                    // Servers need not send 321.
+                    if (!c.channelListOpen_)
+                        c.BeginChannelList();
                     if (ChanListTarget* list = c.sink_.ChannelListWindow())
-                        list->AddEntry(channel, ToInteger(c.Parser.GetParam(2)), topic);
+                        list->AddEntry(channel, users, topic);
                 }),
-        Handled(323,
-                [](ServerConnection& c) {
-                    if (ChanListTarget* list = c.sink_.ChannelListWindow())
-                        list->EndList();
-                }),
+        Handled(323, [](ServerConnection& c) { c.EndChannelList(); }),
         Handled(324, [](ServerConnection& c) { c.HandleChannelModes(); }),
         Info(331),
         Handled(332, [](ServerConnection& c) { c.HandleTopicReply(); }),

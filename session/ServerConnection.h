@@ -302,6 +302,10 @@ private:
     void ScheduleAttempt(int delayMs);
     void CancelLookup();
     void WriteQuit();
+    // The channel list's replies in order for its window: an entry with no
+    // listing open begins one, and a listing left open ends with the link.
+    void BeginChannelList();
+    void EndChannelList();
     std::time_t Now() const;
 
     // The notify handler's reports.
@@ -325,6 +329,7 @@ private:
     bool linkUp_ = false;
     std::uint16_t identPort_ = 0;  // the registered local port, 0 when none
     bool queueFullReported_ = false;
+    bool channelListOpen_ = false;  // from 321 (or the first 322) to 323
     QElapsedTimer lastAttempt_;
     int retryGapMs_;
     IRCParser Parser;

@@ -74,6 +74,8 @@ ServerConnection::~ServerConnection()
 
 void ServerConnection::Connect()
 {
+    if (channelListOpen_)
+        EndChannelList();
     if (Socket)
         UnregisterIdent();
     ReplaceSocket(true);
@@ -282,6 +284,8 @@ void ServerConnection::OnDisconnected(bool connectFailed, int error)
     WhoActions.clear();
     Notify.Clear();
     MarkChannelsParted();
+    if (channelListOpen_)
+        EndChannelList();
     NickIndex = 0;
 
     std::string message;

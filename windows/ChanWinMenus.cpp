@@ -105,7 +105,7 @@ void TChanWin::BuildChanPopup()
     AddItem(chanPopup_, "Save buffer...", this, [this] { view_->SaveBuffer(); });
     searchAction_ = AddItem(chanPopup_, "Search...", this, [this] {
         if (const BufferSearchCall& search = RegisteredWindows().bufferSearch)
-            search(*view_);
+            search(frame_, *view_);
     });
     chanPopup_->addSeparator();
     logAction_ = AddItem(chanPopup_, "&Log", this, [this] { LogMenuClick(); });

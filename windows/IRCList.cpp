@@ -45,8 +45,12 @@ TIRCList::~TIRCList() = default;
 
 void TIRCList::AddRow(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind)
 {
-    const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTime();
-    auto row = std::make_unique<IRCListRow>(DecorateNick(nick, kind), now.time().toString(QStringLiteral("HH:mm:ss")).toStdString(),
+    AddDecoratedRow(DecorateNick(nick, kind), text, kind, clock_ ? clock_() : QDateTime::currentDateTime());
+}
+
+void TIRCList::AddDecoratedRow(std::string nick, std::string_view text, TIRCEvent kind, const QDateTime& time)
+{
+    auto row = std::make_unique<IRCListRow>(std::move(nick), time.time().toString(QStringLiteral("HH:mm:ss")).toStdString(),
                                             std::string(text), kind, nextSerial_++);
     const bool atBottom = scrollBar_->value() == scrollBar_->maximum();
     entries_.push_back({row.get(), 0});

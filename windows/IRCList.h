@@ -56,6 +56,8 @@ public:
 
     // nick undecorated, or none for the kind's label.
     void AddRow(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind);
+    // A row whose nick is decorated already, stamped with the given time.
+    void AddDecoratedRow(std::string nick, std::string_view text, TIRCEvent kind, const QDateTime& time);
     void Clear();
     // Row i, oldest first; null past the end.
     const IRCListRow* GetRow(int i) const;

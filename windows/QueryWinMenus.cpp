@@ -73,7 +73,7 @@ void TQueryWin::BuildPopup()
     searchAction_ = popup_->addAction(QStringLiteral("Search..."));
     connect(searchAction_, &QAction::triggered, this, [this] {
         if (const BufferSearchCall& search = RegisteredWindows().bufferSearch)
-            search(*view_);
+            search(frame_, *view_);
     });
     popup_->addSeparator();
     item(popup_, "Close &window", [this] {

@@ -25,6 +25,7 @@ class MySpeedButton;
 class QAction;
 class QMenu;
 class QWidget;
+class TChanListWin;
 class TIRCEdit;
 class TIRCList;
 class TMainWin;
@@ -93,6 +94,9 @@ public:
     void OpenServerWindow(const TServer& settings) override;
     void DccSendFiles(std::string_view nick, std::string_view file) override;
     void ClearView() override;
+    // Made on the first listing; owned by this window.
+    ChanListTarget* ChannelListWindow() override;
+    TChanListWin* ChannelList() const;
 
     // The window host: channel and query windows from their factories.
     ChannelTarget* CreateChannel(ServerConnection& connection, std::string_view channel) override;
@@ -134,6 +138,7 @@ private:
     QAction* searchAction_ = nullptr;
     QPointer<MySpeedButton> button_;
     QPointer<TFrameChild> current_;
+    QPointer<TChanListWin> chanList_;
     std::vector<QPointer<TConversationWin>> conversations_;
     std::string caption_;  // bytes, as shown
     Logger log_;

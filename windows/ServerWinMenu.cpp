@@ -40,7 +40,7 @@ void TServerWin::BuildPopupMenu()
     searchAction_ = popupMenu_->addAction(QStringLiteral("Search..."));
     connect(searchAction_, &QAction::triggered, this, [this] {
         if (const BufferSearchCall& search = RegisteredWindows().bufferSearch)
-            search(*view_);
+            search(frame_, *view_);
     });
     popupMenu_->addSeparator();
     logAction_ = popupMenu_->addAction(QStringLiteral("&Log"));

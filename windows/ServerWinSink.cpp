@@ -2,6 +2,7 @@
 
 #include "platform/DisplayText.h"
 #include "settings/Prefs.h"
+#include "windows/ChanListWin.h"
 #include "windows/IRCEdit.h"
 #include "windows/IRCList.h"
 #include "windows/MainWin.h"
@@ -54,7 +55,20 @@ void TServerWin::CloseChannelWindows()
 
 void TServerWin::ClearChannelList()
 {
-    // No channel-list window yet: ChannelListWindow gives none.
+    if (chanList_)
+        chanList_->Clear();
+}
+
+TChanListWin* TServerWin::ChannelList() const
+{
+    return chanList_;
+}
+
+ChanListTarget* TServerWin::ChannelListWindow()
+{
+    if (!chanList_)
+        chanList_ = new TChanListWin(*this);
+    return chanList_;
 }
 
 void TServerWin::UpdateStatusPanels()

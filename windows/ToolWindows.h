@@ -13,6 +13,7 @@
 
 class TConversationWin;
 class TIRCList;
+class TMainWin;
 class TServerWin;
 
 enum class ToolWindow { DCCTransfers, URLCatcher, Notifications, IgnoreList, ScriptingConsole, Options };
@@ -32,8 +33,8 @@ struct FavouritesWindowCalls {
 using DccSendFileCall = std::function<void(QWidget* dccWindow, TServerWin& server, std::string_view nick,
                                            const std::string& file)>;
 
-// The modal buffer search on a view.
-using BufferSearchCall = std::function<void(TIRCList& view)>;
+// The modal buffer search on a view; the frame owns the results window.
+using BufferSearchCall = std::function<void(TMainWin& frame, TIRCList& view)>;
 
 // A channel window (name: the channel) or query window (name: the nick)
 // of the server's connection; the server window shows it and owns it.

@@ -120,7 +120,8 @@ TEST(HandleLine, PrintsEachReplyInItsFormAndPlace)
             rig.Feed(":srv 321 me Channel :Users  Name");
             rig.Feed(":srv 322 me #x many :topic");
             rig.Feed(":srv 323 me :End of LIST");
-            EXPECT_EQ(list.calls, (std::vector<std::string>{"entry #big 12 [+nt] big talk", "begin",
+            // The 322 without a 321 began a listing of its own.
+            EXPECT_EQ(list.calls, (std::vector<std::string>{"begin", "entry #big 12 [+nt] big talk", "begin",
                                                             "entry #x 0 topic", "end"}));
         }
     }
@@ -264,6 +265,51 @@ TEST(HandleLine, TopicReplyRaisesItsEventWithTheChannelWindow)
     EXPECT_EQ(std::get<ChannelTarget*>(scripts.fired.back().window), &window);
     // Not a veto: the topic is still set and shown.
     EXPECT_EQ(rig.sink.calls, std::vector<std::string>{"#c SetTopic new topic"});
+}
+
+TEST(HandleLine, EveryChannelListingTheWindowSeesIsClosed)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> lines;
+        // Then: "" nothing, "lost" the link goes, "change" another server.
+        std::string then;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {"without 321 the first entry begins",
+         {":srv 322 me #a 3 :x", ":srv 322 me #b 4 :y", ":srv 323 me :End of LIST"},
+         "",
+         {"begin", "entry #a 3 x", "entry #b 4 y", "end"}},
+        {"a second listing without 321 begins again",
+         {":srv 322 me #a 3 :x", ":srv 323 me :End", ":srv 322 me #b 4 :y", ":srv 323 me :End"},
+         "",
+         {"begin", "entry #a 3 x", "end", "begin", "entry #b 4 y", "end"}},
+        {"the link lost between 321 and 323",
+         {":srv 321 me Channel :Users Name", ":srv 322 me #a 3 :x"},
+         "lost",
+         {"begin", "entry #a 3 x", "end"}},
+        {"a server change between 321 and 323",
+         {":srv 321 me Channel :Users Name"},
+         "change",
+         {"begin", "end"}},
+        {"a finished listing is not ended again", {":srv 321 me Channel :Users", ":srv 323 me :End"}, "lost",
+         {"begin", "end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineRig rig;
+        ASSERT_TRUE(rig.linked);
+        RecordingChanList list;
+        rig.sink.chanList = &list;
+        for (const std::string& line : c.lines)
+            rig.Feed(line);
+        if (c.then == "lost")
+            rig.connection->OnDisconnected(false);
+        else if (c.then == "change")
+            rig.connection->ChangeServer("127.0.0.1", 1);
+        EXPECT_EQ(list.calls, c.calls);
+    }
 }
 
 }  // namespace

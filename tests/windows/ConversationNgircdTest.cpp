@@ -2,11 +2,20 @@
 #include "tests/support/Ngircd.h"
 #include "tests/support/RawIrcWatch.h"
 #include "tests/windows/ConversationTestSupport.h"
+#include "windows/ChanListWin.h"
+#include "windows/ChanPropWin.h"
+#include "windows/ChanWinDialogs.h"
 #include "windows/KickBanWin.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -70,6 +79,13 @@ protected:
         return nullptr;
     }
 
+    // A raw client registered with the nick and in the channel.
+    bool RawJoined(RawIrcClient& client, std::string_view nick, const std::string& channel)
+    {
+        return client.Connect(irc.Port()) && client.Register(nick) && client.Send("JOIN " + channel)
+            && client.WaitFor(" 366 ");
+    }
+
     bool Sees(RawIrcClient& client, std::string_view needle, int timeoutMs = 10000)
     {
         return SeesWhileLooping(client, needle, seen, timeoutMs);
@@ -102,10 +118,7 @@ private:
 TEST_F(ConversationsOnNgircd, JoinShowsTheNickListWithIconsAndTheTopicBar)
 {
     RawIrcClient watcher;
-    ASSERT_TRUE(watcher.Connect(irc.Port()));
-    ASSERT_TRUE(watcher.Register("watcher"));
-    ASSERT_TRUE(watcher.Send("JOIN #t"));
-    ASSERT_TRUE(watcher.WaitFor("366"));
+    ASSERT_TRUE(RawJoined(watcher, "watcher", "#t"));
     ASSERT_TRUE(watcher.Send("TOPIC #t :News of the day"));
 
     TServerWin* server = Connect("velkoa");
@@ -150,10 +163,7 @@ TEST_F(ConversationsOnNgircd, KickBanBansWithTheChosenMask)
     ASSERT_TRUE(WaitUntil([&] { return chan->StatusLedIcon() == 0; }));
 
     RawIrcClient watcher;
-    ASSERT_TRUE(watcher.Connect(irc.Port()));
-    ASSERT_TRUE(watcher.Register("watcher"));
-    ASSERT_TRUE(watcher.Send("JOIN #k"));
-    ASSERT_TRUE(watcher.WaitFor("366"));
+    ASSERT_TRUE(RawJoined(watcher, "watcher", "#k"));
     ASSERT_TRUE(WaitUntil([&] { return chan->Model().FindUser("watcher") != nullptr; }));
 
     ConversationFixture::Select(*chan, {"watcher"});
@@ -206,6 +216,93 @@ TEST_F(ConversationsOnNgircd, TwoConnectionsHoldADccChat)
     EXPECT_TRUE(WaitUntil([&] { return !accepting->Session().IsDCC(); }));
     EXPECT_TRUE(ViewHas(*accepting->View(), "DCC Chat connection terminated by velkoa."));
     EXPECT_FALSE(accepting->DccChatButton()->isChecked());
+}
+
+TEST_F(ConversationsOnNgircd, PropertiesShowTheServersListsAndRemoveFromThem)
+{
+    RawIrcClient watcher;
+    ASSERT_TRUE(RawJoined(watcher, "watcher", "#t"));
+    ASSERT_TRUE(watcher.Send("MODE #t +b bad!*@*"));
+    ASSERT_TRUE(watcher.Send("MODE #t +e good!*@*"));
+    ASSERT_TRUE(watcher.Send("MODE #t +I friend!*@*"));
+    ASSERT_TRUE(watcher.WaitFor("MODE #t +I friend!*@*"));
+
+    TServerWin* server = Connect("velkoa");
+    server->RunCommand("JOIN #t");
+    ASSERT_TRUE(WaitUntil([&] { return ChanOf(*server, "#t") != nullptr; }));
+    TChanWin* chan = ChanOf(*server, "#t");
+    ASSERT_TRUE(WaitUntil([&] { return chan->Model().FindUser("watcher") != nullptr; }));
+    ASSERT_TRUE(watcher.Send("MODE #t +o velkoa"));
+    ASSERT_TRUE(WaitUntil([&] { return chan->StatusLedIcon() == 0; }));
+
+    RegisterChannelProperties();
+    std::vector<std::string> lists;
+    WhenModal<TChanPropWin>([&](TChanPropWin& dialog) {
+        const auto filled = [&dialog] {
+            for (const ModeListKind kind : {ModeListBans, ModeListExceptions, ModeListInvites})
+                if (dialog.List(kind)->topLevelItemCount() != 1)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(WaitUntil(filled));
+        for (const ModeListKind kind : {ModeListBans, ModeListExceptions, ModeListInvites})
+            if (dialog.List(kind)->topLevelItemCount() > 0)
+                lists.push_back(dialog.List(kind)->topLevelItem(0)->text(0).toStdString());
+        dialog.List(ModeListBans)->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        dialog.ModeBox('m')->setChecked(true);
+        dialog.OkButton()->click();
+    });
+    chan->ShowProperties();
+    RegisteredChannelDialogs().channelProperties = {};
+    EXPECT_EQ(lists, (std::vector<std::string>{"bad!*@*", "good!*@*", "friend!*@*"}));
+    EXPECT_TRUE(Sees(watcher, "MODE #t +m"));
+    EXPECT_TRUE(Sees(watcher, "MODE #t -b bad!*@*"));
+    EXPECT_TRUE(WaitUntil([&] { return chan->ModeButton('m')->isChecked(); }));
+}
+
+TEST_F(ConversationsOnNgircd, ChannelListFillsAndJoinsOnADoubleClick)
+{
+    RawIrcClient maker;
+    ASSERT_TRUE(RawJoined(maker, "maker", "#music"));
+    ASSERT_TRUE(maker.Send("TOPIC #music :All day \x02music\x02"));
+    ASSERT_TRUE(maker.Send("JOIN #talk"));
+    ASSERT_TRUE(maker.WaitFor("JOIN :#talk"));
+
+    TServerWin* server = Connect("velkoa");
+    server->RunCommand("LIST");
+    const auto shows = [&](const std::string& name) {
+        const TChanListWin* list = server->ChannelList();
+        if (!list || !list->isEnabled())
+            return false;
+        for (int row = 0; row < list->Model().rowCount(); ++row)
+            if (list->Model().ShownEntry(row).name == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return shows("#music"); }));
+    TChanListWin& list = *server->ChannelList();
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_TRUE(shows("#talk"));
+    // ngircd lists its own channel with no users.
+    EXPECT_TRUE(shows("&SERVER"));
+
+    ASSERT_TRUE(maker.Send("JOIN #later"));
+    ASSERT_TRUE(maker.WaitFor("JOIN :#later"));
+    list.RefreshButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return shows("#later"); }));
+
+    list.MinUsers()->setValue(1);
+    list.ChanName()->setText(QStringLiteral("MUS"));
+    list.FilterClick();
+    ASSERT_EQ(list.Model().rowCount(), 1);
+    EXPECT_EQ(list.Model().ShownEntry(0).topic, "All day music");
+    EXPECT_EQ(list.Model().ShownEntry(0).users, 1);
+
+    const QRect cell = list.List()->visualRect(list.Model().index(0, 0));
+    QTest::mouseClick(list.List()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list.List()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(Sees(maker, ":velkoa!"));
+    EXPECT_TRUE(WaitUntil([&] { return ChanOf(*server, "#music") != nullptr; }));
 }
 
 }  // namespace
