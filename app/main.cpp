@@ -6,6 +6,7 @@
 #include "windows/ExitSignals.h"
 #include "windows/LinkDesktopQt.h"
 #include "windows/VelkoApplication.h"
+#include "windows/scripting/ScriptingWindows.h"
 
 #include <exception>
 #include <memory>
@@ -19,6 +20,10 @@ int main(int argc, char** argv)
     InstallLinkDesktop(&linkDesktop);
     DefaultSoundPlayer().SetBeep([] { QApplication::beep(); });
     RegisterConversationWindows();
+    RegisterScriptingWindows();
+    // The frame starts the engine, which wraps the signal handlers it finds:
+    // the exit signals' are installed before the forms.
+    InstallScriptBridge();
 
     std::unique_ptr<TAppForms> forms;
     // A signal is read in the event loop, when the forms exist.
