@@ -77,8 +77,13 @@ int VelkoScript::Fire(ScriptEventId id, const ScriptEventArgs& args)
 
 bool VelkoScript::RunGuarded(void (*body)(void* context), void* context)
 {
+    return CountCall([body, context] { return VS_Guarded(body, context); });
+}
+
+bool VelkoScript::CountCall(const std::function<bool()>& guardedCall)
+{
     ++depth_;
-    const bool completed = VS_Guarded(body, context);
+    const bool completed = guardedCall();
     if (!completed && depth_ > 1)
         nestedFatal_ = true;
     if (--depth_ == 0)
@@ -95,10 +100,7 @@ void VelkoScript::EvalScript(std::string_view code)
 {
     if (!running_)
         return;
-    struct Code {
-        std::string_view text;
-    } eval{code};
-    RunGuarded([](void* context) { VS_Eval(static_cast<Code*>(context)->text); }, &eval);
+    CountCall([code] { return VS_Eval(code); });
     RunDeferredReload();
 }
 

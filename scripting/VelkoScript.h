@@ -7,6 +7,7 @@
 
 #include "session/ScriptEvents.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ public:
     void Output(std::string_view bytes);
 
 private:
+    // Counts a call into the engine around a guarded call (which says
+    // whether it completed).
+    bool CountCall(const std::function<bool()>& guardedCall);
     void AddOutputLine(std::string_view line);
     void LoadFiles(const std::vector<std::string>& files);
     void Reload(const std::vector<std::string>& files);
