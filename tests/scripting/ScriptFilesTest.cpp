@@ -63,6 +63,7 @@ TEST_F(ScriptFilesTest, EnabledScriptsLoadInListOrderAndAFailureStopsOnlyItsOwnF
     Add(scripts, Write("off.vphp", R"(echo "disabled\n";)"), false);
     Add(scripts, dir.Path() + "/missing.vphp");
     Add(scripts, Write("broken.vphp", "this is not php"));
+    Add(scripts, "");  // as a stored record without its subkey
     Add(scripts, Write("last.vphp", R"(echo "last\n";)"));
     Bridge().LoadScripts(scripts);
     Bridge().FlushScriptOutput();
@@ -73,6 +74,7 @@ TEST_F(ScriptFilesTest, EnabledScriptsLoadInListOrderAndAFailureStopsOnlyItsOwnF
     EXPECT_FALSE(HasLine(lines, "disabled"));
     EXPECT_TRUE(HasLine(lines, "Failed opening '" + dir.Path() + "/missing.vphp'"));
     EXPECT_TRUE(HasLine(lines, "Parse error"));
+    EXPECT_TRUE(HasLine(lines, "Failed opening '' for inclusion"));
 }
 
 TEST_F(ScriptFilesTest, AReloadReplacesTheHandlersWithThoseOfTheFilesAsTheyAreNow)

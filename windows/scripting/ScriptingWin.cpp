@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -103,8 +104,9 @@ void TScriptingWin::BuildToolBar()
         action->setToolTip(QString::fromLatin1(dump.hint));
         action->setStatusTip(QString::fromLatin1(dump.hint));
         connect(action, &QAction::triggered, this, [this, function = dump.function] { DumpClick(function); });
+        // At least 54 by 21; wider where the caption needs it.
         if (QWidget* button = toolBar_->widgetForAction(action))
-            button->setFixedSize(54, 21);
+            button->setMinimumSize(54, 21);
     }
 }
 
@@ -134,8 +136,16 @@ void TScriptingWin::showEvent(QShowEvent* event)
     FormShow();
 }
 
+QSize TScriptingWin::sizeHint() const
+{
+    return {560, 380};
+}
+
 void TScriptingWin::FormShow()
 {
+    // The memo starts a few lines high; the output gets the rest.
+    const int memo = code_->fontMetrics().lineSpacing() * 4 + 12;
+    splitter_->setSizes({std::max(splitter_->height() - memo, memo), memo});
     button_ = frame_.AddWindowButton(kCaption, this, WindowBarKind::ScriptingConsole, nullptr);
     if (frame_.ActiveChild() == this)
         FormActivate();

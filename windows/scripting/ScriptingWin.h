@@ -39,6 +39,7 @@ public:
     // TFrameChild.
     WindowBarKind BarKind() const override { return WindowBarKind::ScriptingConsole; }
     void FormActivate() override;
+    QSize sizeHint() const override;
 
     // The memo's whole text as code; nothing when it is empty.
     void ExecuteClick();
