@@ -3,6 +3,7 @@
 #include "platform/DisplayText.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QPushButton>
 
 #include <array>
@@ -85,10 +86,15 @@ void SetScriptMessageBoxRunner(ScriptMessageBoxRunner runner)
 
 int RunScriptDialog(const ScriptDialog& dialog, QWidget* parent)
 {
-    const std::unique_ptr<QMessageBox> box = MakeScriptMessageBox(dialog, parent);
+    // Its parent could go during the nested loop, taking the box with it.
+    const QPointer<QMessageBox> box = MakeScriptMessageBox(dialog, parent).release();
     if (Runner())
         Runner()(*box);
     else
         box->exec();
-    return ScriptDialogResult(*box);
+    if (!box)
+        return mrNone;
+    const int result = ScriptDialogResult(*box);
+    delete box.data();
+    return result;
 }
