@@ -1,12 +1,8 @@
 // Raising SE_RAW, the event of every received line, with 0, 1 and 5 script
 // handlers registered: calls per second.
-#include "bench/SilentSink.h"
-#include "platform/network/HostResolver.h"
+#include "bench/SilentConnection.h"
 #include "scripting/VelkoScript.h"
-#include "session/Identd.h"
 #include "session/ScriptEvents.h"
-#include "session/ServerConnection.h"
-#include "session/socket/IODispatcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,14 +28,9 @@ double CallsPerSecond(ServerConnection& connection, int calls)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    IODispatcher dispatcher;
-    TIdentd identd(dispatcher, 0);
-    HostResolver resolver;
-    SilentSink sink;
-    TServer settings;
-    settings.Host = "irc.example.org";
-    ServerConnection connection(settings, dispatcher, identd, resolver, sink);
-    connection.Session.ServerHost = settings.Host;
+    SilentConnection silent;
+    ServerConnection& connection = silent.connection;
+    connection.Session.ServerHost = "irc.example.org";
 
     VelkoScript bridge(nullptr);
     if (!bridge.IsRunning()) {
