@@ -1,36 +1,50 @@
 #include "scripting/ScriptHandlers.h"
 
 #include "scripting/VelkoScript.h"
+#include "scripting/host/VelkoScriptHost.h"
 
 #include <algorithm>
 
 namespace {
 
 struct HandlerCall {
-    zval* handler;
-    zval* arguments;
-    std::uint32_t count;
+    const zval* handler;
+    std::int8_t id;
+    const ScriptEventArgs* args;
     int result;
 };
 
-// Inside the guard: the call, the report of what it threw, the conversion
-// of its result and the release of every value (each may run script code).
+// Everything that may run script code stays inside the guard: the test
+// (which may autoload), the call, the report of what it threw, the
+// conversion of its result and the release of every value.
 void RunHandler(void* context)
 {
     auto* call = static_cast<HandlerCall*>(context);
-    zval returned;
-    ZVAL_UNDEF(&returned);
-    const bool called = call_user_function(nullptr, nullptr, call->handler, &returned, call->count, call->arguments)
-        == SUCCESS;
-    for (std::uint32_t i = 0; i < call->count; ++i)
-        zval_ptr_dtor(&call->arguments[i]);
-    if (EG(exception)) {
-        zend_exception_error(EG(exception), E_WARNING);
-        zend_clear_exception();
-    } else if (called && !Z_ISUNDEF(returned)) {
-        call->result = static_cast<int>(zval_get_long(&returned));
+    zval handler;
+    ZVAL_COPY(&handler, call->handler);
+    if (zend_is_callable(&handler, 0, nullptr)) {
+        std::array<zval, 4> arguments;
+        const std::uint32_t count = BuildEventArguments(call->id, *call->args, arguments);
+        zval returned;
+        ZVAL_UNDEF(&returned);
+        const bool called = call_user_function(nullptr, nullptr, &handler, &returned, count, arguments.data())
+            == SUCCESS;
+        for (std::uint32_t i = 0; i < count; ++i)
+            zval_ptr_dtor(&arguments[i]);
+        if (EG(exception)) {
+            zend_exception_error(EG(exception), E_WARNING);
+            zend_clear_exception();
+        } else if (called && !Z_ISUNDEF(returned)) {
+            call->result = static_cast<int>(zval_get_long(&returned));
+        }
+        zval_ptr_dtor(&returned);
     }
-    zval_ptr_dtor(&returned);
+    zval_ptr_dtor(&handler);
+}
+
+void ReleaseValue(void* value)
+{
+    zval_ptr_dtor(static_cast<zval*>(value));
 }
 
 }  // namespace
@@ -40,24 +54,16 @@ TScriptEvent::TScriptEvent(zval* handler, int id, zend_long handle) : id_(static
     ZVAL_COPY(&handler_, handler);
 }
 
+// The last reference may run a destructor of the script's.
 TScriptEvent::~TScriptEvent()
 {
-    zval_ptr_dtor(&handler_);
+    VS_Guarded(ReleaseValue, &handler_);
 }
 
 int TScriptEvent::Call(VelkoScript& bridge, const ScriptEventArgs& args) const
 {
-    zval handler;
-    ZVAL_COPY(&handler, &handler_);
-    int result = 1;
-    if (zend_is_callable(&handler, 0, nullptr)) {
-        std::array<zval, 4> arguments;
-        HandlerCall call{&handler, arguments.data(), BuildEventArguments(id_, args, arguments), 1};
-        if (bridge.RunGuarded(RunHandler, &call))
-            result = call.result;
-    }
-    zval_ptr_dtor(&handler);
-    return result;
+    HandlerCall call{&handler_, id_, &args, 1};
+    return bridge.RunGuarded(RunHandler, &call) ? call.result : 1;
 }
 
 zend_long ScriptHandlers::Add(zval* handler, int id)

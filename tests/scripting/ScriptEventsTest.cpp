@@ -217,6 +217,20 @@ TEST_F(ScriptEventsTest, AHandlerThatCannotBeCalledIsSkippedWithOne)
     EXPECT_EQ(Program().lines, Lines{"next"});
 }
 
+// The handler's last reference goes after its call, outside any script.
+TEST_F(ScriptEventsTest, AHandlerWhoseReleaseThrowsLeavesTheProgramRunning)
+{
+    Run(R"(class Loud { function __destruct() { throw new Exception('from a destructor'); } }
+           function make() { $loud = new Loud(); return function () use ($loud) {
+               global $self; RemoveEvent($self, SE_TEXT); echo "ran\n"; return 1; }; }
+           $self = RegisterEvent(make(), SE_TEXT);)");
+    EXPECT_EQ(FireScriptEvent(SE_TEXT, &windows.connection, sender, "x"), 1);
+    Bridge().FlushScriptOutput();
+    EXPECT_EQ(Program().lines.front(), "ran");
+    EXPECT_TRUE(HasLine(Program().lines, "Uncaught Exception: from a destructor"));
+    EXPECT_EQ(Run("echo \"usable\\n\";"), Lines{"usable"});
+}
+
 // Counts its destruction: the C++ frames between a script and a nested
 // handler must unwind normally.
 struct Guard {
