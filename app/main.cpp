@@ -8,6 +8,7 @@
 #include "windows/ExitSignals.h"
 #include "windows/LinkDesktopQt.h"
 #include "windows/VelkoApplication.h"
+#include "windows/scripting/ScriptingWindows.h"
 
 #include <exception>
 #include <memory>
@@ -23,6 +24,10 @@ int main(int argc, char** argv)
     RegisterConversationWindows();
     RegisterChannelProperties();
     RegisterBufferSearch();
+    RegisterScriptingWindows();
+    // The frame starts the engine, which wraps the signal handlers it finds:
+    // the exit signals' are installed before the forms.
+    InstallScriptBridge();
 
     std::unique_ptr<TAppForms> forms;
     // A signal is read in the event loop, when the forms exist.

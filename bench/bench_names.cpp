@@ -4,13 +4,9 @@
 // milliseconds per phase, microseconds per event and resident memory.
 #include "bench/NamesWorkload.h"
 #include "bench/ResidentMemory.h"
-#include "bench/SilentSink.h"
-#include "platform/network/HostResolver.h"
+#include "bench/SilentConnection.h"
 #include "session/ChannelModel.h"
 #include "session/HeadlessWindowHost.h"
-#include "session/Identd.h"
-#include "session/ServerConnection.h"
-#include "session/socket/IODispatcher.h"
 
 #include <QCoreApplication>
 
@@ -38,15 +34,8 @@ void Run(ServerConnection& connection, const Phase& phase)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    IODispatcher dispatcher;
-    TIdentd identd(dispatcher, 0);
-    HostResolver resolver;
-    SilentSink sink;
-    TServer settings;
-    settings.Host = "127.0.0.1";
-    settings.Port = "6667";
-    settings.Nicks = {"me"};
-    ServerConnection connection(settings, dispatcher, identd, resolver, sink);
+    SilentConnection silent;
+    ServerConnection& connection = silent.connection;
     HeadlessWindowHost host;
     connection.SetWindowHost(&host);
     connection.Session.Nick = "me";

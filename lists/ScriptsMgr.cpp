@@ -16,3 +16,10 @@ void TScript::Save(Registry& registry, std::string_view subkey) const
         r.WriteString("File", File) && r.WriteInteger("Enabled", Enabled ? 1 : 0);
     });
 }
+
+void ScriptsMgr::LoadScripts(const std::function<void(const std::string& file)>& load) const
+{
+    for (std::size_t i = 0; i < Count(); ++i)
+        if (const TScript* script = Get(i); script->Enabled)
+            load(script->File);
+}

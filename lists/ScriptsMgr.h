@@ -3,6 +3,7 @@
 
 #include "lists/RecordList.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,4 +21,8 @@ public:
 };
 
 // Load appends behind the entries already there.
-class ScriptsMgr : public RecordList<TScript> {};
+class ScriptsMgr : public RecordList<TScript> {
+public:
+    // Hands the file of every enabled entry, in list order, to load.
+    void LoadScripts(const std::function<void(const std::string& file)>& load) const;
+};

@@ -146,6 +146,23 @@ void QuerySession::WindowClosing()
     CloseChatSocket();
 }
 
+void QuerySession::RequestClose()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (closed_)
+                return;
+            if (view_) {
+                view_->CloseRequested();
+                return;
+            }
+            WindowClosing();
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
 void QuerySession::OfferDccChat()
 {
     CloseChatSocket();

@@ -82,6 +82,9 @@ public:
     // The window is closing: SE_CLOSE, out of the connection's list, the
     // chat closed. Once only.
     void WindowClosing();
+    // Closes the window from the event loop, not inside the caller. Without
+    // a view the session closes and frees itself then.
+    void RequestClose();
 
 private:
     struct ChatLine {

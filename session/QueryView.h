@@ -19,5 +19,8 @@ public:
     virtual void PeerChanged() {}
     // The "DCC Chat" button goes down (a chat is connecting or up) or up.
     virtual void DccButtonChanged(bool /*down*/) {}
+    // Close the window; the session asks from the event loop, never inside
+    // a call that may still use the window.
+    virtual void CloseRequested() {}
     virtual void ClearView() {}
 };

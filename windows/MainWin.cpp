@@ -86,7 +86,8 @@ void TMainWin::FormCreate()
         return server ? &server->Connection() : nullptr;
     });
     state_.Set(MAINWIN_FIRST_CHILD);
-    RunScriptBridgeCall(InstalledScriptBridgeCalls().CreateScriptHost);
+    if (const auto& createScriptHost = InstalledScriptBridgeCalls().CreateScriptHost)
+        createScriptHost(*this);
 
     updateLibrary_.Load(setup_.updateLibrary.value_or(DefaultUpdateLibraryPath()));
     updateRecord_ = MakeUpdateCheckRecord(TheVersionInfo(), applicationName_);
@@ -117,6 +118,7 @@ void TMainWin::FormShow()
 
 TMainWin::~TMainWin()
 {
+    destroying_ = true;
     DestroyServerWindows();
     FormDestroy();
     // The windows the frame owns go before its members.

@@ -140,6 +140,9 @@ public:
     // Makes the DCC transfers window when absent, without taking the focus;
     // null without its factory.
     QWidget* EnsureDCCMgrWin();
+    // The same for the scripting console; also null once the frame's
+    // destruction has begun.
+    QWidget* EnsureScriptingWin();
     // Binds the favourites window to the server's host (or to none),
     // making it when closed, and brings it to the front.
     void ShowFavourites(TServerWin* server);
@@ -201,6 +204,8 @@ private:
     void FillWindowMenu();
     void UpdateToolItems();
     QWidget* MakeToolWindow(ToolWindow which);
+    // Makes a frame child when absent and gives the focus back.
+    QWidget* EnsureToolWindow(ToolWindow which);
     void OpenToolWindow(ToolWindow which);
     void ShowServersWin();
     void MinimizeAll();
@@ -241,6 +246,7 @@ private:
     QPointer<QWidget> favouritesWin_;
     QPointer<QWidget> lastActiveForm_;
     bool shown_ = false;
+    bool destroying_ = false;
     bool askOnClose_ = true;
     bool keyFilterInstalled_ = false;
 };

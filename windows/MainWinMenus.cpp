@@ -210,15 +210,25 @@ void TMainWin::OpenToolWindow(ToolWindow which)
         BringToFront(window);
 }
 
-QWidget* TMainWin::EnsureDCCMgrWin()
+QWidget* TMainWin::EnsureToolWindow(ToolWindow which)
 {
-    if (toolWindows_[ToolWindow::DCCTransfers])
-        return toolWindows_[ToolWindow::DCCTransfers];
+    if (toolWindows_[which])
+        return toolWindows_[which];
     const QPointer<QMdiSubWindow> active = mdiArea_->activeSubWindow();
-    QWidget* window = MakeToolWindow(ToolWindow::DCCTransfers);
+    QWidget* window = MakeToolWindow(which);
     if (active)
         mdiArea_->setActiveSubWindow(active);
     return window;
+}
+
+QWidget* TMainWin::EnsureDCCMgrWin()
+{
+    return EnsureToolWindow(ToolWindow::DCCTransfers);
+}
+
+QWidget* TMainWin::EnsureScriptingWin()
+{
+    return destroying_ ? nullptr : EnsureToolWindow(ToolWindow::ScriptingConsole);
 }
 
 void TMainWin::ShowFavourites(TServerWin* server)

@@ -179,6 +179,14 @@ void TQueryWin::DccButtonChanged(bool down)
     dccChatButton_->setChecked(down);
 }
 
+void TQueryWin::CloseRequested()
+{
+    if (QWidget* sub = parentWidget())
+        sub->close();
+    else
+        close();
+}
+
 void TQueryWin::ClearView()
 {
     view_->Clear();

@@ -62,6 +62,7 @@ public:
     void PeerChanged() override;
     void DccButtonChanged(bool down) override;
     void ClearView() override;
+    void CloseRequested() override;
 
     void ApplyFonts();
 

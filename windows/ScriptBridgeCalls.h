@@ -4,8 +4,11 @@
 
 #include <functional>
 
+class TMainWin;
+
 struct ScriptBridgeCalls {
-    std::function<void()> CreateScriptHost;
+    // The frame hands itself: output and the script functions reach it.
+    std::function<void(TMainWin& frame)> CreateScriptHost;
     std::function<void()> LoadScripts;        // the enabled scripts, in list order
     std::function<void()> FlushScriptOutput;  // pending output to the scripting console
     std::function<void()> ReloadScripts;      // after the options dialog's OK

@@ -1,0 +1,51 @@
+// Raising SE_RAW, the event of every received line, with 0, 1 and 5 script
+// handlers registered: calls per second.
+#include "bench/SilentConnection.h"
+#include "scripting/VelkoScript.h"
+#include "session/ScriptEvents.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr std::string_view kLine = ":alice!~alice@host-1.example.com PRIVMSG #velko :has anyone tried the new build yet?";
+
+double CallsPerSecond(ServerConnection& connection, int calls)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < calls; ++i)
+        FireScriptEvent(SE_RAW, &connection, kLine);
+    return calls / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SilentConnection silent;
+    ServerConnection& connection = silent.connection;
+    connection.Session.ServerHost = "irc.example.org";
+
+    VelkoScript bridge(nullptr);
+    if (!bridge.IsRunning()) {
+        std::fprintf(stderr, "the engine did not start\n");
+        return 1;
+    }
+    bridge.RunScriptCode("function raw($window, $line) { return 1; }");
+    int registered = 0;
+    for (const int handlers : {0, 1, 5}) {
+        for (; registered < handlers; ++registered)
+            bridge.RunScriptCode("RegisterEvent('raw', SE_RAW);");
+        const int calls = handlers == 0 ? 2000000 : 200000;
+        CallsPerSecond(connection, calls / 10);
+        std::printf("SE_RAW with %d handler%s: %.0f calls/s\n", handlers, handlers == 1 ? "" : "s",
+                    CallsPerSecond(connection, calls));
+    }
+    return 0;
+}

@@ -1,0 +1,90 @@
+// The script bridge: starts the engine with the program's module, loads and
+// reloads the user's scripts, evaluates console and /CALL code, gathers what
+// scripts print into console lines, and runs the handlers that scripts
+// registered for the program's events. One bridge for the whole run; it
+// installs itself as the script event host and as the /CALL evaluator.
+#pragma once
+
+#include "session/ScriptEvents.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ScriptHandlers;
+class ScriptProgram;
+class ScriptsMgr;
+
+class VelkoScript : public ScriptEventHost {
+public:
+    // The engine can start only once per process. Without a program (or
+    // once it is taken away) output goes to stderr and the functions that
+    // reach the program do nothing.
+    explicit VelkoScript(ScriptProgram* program);
+    // Releases every handler, then shuts the engine down.
+    ~VelkoScript() override;
+    VelkoScript(const VelkoScript&) = delete;
+    VelkoScript& operator=(const VelkoScript&) = delete;
+
+    bool IsRunning() const { return running_; }
+    ScriptProgram* Program() const { return program_; }
+    void SetProgram(ScriptProgram* program) { program_ = program; }
+
+    // The handlers of the id in registration order until one returns 0:
+    // the last result, 1 when none ran.
+    int Fire(ScriptEventId id, const ScriptEventArgs& args) override;
+
+    // The code as it is (/CALL).
+    void EvalScript(std::string_view code);
+    // The code as a whole through an eval, so that a parse error names it.
+    void RunScriptCode(std::string_view code);
+    // include_once of every enabled script, in list order.
+    void LoadScripts(const ScriptsMgr& scripts);
+    // Old handlers and code go, the enabled scripts run again. While a
+    // script call is running this waits until the last one has returned.
+    void ReloadScripts(const ScriptsMgr& scripts);
+    // Output printed without a final line feed becomes a console line.
+    void FlushScriptOutput();
+
+    // What the module's functions use.
+    ScriptHandlers& Handlers() { return *handlers_; }
+    // Runs body inside the engine's guard, counted as a script call. A fatal
+    // error inside a nested call marks the enclosing script for ending.
+    bool RunGuarded(void (*body)(void* context), void* context);
+    // Whether a nested call died since the last ask; asking clears it.
+    bool TakeNestedFatal();
+    int CallDepth() const { return depth_; }
+    // Bytes the engine printed.
+    void Output(std::string_view bytes);
+
+private:
+    // Counts a call into the engine around a guarded call (which says
+    // whether it completed).
+    bool CountCall(const std::function<bool()>& guardedCall);
+    void AddOutputLine(std::string_view line);
+    void LoadFiles(const std::vector<std::string>& files);
+    void Reload(const std::vector<std::string>& files);
+    void RunDeferredReload();
+
+    ScriptProgram* program_;
+    std::unique_ptr<ScriptHandlers> handlers_;
+    std::string pending_;
+    int depth_ = 0;
+    bool nestedFatal_ = false;
+    bool running_ = false;
+    std::optional<std::vector<std::string>> deferredReload_;
+};
+
+// The one bridge; null before CreateScriptHost and after DestroyScriptHost.
+VelkoScript* ScriptHost();
+void CreateScriptHost(ScriptProgram* program);
+void DestroyScriptHost();
+
+// Every backslash doubled, then every single quote escaped, so the text can
+// stand between single quotes in PHP source.
+std::string EscapeForScript(std::string_view text);
+// The code that loads one script file.
+std::string IncludeScriptCode(std::string_view file);

@@ -1,0 +1,43 @@
+// The PHP engine inside the program: set up once with the program's module,
+// then code runs in it until the clean-up. One engine per process.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+struct _zend_array;
+struct _zend_module_entry;
+
+struct VS_Callbacks {
+    // Everything the engine prints, error messages included, in pieces of
+    // any length that are not NUL-terminated.
+    int (*output)(const char* bytes, std::size_t length) = nullptr;
+};
+
+// Starts the engine with the module registered: its start-up function has
+// run when this returns. Reads no php.ini and loads no extension. False
+// when the engine did not start; then nothing else may be called.
+bool VS_Setup(const VS_Callbacks& callbacks, _zend_module_entry& module);
+
+// Runs body(context) so that a fatal error ends only body: false when one
+// did. The engine's frame state is restored; body must hold no object
+// with a destructor while engine code runs.
+bool VS_Guarded(void (*body)(void* context), void* context);
+
+// Runs PHP code (named "console" in messages); what it defines stays for
+// later calls. An uncaught exception or exit() ends only this code. False
+// when a fatal error ended it.
+bool VS_Eval(std::string_view code);
+
+// The engine's global function table.
+_zend_array* VS_GetFunctionTable();
+
+// A reload: VS_SaveState, VS_ResetCode, the scripts again, VS_RestoreState.
+// The reset ends the engine's request and starts a new one: user functions,
+// classes, globals and the include_once record go; the module's stay.
+void VS_SaveState();
+void VS_ResetCode();
+void VS_RestoreState();
+
+// Shuts the engine down; shut-down functions and destructors still print.
+void VS_Cleanup();

@@ -1,0 +1,60 @@
+// Scripts acting on real windows through the frame: the active channel and
+// server, printing into the active window, and a query closed from a
+// handler after the handler has returned.
+#include "scripting/VelkoScript.h"
+#include "session/ChannelModel.h"
+#include "session/QuerySession.h"
+#include "tests/support/BoundedWait.h"
+#include "tests/windows/ConversationTestSupport.h"
+#include "windows/scripting/FrameScriptProgram.h"
+
+#include <QMdiSubWindow>
+
+namespace {
+
+class FrameScripts : public ConversationFixture {
+protected:
+    FrameScripts() : program(frame) { ScriptHost()->SetProgram(&program); }
+    ~FrameScripts() override
+    {
+        ScriptHost()->ReloadScripts(ScriptsMgr());
+        ScriptHost()->SetProgram(nullptr);
+    }
+
+    FrameScriptProgram program;
+};
+
+TEST_F(FrameScripts, TheActiveChannelWindowIsTheScriptsChannelAndCommandContext)
+{
+    TChanWin* chan = Join("#c", "me other");
+    ASSERT_NE(chan, nullptr);
+    Activate(chan);
+    Sent();
+    ScriptHost()->RunScriptCode(R"($c = GetCurrentChannel(); cmd('TOPIC new topic');
+                                   DisplayOnActiveWin('from a script ' . $c->getName() . ' ' . $c->getServer()->getHost());)");
+    EXPECT_EQ(Sent(), std::vector<std::string>{"TOPIC #c :new topic"});
+    EXPECT_EQ(LastRow(*chan->View()).second, "from a script #c irc.example");
+
+    Activate(server);
+    ScriptHost()->RunScriptCode("var_dump(GetCurrentChannel()); cmd('TOPIC x');");
+    ScriptHost()->FlushScriptOutput();
+    EXPECT_EQ(Sent(), std::vector<std::string>{});
+    EXPECT_EQ(LastRow(*server->View()).second, "Not in a channel!");
+}
+
+TEST_F(FrameScripts, AQueryClosedByAHandlerGoesAfterTheHandler)
+{
+    ScriptHost()->RunScriptCode(R"(function text($w, $m, $t) {
+                                       if ($w instanceof Query) { $w->close(); $w->say('still here'); }
+                                       return 1; }
+                                   RegisterEvent('text', SE_TEXT);)");
+    Sent();
+    Feed(":bob!b@h.example PRIVMSG me :please close");
+    const QPointer<TQueryWin> query = Query("bob");
+    ASSERT_FALSE(query.isNull());
+    EXPECT_EQ(Sent(), std::vector<std::string>{"PRIVMSG bob :still here"});
+    EXPECT_TRUE(WaitUntil([&] { return query.isNull(); }));
+    EXPECT_EQ(Connection().FindQueryWin("bob", false, false), nullptr);
+}
+
+}  // namespace
