@@ -8,42 +8,46 @@ root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
 cd "$root"
 
 # Lowest first; a folder may include itself and the folders before it.
-layers=(file-properties platform irc lists settings session dcc scripting windows app)
-declare -A rank
-for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
-window_rank=${rank[windows]}
+layers="file-properties platform irc lists settings session dcc scripting windows app"
 
 qt_include=$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' | head -n 1)
 qt_include=${qt_include%/QtCore}
+# Qt headers that code below the windows may include.
+allowed_qt=$( (ls "$qt_include/QtCore"; ls "$qt_include/QtNetwork" | sed 's/^/network:/') | tr '\n' ' ')
 
-failures=0
-while IFS= read -r file; do
-  from=${file%%/*}
-  while IFS= read -r header; do
-    to=${header%%/*}
-    [[ -n "${rank[$to]:-}" ]] || continue
-    if (( rank[$to] > rank[$from] )); then
-      echo "$file includes \"$header\": $to is above $from"
-      failures=$((failures + 1))
-    fi
-  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1/p' "$file")
-
-  (( rank[$from] < window_rank )) || continue
-  while IFS= read -r header; do
-    name=${header#*/}
-    module=QtCore
-    [[ "$header" == */* ]] && module=${header%%/*}
-    [[ "$file" == platform/network/* && "$module" == QtNetwork ]] && continue
-    [[ "$file" == platform/network/* && -e "$qt_include/QtNetwork/$name" ]] && continue
-    if [[ "$module" != QtCore || ! -e "$qt_include/QtCore/$name" ]]; then
-      echo "$file includes <$header>, which is not QtCore"
-      failures=$((failures + 1))
-    fi
-  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+<(Q[A-Za-z0-9_/]+(\.h)?)>.*/\1/p' "$file")
-done < <(find "${layers[@]}" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) 2>/dev/null | sort)
-
-if (( failures > 0 )); then
-  echo "$failures include(s) break the layers: ${layers[*]} (lowest first)."
-  exit 1
-fi
-echo "Layers hold: ${layers[*]} (lowest first)."
+find $layers -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 2>/dev/null |
+  xargs -0 grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]+[<"]' |
+  awk -v layers="$layers" -v allowed="$allowed_qt" '
+    BEGIN {
+      n = split(layers, names, " ")
+      for (i = 1; i <= n; i++) rank[names[i]] = i
+      m = split(allowed, list, " ")
+      for (i = 1; i <= m; i++) ok[list[i]] = 1
+      failures = 0
+    }
+    {
+      file = substr($0, 1, index($0, ":") - 1)
+      from = file; sub(/\/.*/, "", from)
+      line = substr($0, index($0, ":") + 1)
+      if (match(line, /"[^"]+"/)) {
+        header = substr(line, RSTART + 1, RLENGTH - 2)
+        to = header; sub(/\/.*/, "", to)
+        if ((to in rank) && rank[to] > rank[from]) {
+          printf "%s includes \"%s\": %s is above %s\n", file, header, to, from
+          failures++
+        }
+      } else if (rank[from] < rank["windows"] && match(line, /<Q[A-Za-z0-9_\/.]+>/)) {
+        header = substr(line, RSTART + 1, RLENGTH - 2)
+        name = header; module = "QtCore"
+        if (index(header, "/")) { module = header; sub(/\/.*/, "", module); name = header; sub(/^[^\/]*\//, "", name) }
+        network = (file ~ /^platform\/network\//)
+        if (!((module == "QtCore" && (name in ok)) || (network && (module == "QtNetwork" || module == "QtCore") && (("network:" name) in ok)))) {
+          printf "%s includes <%s>, which is not QtCore\n", file, header
+          failures++
+        }
+      }
+    }
+    END {
+      if (failures > 0) { printf "%d include(s) break the layers: %s (lowest first).\n", failures, layers; exit 1 }
+      printf "Layers hold: %s (lowest first).\n", layers
+    }'
