@@ -10,9 +10,13 @@ void HostMask::Parse(std::string_view text)
 {
     const std::size_t bang = text.find('!');
     if (bang == std::string_view::npos) {
-        nick_.assign(text);
+        const std::size_t at = text.find('@');
+        nick_.assign(text.substr(0, at));
         user_.clear();
-        host_.clear();
+        if (at == std::string_view::npos)
+            host_.clear();
+        else
+            host_.assign(text.substr(at + 1));
         return;
     }
     nick_.assign(text.substr(0, bang));

@@ -17,7 +17,8 @@ public:
     }
 
     // Nick up to the first '!', user up to the first '@' after it, host the
-    // rest. A text without '!' is all nick (a server name).
+    // rest. Without '!', nick@host splits at the first '@' (no user); a text
+    // without either is all nick (a server name).
     void Parse(std::string_view text);
     void Clear();
 

@@ -23,6 +23,11 @@ bool IRCParser::Parse(std::string_view line)
 {
     line = line.substr(0, line.find('\0'));
     paramCount_ = 0;
+    // A run of blanks is one separator.
+    const auto skipBlanks = [&line](std::size_t at) {
+        const std::size_t word = line.find_first_not_of(' ', at);
+        return word == kNone ? line.size() : word;
+    };
 
     std::size_t pos = 0;
     if (!line.empty() && line.front() == ':') {
@@ -30,7 +35,7 @@ bool IRCParser::Parse(std::string_view line)
         const std::size_t blank = line.find(' ', 1);
         if (blank != kNone) {
             prefix_.Parse(line.substr(1, blank - 1));
-            pos = blank + 1;
+            pos = skipBlanks(blank);
         }
     } else {
         prefix_.Clear();
@@ -40,15 +45,15 @@ bool IRCParser::Parse(std::string_view line)
     command_.assign(line.substr(pos, blank == kNone ? kNone : blank - pos));
     numeric_ = ReadNumber(command_);
 
-    std::size_t rest = blank == kNone ? kNone : blank + 1;
-    while (rest != kNone && rest < line.size()) {
+    std::size_t rest = blank == kNone ? line.size() : skipBlanks(blank);
+    while (rest < line.size()) {
         if (line[rest] == ':') {
             AddParam(line.substr(rest + 1));
             break;
         }
         blank = line.find(' ', rest);
         AddParam(line.substr(rest, blank == kNone ? kNone : blank - rest));
-        rest = blank == kNone ? kNone : blank + 1;
+        rest = blank == kNone ? line.size() : skipBlanks(blank);
     }
     return !command_.empty();
 }

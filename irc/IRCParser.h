@@ -16,9 +16,11 @@ class IRCParser {
 public:
     explicit IRCParser(ServerConnection* owner) : owner_(owner) {}
 
-    // Parses a line without its line end; it ends at its first NUL. A line
-    // starting with ':' and holding no blank keeps the previous prefix.
-    // Returns false for an empty command: the caller drops the line.
+    // Parses a line without its line end; it ends at its first NUL. A run of
+    // blanks separates two words and trailing blanks give no parameter; the
+    // trailing parameter after ':' is kept exactly. A line starting with ':'
+    // and holding no blank keeps the previous prefix. Returns false for an
+    // empty command (a line starting with a blank): the caller drops it.
     bool Parse(std::string_view line);
 
     // The command read whole as a 32-bit decimal number greater than 0.
