@@ -1,3 +1,5 @@
+#include "irc/IrcEvent.h"
+#include "platform/Registry.h"
 #include "platform/sound/SoundPlayer.h"
 #include "settings/LinkGate.h"
 #include "windows/AppForms.h"
@@ -7,6 +9,7 @@
 #include "windows/CrashCatcher.h"
 #include "windows/ExitSignals.h"
 #include "windows/LinkDesktopQt.h"
+#include "windows/MainWin.h"
 #include "windows/VelkoApplication.h"
 #include "windows/scripting/ScriptingWindows.h"
 
@@ -30,6 +33,13 @@ int main(int argc, char** argv)
     InstallScriptBridge();
 
     std::unique_ptr<TAppForms> forms;
+    // A store another instance keeps locked: an Error line where the user looks.
+    SetStoreErrorReporter([&forms](const std::string& text) {
+        if (forms && forms->MainWin().ActiveChild())
+            forms->MainWin().PrintInActiveWindow(std::nullopt, text, EvError);
+        else
+            qWarning("%s", text.c_str());
+    });
     // A signal is read in the event loop, when the forms exist.
     const ExitSignals exitSignals([&forms] {
         if (forms)
@@ -46,6 +56,9 @@ int main(int argc, char** argv)
     forms->MainWin().activateWindow();
     VelkoApplication::exec();
     forms.reset();
+    // The placements the closing windows left for the next pass.
+    CommitWaitingStoreWrites();
+    SetStoreErrorReporter({});
     InstallLinkDesktop(nullptr);
     return 0;
 }

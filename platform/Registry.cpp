@@ -4,10 +4,18 @@
 #include "platform/Paths.h"
 #include "platform/RegistryFormat.h"
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
 #include <QtGlobal>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,17 +34,49 @@ bool InjectedWriteFailure()
     return left == 1;
 }
 
-// An exclusive flock on the lock file beside the store, held for its lifetime.
+std::atomic<int> lockWaitMs{3000};
+
+std::function<void(const std::string&)>& ErrorReporter()
+{
+    static std::function<void(const std::string&)> reporter;
+    return reporter;
+}
+
+void ReportStoreError(const std::string& text)
+{
+    if (ErrorReporter())
+        ErrorReporter()(text);
+    else
+        qWarning("%s", text.c_str());
+}
+
+// An exclusive flock on the lock file beside the store, held for its
+// lifetime, waited for lockWaitMs at most.
 class StoreLock {
 public:
     explicit StoreLock(const std::filesystem::path& path)
         : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
-        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        if (fd_ < 0)
+            return;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lockWaitMs.load());
+        std::chrono::milliseconds pause(1);
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            const Clock::time_point now = Clock::now();
+            if (error != EWOULDBLOCK || now >= deadline) {
+                timedOut_ = error == EWOULDBLOCK;
                 close(fd_);
                 fd_ = -1;
+                errno = error;
+                return;
             }
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
     }
     ~StoreLock()
@@ -48,10 +88,26 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
 
     bool Held() const { return fd_ >= 0; }
+    bool TimedOut() const { return timedOut_; }
 
 private:
     int fd_;
+    bool timedOut_ = false;
 };
+
+// The flush of the changes left for the next pass of the event loop.
+void ScheduleWaitingCommit()
+{
+    static bool scheduled = false;
+    if (scheduled)
+        return;
+    static QObject* const context = new QObject;
+    scheduled = true;
+    QTimer::singleShot(0, context, [] {
+        scheduled = false;
+        CommitWaitingStoreWrites();
+    });
+}
 
 std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix)
 {
@@ -82,14 +138,37 @@ Registry::Registry()
 Registry::Registry(std::filesystem::path file)
     : file_(std::move(file))
     , committed_(ReadUnlocked(file_))
-    , view_(committed_)
 {
+    for (const Change& change : Waiting(file_))
+        Apply(committed_, change);
+    view_ = committed_;
 }
 
 Registry::~Registry()
 {
-    if (!changes_.empty())
-        Commit();
+    if (changes_.empty())
+        return;
+    // A second wait for a lock that another instance holds would only stall.
+    if (lockTimedOut_ || !Commit())
+        LeaveWaiting();
+}
+
+std::map<std::string, std::vector<Registry::Change>>& Registry::AllWaiting()
+{
+    static std::map<std::string, std::vector<Change>> waiting;
+    return waiting;
+}
+
+std::vector<Registry::Change>& Registry::Waiting(const std::filesystem::path& file)
+{
+    return AllWaiting()[file.string()];
+}
+
+void Registry::LeaveWaiting()
+{
+    std::vector<Change>& waiting = Waiting(file_);
+    waiting.insert(waiting.end(), std::make_move_iterator(changes_.begin()), std::make_move_iterator(changes_.end()));
+    changes_.clear();
 }
 
 bool Registry::OpenKey(std::string_view path, bool canCreate)
@@ -229,27 +308,57 @@ bool Registry::Commit()
         return true;
     if (failNextCommit.exchange(false))
         return false;
-    const std::filesystem::path folder = file_.parent_path();
+    if (!CommitLocked(file_, changes_, lockTimedOut_))
+        return false;
+    changes_.clear();
+    committed_ = view_;
+    return true;
+}
+
+void Registry::CommitLater()
+{
+    if (changes_.empty())
+        return;
+    LeaveWaiting();
+    committed_ = view_;
+    if (QCoreApplication::instance())
+        ScheduleWaitingCommit();
+    else
+        CommitWaitingStoreWrites();
+}
+
+bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector<Change>& own, bool& lockTimedOut)
+{
+    lockTimedOut = false;
+    const std::filesystem::path folder = file.parent_path();
     if (!folder.empty() && !EnsureFolder(folder)) {
         qWarning("Cannot make the settings folder %s", folder.c_str());
         return false;
     }
-    const StoreLock lock(WithSuffix(file_, ".lock"));
+    const StoreLock lock(WithSuffix(file, ".lock"));
     if (!lock.Held()) {
-        qWarning("Cannot lock the settings store %s: %s", file_.c_str(), std::strerror(errno));
+        if (lock.TimedOut()) {
+            lockTimedOut = true;
+            ReportStoreError("Cannot save the settings: another instance keeps " + file.string()
+                             + " locked. The changes are kept and saved with the next ones");
+        } else {
+            qWarning("Cannot lock the settings store %s: %s", file.c_str(), std::strerror(errno));
+        }
         return false;
     }
-    std::optional<RegistryTree> tree = ReadLocked();
+    std::optional<RegistryTree> tree = ReadLocked(file);
     if (!tree)
         return false;
-    for (const Change& change : changes_)
+    std::vector<Change>& waiting = Waiting(file);
+    for (const Change& change : waiting)
         Apply(*tree, change);
-    if (!WriteFileAtomically(file_, RegistryText(*tree), 0600)) {
-        qWarning("Cannot write the settings store %s: %s", file_.c_str(), std::strerror(errno));
+    for (const Change& change : own)
+        Apply(*tree, change);
+    if (!WriteFileAtomically(file, RegistryText(*tree), 0600)) {
+        qWarning("Cannot write the settings store %s: %s", file.c_str(), std::strerror(errno));
         return false;
     }
-    changes_.clear();
-    committed_ = view_;
+    waiting.clear();
     return true;
 }
 
@@ -261,41 +370,41 @@ void Registry::Discard()
         currentKey_.reset();
 }
 
-std::optional<RegistryTree> Registry::ReadLocked() const
+std::optional<RegistryTree> Registry::ReadLocked(const std::filesystem::path& file)
 {
     struct stat status {};
-    if (stat(file_.c_str(), &status) != 0) {
+    if (stat(file.c_str(), &status) != 0) {
         if (errno == ENOENT)
             return RegistryTree();
-        qWarning("Cannot read the settings store %s: %s", file_.c_str(), std::strerror(errno));
+        qWarning("Cannot read the settings store %s: %s", file.c_str(), std::strerror(errno));
         return std::nullopt;
     }
     std::string text;
-    if (!ReadWholeFile(file_, text)) {
-        qWarning("Cannot read the settings store %s: %s", file_.c_str(), std::strerror(errno));
+    if (!ReadWholeFile(file, text)) {
+        qWarning("Cannot read the settings store %s: %s", file.c_str(), std::strerror(errno));
         return std::nullopt;
     }
     if (auto tree = ParseRegistryText(text))
         return tree;
-    if (!MoveAsideLocked())
+    if (!MoveAsideLocked(file))
         return std::nullopt;
     return RegistryTree();
 }
 
-bool Registry::MoveAsideLocked() const
+bool Registry::MoveAsideLocked(const std::filesystem::path& file)
 {
     for (int n = 1; n < 100; ++n) {
-        const std::filesystem::path aside = WithSuffix(file_, n == 1 ? ".bad" : ".bad" + std::to_string(n));
+        const std::filesystem::path aside = WithSuffix(file, n == 1 ? ".bad" : ".bad" + std::to_string(n));
         std::error_code error;
         if (std::filesystem::exists(aside, error) || error)
             continue;
-        if (rename(file_.c_str(), aside.c_str()) != 0)
+        if (rename(file.c_str(), aside.c_str()) != 0)
             break;
         qWarning("The settings store %s was unreadable; it was moved to %s and the settings start empty",
-                 file_.c_str(), aside.c_str());
+                 file.c_str(), aside.c_str());
         return true;
     }
-    qWarning("The settings store %s is unreadable and could not be moved aside", file_.c_str());
+    qWarning("The settings store %s is unreadable and could not be moved aside", file.c_str());
     return false;
 }
 
@@ -309,6 +418,28 @@ bool DeleteRegistryKeyTree(Registry& registry, std::string_view path)
     if (registry.currentKey_ && !registry.view_.HasKey(*registry.currentKey_))
         registry.currentKey_.reset();
     return existed;
+}
+
+bool CommitWaitingStoreWrites()
+{
+    bool allOut = true;
+    for (auto& [file, changes] : Registry::AllWaiting()) {
+        if (changes.empty())
+            continue;
+        bool lockTimedOut = false;
+        allOut = Registry::CommitLocked(file, {}, lockTimedOut) && allOut;
+    }
+    return allOut;
+}
+
+void SetStoreErrorReporter(std::function<void(const std::string& text)> reporter)
+{
+    ErrorReporter() = std::move(reporter);
+}
+
+void SetStoreLockWait(int milliseconds)
+{
+    lockWaitMs = milliseconds;
 }
 
 void FailRegistryWrite(int n)

@@ -1,11 +1,17 @@
 // The user's settings store: keys holding typed values, kept in one file.
 //
 // A Registry object is one transaction. Reads see the file as it was when the
-// object was made, plus the object's own changes. Commit (run by the
-// destructor too) takes a lock beside the file, reads it again, replays the
-// object's changes on it in order and replaces it atomically, so two running
-// instances keep each other's other keys and the later commit wins a value
-// both changed. An object without changes never touches the file.
+// object was made, plus the changes still waiting for a commit, plus the
+// object's own changes. Commit (run by the destructor too) takes a lock beside
+// the file, reads it again, replays the waiting changes and then the object's
+// on it in order and replaces it atomically, so two running instances keep
+// each other's other keys and the later commit wins a value both changed. An
+// object without changes never touches the file.
+//
+// The lock is waited for a few seconds at most (another instance may hold
+// it): then the commit fails with an error report, and the changes wait for
+// the next commit of the store, whichever object makes it. Nothing is lost
+// while the program runs.
 //
 // Key paths are "\"-separated ("Software\ZubSoftware\Velko\DCC"), always from
 // the root; empty parts are ignored. Key and value names compare
@@ -16,6 +22,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,8 +65,14 @@ public:
     bool DeleteValue(std::string_view name);
 
     // True when the changes are in the file (or there were none). On failure
-    // they stay pending and the destructor tries once more.
+    // they stay pending; the destructor tries once more (not after a lock
+    // wait that timed out) and, failing, leaves them waiting for the next
+    // commit of the store.
     bool Commit();
+    // Leaves the changes waiting and commits them, with whatever else is
+    // written meanwhile, at the next pass of the event loop: many small
+    // writes of one pass make one commit. At once without an event loop.
+    void CommitLater();
     // Drops the pending changes: reads see the file as last read or committed.
     void Discard();
 
@@ -72,11 +86,19 @@ private:
     };
 
     static void Apply(RegistryTree& tree, const Change& change);
+    // The changes of failed or later commits, per store file, oldest first.
+    static std::map<std::string, std::vector<Change>>& AllWaiting();
+    static std::vector<Change>& Waiting(const std::filesystem::path& file);
+    // Writes the waiting changes and then `own`; clears what went out.
+    static bool CommitLocked(const std::filesystem::path& file, const std::vector<Change>& own,
+                             bool& lockTimedOut);
+    friend bool CommitWaitingStoreWrites();
     void Log(Change change);
+    void LeaveWaiting();
     bool Write(std::string_view name, RegistryValue value);
     const RegistryValue* Find(std::string_view name) const;
-    std::optional<RegistryTree> ReadLocked() const;
-    bool MoveAsideLocked() const;
+    static std::optional<RegistryTree> ReadLocked(const std::filesystem::path& file);
+    static bool MoveAsideLocked(const std::filesystem::path& file);
 
     friend bool DeleteRegistryKeyTree(Registry& registry, std::string_view path);
 
@@ -85,7 +107,19 @@ private:
     RegistryTree view_;       // committed_ plus the pending changes
     std::vector<Change> changes_;
     std::optional<std::string> currentKey_;  // stored path
+    bool lockTimedOut_ = false;              // the last commit could not get the lock
 };
+
+// Commits the changes that wait, for every store; true when none is left.
+// Shut-down runs it after the last window is gone.
+bool CommitWaitingStoreWrites();
+
+// Where a commit that cannot get the lock reports (the program shows an
+// Error line); without a reporter it is a warning on the standard error.
+void SetStoreErrorReporter(std::function<void(const std::string& text)> reporter);
+
+// How long a commit waits for the lock; 3000 ms unless a test sets it.
+void SetStoreLockWait(int milliseconds);
 
 // Deletes the key with every key below it, as one change: the commit removes
 // whatever the file holds there by then. Refuses the empty path (the whole

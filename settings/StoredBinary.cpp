@@ -27,5 +27,6 @@ void WriteStoredBinary(std::string_view key, std::string_view value, const std::
         return;
     if (registry.OpenKey(FullKey(key), true))
         registry.WriteBinary(value, bytes);
-    registry.Commit();
+    // Closing many windows at once makes one commit.
+    registry.CommitLater();
 }

@@ -2,10 +2,15 @@
 #include "platform/Registry.h"
 #include "tests/platform/AllBytes.h"
 #include "tests/support/ProcessRace.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -359,4 +364,114 @@ TEST_F(RegistryStore, ConcurrentProcessesLoseNoCommit)
     }
     ASSERT_TRUE(registry.OpenKey("Shared", false));
     EXPECT_TRUE(registry.ReadInteger("Last"));
+}
+
+namespace {
+
+// Holds the store's lock as another instance would, and makes commits give
+// up on it soon; collects what they report.
+class HeldStore {
+public:
+    explicit HeldStore(const std::filesystem::path& store)
+        : fd_(open((store.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+        SetStoreLockWait(50);
+        SetStoreErrorReporter([this](const std::string& text) { reports.push_back(text); });
+    }
+    ~HeldStore()
+    {
+        Release();
+        SetStoreErrorReporter({});
+        SetStoreLockWait(3000);
+    }
+    void Release()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+    std::vector<std::string> reports;
+
+private:
+    int fd_;
+};
+
+std::optional<std::uint32_t> StoredInteger(const std::filesystem::path& store, std::string_view name)
+{
+    Registry registry(store);
+    if (!registry.OpenKey(kRoot, false))
+        return std::nullopt;
+    return registry.ReadInteger(name);
+}
+
+}  // namespace
+
+TEST_F(RegistryStore, ALockedStoreReportsOnceAndKeepsTheChangesForTheNextCommit)
+{
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, true));
+        EXPECT_TRUE(registry.WriteInteger("Flags", 1));
+    }
+    const std::string original = StoreText();
+    HeldStore held(StorePath());
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, false));
+        EXPECT_TRUE(registry.WriteInteger("Kept", 7));
+        EXPECT_FALSE(registry.Commit());
+    }
+    ASSERT_EQ(held.reports.size(), 1u) << "no second wait when the object goes";
+    EXPECT_NE(held.reports[0].find(StorePath().string()), std::string::npos) << held.reports[0];
+    EXPECT_EQ(StoreText(), original);
+    EXPECT_EQ(StoredInteger(StorePath(), "Kept"), 7u) << "still seen while it waits";
+
+    held.Release();
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, false));
+        EXPECT_TRUE(registry.WriteInteger("Next", 8));
+        EXPECT_TRUE(registry.Commit());
+    }
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(StorePath(), text));
+    EXPECT_NE(text.find("Kept"), std::string::npos) << text;
+    EXPECT_NE(text.find("Next"), std::string::npos) << text;
+    EXPECT_EQ(held.reports.size(), 1u);
+    EXPECT_TRUE(CommitWaitingStoreWrites()) << "nothing is left waiting";
+}
+
+TEST_F(RegistryStore, WritesLeftForLaterGoOutInOneCommitPerPass)
+{
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, true));
+        EXPECT_TRUE(registry.WriteInteger("Flags", 1));
+    }
+    const std::string original = StoreText();
+    HeldStore held(StorePath());
+    for (int i = 0; i < 30; ++i) {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(std::string(kRoot) + "\\Forms\\Win" + std::to_string(i), true));
+        EXPECT_TRUE(registry.WriteBinary("Placement", "p" + std::to_string(i)));
+        registry.CommitLater();
+    }
+    EXPECT_TRUE(held.reports.empty()) << "nothing is committed before the pass ends";
+    Registry during(StorePath());
+    ASSERT_TRUE(during.OpenKey(std::string(kRoot) + "\\Forms\\Win29", false));
+    EXPECT_EQ(during.ReadBinary("Placement"), "p29");
+
+    RunEventLoopFor(20);
+    EXPECT_EQ(held.reports.size(), 1u) << "one commit for the 30 windows";
+    EXPECT_EQ(StoreText(), original);
+
+    held.Release();
+    EXPECT_TRUE(CommitWaitingStoreWrites());
+    Registry after(StorePath());
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(after.OpenKey(std::string(kRoot) + "\\Forms\\Win" + std::to_string(i), false)) << i;
+        EXPECT_EQ(after.ReadBinary("Placement"), "p" + std::to_string(i));
+    }
 }

@@ -1,5 +1,7 @@
 #include "tests/support/TempHome.h"
 
+#include "platform/Registry.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -30,6 +32,8 @@ TempHome::TempHome()
 
 TempHome::~TempHome()
 {
+    // Into this home while it exists, not into a folder made again later.
+    CommitWaitingStoreWrites();
     if (hadPrevious_)
         setenv("VELKO_HOME", previous_.c_str(), 1);
     else

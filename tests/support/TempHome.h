@@ -17,7 +17,7 @@ private:
 };
 
 // Points VELKO_HOME at a fresh temporary folder for its lifetime, restoring
-// the previous value afterwards.
+// the previous value afterwards; store writes still waiting go into it first.
 class TempHome {
 public:
     TempHome();
