@@ -91,6 +91,14 @@ bool TURLCatcher::Add(std::unique_ptr<TURL> record)
     std::string key = KeyOf(record->URL);
     if (index_.Find(key))
         return false;
+    if (records_.size() >= kMaxRecords) {
+        // Out of the list before anyone is told: the hook may look at it.
+        const std::unique_ptr<TURL> oldest = std::move(records_.front());
+        records_.pop_front();
+        index_.Remove(oldest->indexedKey_);
+        if (dropHook_)
+            dropHook_(*oldest);
+    }
     index_.Add(key, nullptr);
     record->indexedKey_ = std::move(key);
     TURL& added = *records_.emplace_back(std::move(record));

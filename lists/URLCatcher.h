@@ -9,12 +9,12 @@
 #include <QDateTime>
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class MyIniFile;
 
@@ -45,6 +45,11 @@ public:
     using Clock = std::function<QDateTime()>;
     // Told of every record Add takes (the window's new row).
     using AddHook = std::function<void(TURL&)>;
+    // Told of the oldest record just before Add drops it to stay within
+    // kMaxRecords (the window's row goes).
+    using DropHook = std::function<void(const TURL&)>;
+
+    static constexpr std::size_t kMaxRecords = 5000;
 
     // Catching follows the preferences' switch; links open through them.
     // Without a clock, dates are the local time.
@@ -63,13 +68,15 @@ public:
 
     // Appends the record unless its key is listed; false when it was not
     // taken (the record is then deleted). The key is the address without
-    // one trailing "/", compared without case.
+    // one trailing "/", compared without case. With kMaxRecords listed, the
+    // oldest record goes first.
     bool Add(std::unique_ptr<TURL> record);
     // Takes a listed record out of the list and its key out of the index,
     // and deletes it; anything else is left alone.
     void Remove(const TURL* record);
     void Clear();
     void SetAddHook(AddHook hook) { addHook_ = std::move(hook); }
+    void SetDropHook(DropHook hook) { dropHook_ = std::move(hook); }
 
     // Opens a record's address the one way links open.
     void Launch(const TURL& record) const;
@@ -85,7 +92,8 @@ private:
     const CatcherSettings& prefs_;
     Clock clock_;
     LinkScanner scanner_;
-    std::vector<std::unique_ptr<TURL>> records_;
+    std::deque<std::unique_ptr<TURL>> records_;
     ZubStrHash<void> index_{1027};  // keys only
     AddHook addHook_;
+    DropHook dropHook_;
 };

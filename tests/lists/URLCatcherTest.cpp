@@ -128,6 +128,34 @@ TEST_F(URLCatcherTest, DuplicatesSwitchAndHook)
     EXPECT_EQ(catcher.Count(), 1u);
 }
 
+TEST_F(URLCatcherTest, KeepsTheNewestRecordsWithinTheBound)
+{
+    const std::size_t bound = TURLCatcher::kMaxRecords;
+    const auto link = [](std::size_t i) { return "http://u" + std::to_string(i) + ".org"; };
+    TURLCatcher catcher = MakeCatcher();
+    Strings dropped;
+    catcher.SetDropHook([&](const TURL& record) {
+        EXPECT_EQ(catcher.Count(), bound - 1) << "out of the list first";
+        dropped.push_back(record.URL);
+    });
+    for (std::size_t i = 0; i < bound + 2; ++i)
+        catcher.ScanLine("bot", link(i));
+    EXPECT_EQ(catcher.Count(), bound);
+    EXPECT_EQ(dropped, (Strings{link(0), link(1)}));
+    EXPECT_EQ(catcher.Get(0)->URL, link(2));
+    EXPECT_EQ(catcher.Get(bound - 1)->URL, link(bound + 1));
+
+    catcher.ScanLine("bot", link(0));
+    EXPECT_EQ(catcher.Get(bound - 1)->URL, link(0)) << "a dropped link is caught again";
+    catcher.ScanLine("bot", link(bound + 1));
+    EXPECT_EQ(catcher.Count(), bound) << "a listed one is still a duplicate";
+
+    catcher.Save(File());
+    TURLCatcher loaded = MakeCatcher();
+    loaded.Load(File());
+    EXPECT_EQ(loaded.Count(), bound);
+}
+
 TEST_F(URLCatcherTest, DeleteAfterAnAddressEditRemovesTheRecordsOwnKey)
 {
     TURLCatcher catcher = MakeCatcher();
