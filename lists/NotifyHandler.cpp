@@ -42,19 +42,31 @@ void TNotifyHandler::DropBatches()
     batches_.clear();
 }
 
-void TNotifyHandler::ExpectReplies(std::vector<std::vector<std::string>> lineNicks)
+bool TNotifyHandler::AwaitingReplies(std::time_t now)
 {
+    if (!batches_.empty() && now >= giveUpAt_)
+        DropBatches();
+    return AwaitingReplies();
+}
+
+void TNotifyHandler::ExpectReplies(std::vector<std::vector<std::string>> lineNicks, std::size_t queued,
+                                   std::time_t giveUpAt)
+{
+    // The last awaited line covers the nicks no line of the poll asked
+    // about, and only those: the nicks of lines not queued are left alone.
     NickSet pollNicks;
-    for (std::vector<std::string>& nicks : lineNicks) {
+    for (const std::vector<std::string>& nicks : lineNicks)
+        pollNicks.insert(nicks.begin(), nicks.end());
+    queued = std::min(queued, lineNicks.size());
+    for (std::size_t i = 0; i < queued; ++i) {
         Batch batch;
-        for (std::string& nick : nicks) {
-            pollNicks.insert(nick);
+        for (std::string& nick : lineNicks[i])
             batch.nicks.insert(std::move(nick));
-        }
         batches_.push_back(std::move(batch));
     }
-    if (!lineNicks.empty())
+    if (queued > 0)
         batches_.back().pollNicks = std::move(pollNicks);
+    giveUpAt_ = giveUpAt;
 }
 
 void TNotifyHandler::ApplyIsonReply(NotifySink& sink, const std::vector<std::string>& words)

@@ -6,7 +6,9 @@
 #include "lists/SoundsMgr.h"
 #include "platform/Text.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <optional>
 #include <string>
@@ -49,8 +51,12 @@ public:
 
     // True while ISON lines sent by the last poll have had no reply.
     bool AwaitingReplies() const { return !batches_.empty(); }
-    // The nicks of each ISON line just queued, in order.
-    void ExpectReplies(std::vector<std::vector<std::string>> lineNicks);
+    // The same at `now`; replies not come by the give-up time are awaited
+    // no more (a server that never answers must not stop the polling).
+    bool AwaitingReplies(std::time_t now);
+    // The nicks of each ISON line of a poll, in order, of which the first
+    // `queued` went into the send queue; replies are awaited until giveUpAt.
+    void ExpectReplies(std::vector<std::vector<std::string>> lineNicks, std::size_t queued, std::time_t giveUpAt);
 
     // One ISON reply: the words of its nick list, in order; empty words are
     // skipped. It answers the oldest line awaiting a reply: only the nicks
@@ -93,6 +99,7 @@ private:
     NotifyMgr& list_;
     std::vector<Item> items_;
     std::deque<Batch> batches_;
+    std::time_t giveUpAt_ = 0;
     const Batch* scope_ = nullptr;  // the reply being applied; null covers all
     std::uint64_t generation_ = 0;  // bumped by Clear, which a report may cause
 };

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -45,9 +46,10 @@ void NotifyMgr::SetOnline(std::string_view nick, bool online)
     }
 }
 
-void NotifyMgr::SendIson(TNotifyHandler& handler, const std::function<void(const std::string&)>& queueLine) const
+void NotifyMgr::SendIson(TNotifyHandler& handler, std::time_t now, std::time_t interval,
+                         const QueueLine& queueLine) const
 {
-    if (handler.AwaitingReplies())
+    if (handler.AwaitingReplies(now))
         return;
     std::vector<std::string> lines;
     std::vector<std::vector<std::string>> lineNicks;
@@ -69,7 +71,9 @@ void NotifyMgr::SendIson(TNotifyHandler& handler, const std::function<void(const
     }
     if (!batch.empty())
         endLine();
-    handler.ExpectReplies(std::move(lineNicks));
-    for (const std::string& line : lines)
-        queueLine(line);
+    // A refused line gets no reply: only the lines before it are awaited.
+    std::size_t queued = 0;
+    while (queued < lines.size() && queueLine(lines[queued]))
+        ++queued;
+    handler.ExpectReplies(std::move(lineNicks), queued, now + 2 * std::max<std::time_t>(interval, 1));
 }

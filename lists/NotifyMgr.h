@@ -3,6 +3,7 @@
 
 #include "lists/RecordList.h"
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,11 +40,15 @@ public:
     void SetOnline(std::string_view nick, bool online);
     void SetOnlineHook(OnlineHook hook) { onlineHook_ = std::move(hook); }
 
-    // Queues "ISON" and the nicks, each led by a blank, in lines whose part
-    // after "ISON" stays within 505 bytes (a longer single nick goes alone),
-    // and tells the handler which nicks each line asks about. Sends nothing
-    // while the handler still awaits replies to an earlier poll.
-    void SendIson(TNotifyHandler& handler, const std::function<void(const std::string&)>& queueLine) const;
+    // Queues a line; false when it was refused (a full send queue).
+    using QueueLine = std::function<bool(const std::string&)>;
+
+    // Polls at `now` (seconds): queues "ISON" and the nicks, each led by a
+    // blank, in lines whose part after "ISON" stays within 505 bytes (a
+    // longer single nick goes alone), and tells the handler which nicks each
+    // line that was queued asks about. Sends nothing while the handler still
+    // awaits replies to an earlier poll, unless they have had two intervals.
+    void SendIson(TNotifyHandler& handler, std::time_t now, std::time_t interval, const QueueLine& queueLine) const;
 
 private:
     OnlineHook onlineHook_;

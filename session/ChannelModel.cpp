@@ -153,8 +153,8 @@ void ChannelModel::NamesEnd()
     if (!Data.State.IsSet(CHAN_JUST_JOINED))
         return;
     if (Preferences.GetWhoOnJoin() && users_.Count() < Preferences.GetWhoOnJoinMaxUsers()) {
-        connection_.ExpectWho(WHO_SILENT_CHANNEL, channel_);
-        connection_.QueueLine("WHO " + channel_);
+        if (connection_.QueueLine("WHO " + channel_))
+            connection_.ExpectWho(WHO_SILENT_CHANNEL, channel_);
     }
     Data.State.Clear(CHAN_JUST_JOINED);
 }

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -97,10 +99,13 @@ void ChannelModel::ModeChange(const IRCParser& parser, bool fromUser)
     bool undescribed = false;
     bool usersChanged = false;
     std::size_t next = 0;
-    // A missing argument reads as the empty text.
-    const auto take = [&]() -> std::string {
+    // None for a missing or empty argument: its letter is skipped, neither
+    // applied nor described.
+    const auto take = [&]() -> std::optional<std::string> {
         const std::size_t at = next++;
-        return at < args.size() ? args[at] : std::string();
+        if (at >= args.size() || args[at].empty())
+            return std::nullopt;
+        return args[at];
     };
 
     // Letters before the first sign count as set.
@@ -109,7 +114,10 @@ void ChannelModel::ModeChange(const IRCParser& parser, bool fromUser)
         if (letter == '+' || letter == '-') {
             set = letter == '+';
         } else if (const ListLetter* entry = FindListLetter(letter)) {
-            const std::string arg = take();
+            const std::optional<std::string> taken = take();
+            if (!taken)
+                continue;
+            const std::string& arg = *taken;
             lists[static_cast<std::size_t>(entry - kListLetters.data()) * 2 + (set ? 0 : 1)] += ", " + arg;
             if (const std::optional<ScriptEventId> event = set ? entry->setEvent : entry->removedEvent) {
                 FireScriptEvent(*event, this, setter, arg);
@@ -124,18 +132,26 @@ void ChannelModel::ModeChange(const IRCParser& parser, bool fromUser)
         } else if (const std::optional<std::uint32_t> status = ServerStatusBit(letter)) {
             // A member status the server lists besides the fixed ones
             // (owner q, admin a): it takes its nick; shown in the raw form.
-            const std::string arg = take();
-            if (TUser* user = FindUser(arg); user && *status != 0)
+            const std::optional<std::string> arg = take();
+            if (!arg)
+                continue;
+            if (TUser* user = FindUser(*arg); user && *status != 0)
                 users_.SetStatus(*user, *status, set);
             usersChanged = true;
             undescribed = true;
         } else if (letter == 'k') {
-            Data.Key = take();
+            std::optional<std::string> key = take();
+            if (!key)
+                continue;
+            Data.Key = std::move(*key);
             summary += set ? ", keyword to " + Data.Key : std::string(", no keyword");
             Data.Modes.SetTo(CMODE_KEY, set);
         } else if (letter == 'l') {
             if (set) {
-                Data.Limit = static_cast<int>(std::clamp<std::int64_t>(ToInteger(take()), INT_MIN, INT_MAX));
+                const std::optional<std::string> limit = take();
+                if (!limit)
+                    continue;
+                Data.Limit = static_cast<int>(std::clamp<std::int64_t>(ToInteger(*limit), INT_MIN, INT_MAX));
                 summary += ", limited to " + std::to_string(Data.Limit) + " users";
             } else {
                 Data.Limit = 0;

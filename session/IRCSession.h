@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class ServerConnection;
 
@@ -16,6 +17,9 @@ inline constexpr std::uint32_t SESSION_AWAY = 0x4;
 inline constexpr std::uint32_t SESSION_AWAY_NICK = 0x8;
 inline constexpr std::uint32_t SESSION_USER_QUIT = 0x10;
 inline constexpr std::uint32_t SESSION_NO_WHO = 0x20;
+
+// What an empty CHANTYPES stands for.
+inline constexpr std::string_view kDefaultChanTypes = "#&";
 
 struct TIRCSession {
     std::string Nick;       // tried while registering, then the welcomed nick
@@ -34,6 +38,14 @@ struct TIRCSession {
     ServerConnection* Owner = nullptr;
     int Modes = 3;  // mode arguments one MODE line may carry
     int Lag = 0;    // seconds
+
+    // Away, the away nick and the nick saved under it go together: a later
+    // "back" must not send a nick from another connection.
+    void ResetAway()
+    {
+        Flags.Clear(SESSION_AWAY | SESSION_AWAY_NICK);
+        SavedNick.clear();
+    }
 };
 
 // Mode arguments per MODE line for every batch: at least one, so batches advance.

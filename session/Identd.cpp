@@ -57,24 +57,24 @@ bool IsPort(long value)
 
 }  // namespace
 
-IdentCon::IdentCon(TIdentd& owner, std::unique_ptr<TcpSocket> socket, int idleTimeoutMs)
+IdentCon::IdentCon(TIdentd& owner, std::unique_ptr<TcpSocket> socket, int lifetimeMs)
     : Owner(owner), socket_(std::move(socket))
 {
     socket_->SetDispatcher(&owner.dispatcher_);
     socket_->SetCallback(&IdentCon::OnSocketEvent, this);
-    idleTimer_.setSingleShot(true);
-    idleTimer_.setInterval(idleTimeoutMs);
-    QObject::connect(&idleTimer_, &QTimer::timeout, [this] { Close(); });
-    idleTimer_.start();
+    lifeTimer_.setSingleShot(true);
+    lifeTimer_.setInterval(lifetimeMs);
+    QObject::connect(&lifeTimer_, &QTimer::timeout, [this] { Close(); });
+    lifeTimer_.start();
     if (!Receive())
-        QTimer::singleShot(0, &idleTimer_, [this] { Close(); });
+        QTimer::singleShot(0, &lifeTimer_, [this] { Close(); });
 }
 
 IdentCon::~IdentCon() = default;
 
 void IdentCon::Close()
 {
-    idleTimer_.stop();
+    lifeTimer_.stop();
     Silence(*socket_);
     Owner.Remove(*this);
 }
@@ -100,7 +100,6 @@ void IdentCon::OnSocketEvent(Socket*, SocketEvent event, std::intptr_t value, vo
 
 void IdentCon::OnData(int count)
 {
-    idleTimer_.start();
     std::string_view chunk(buffer_.data(), static_cast<std::size_t>(count));
     chunk = chunk.substr(0, chunk.find('\0'));
     std::size_t end = chunk.find('\r');
@@ -114,7 +113,8 @@ void IdentCon::OnData(int count)
     }
     if (complete)
         Answer();
-    if (!Receive())
+    // A peer that asks and never reads the replies is let go.
+    if (socket_->Unsent() > TIdentd::kMaxUnsentReply || !Receive())
         Close();
 }
 
@@ -140,8 +140,8 @@ bool IdentCon::Receive()
     return socket_->Recv(buffer_.data(), static_cast<int>(buffer_.size()) - 1);
 }
 
-TIdentd::TIdentd(IODispatcher& dispatcher, std::uint16_t port, int idleTimeoutMs)
-    : dispatcher_(dispatcher), port_(port), idleTimeoutMs_(idleTimeoutMs)
+TIdentd::TIdentd(IODispatcher& dispatcher, std::uint16_t port, int lifetimeMs)
+    : dispatcher_(dispatcher), port_(port), lifetimeMs_(lifetimeMs)
 {
 }
 
@@ -201,7 +201,7 @@ void TIdentd::Adopt(std::unique_ptr<TcpSocket> socket)
 {
     if (!socket->IsValid() || Connections.size() >= kMaxConnections)
         return;
-    Connections.push_back(std::make_unique<IdentCon>(*this, std::move(socket), idleTimeoutMs_));
+    Connections.push_back(std::make_unique<IdentCon>(*this, std::move(socket), lifetimeMs_));
 }
 
 void TIdentd::Remove(IdentCon& connection)

@@ -23,7 +23,7 @@ class TIdentd;
 // One accepted ident connection.
 class IdentCon {
 public:
-    IdentCon(TIdentd& owner, std::unique_ptr<TcpSocket> socket, int idleTimeoutMs);
+    IdentCon(TIdentd& owner, std::unique_ptr<TcpSocket> socket, int lifetimeMs);
     ~IdentCon();
     IdentCon(const IdentCon&) = delete;
     IdentCon& operator=(const IdentCon&) = delete;
@@ -41,18 +41,21 @@ private:
     std::string Pending;                   // the request so far, without its line end
     std::array<char, 256> buffer_{};       // each receive leaves room for a NUL
     std::unique_ptr<TcpSocket> socket_;    // after buffer_: a pending receive fills it
-    QTimer idleTimer_;
+    QTimer lifeTimer_;
 };
 
 class TIdentd {
 public:
     static constexpr std::uint16_t kIdentPort = 113;
-    static constexpr int kDefaultIdleTimeoutMs = 30000;
+    // How long an accepted connection may stay open, requests or not.
+    static constexpr int kDefaultLifetimeMs = 30000;
     static constexpr std::size_t kMaxConnections = 10;
     static constexpr std::size_t kMaxRequest = 1000;
+    // Reply bytes a peer may leave unread; past that it is closed.
+    static constexpr int kMaxUnsentReply = 4096;
 
     explicit TIdentd(IODispatcher& dispatcher, std::uint16_t port = kIdentPort,
-                     int idleTimeoutMs = kDefaultIdleTimeoutMs);
+                     int lifetimeMs = kDefaultLifetimeMs);
     ~TIdentd();
     TIdentd(const TIdentd&) = delete;
     TIdentd& operator=(const TIdentd&) = delete;
@@ -90,7 +93,7 @@ private:
 
     IODispatcher& dispatcher_;
     const std::uint16_t port_;
-    const int idleTimeoutMs_;
+    const int lifetimeMs_;
     std::unique_ptr<TcpSocket> ListenSocket;
     std::vector<Registration> Registrations;
     std::vector<std::unique_ptr<IdentCon>> Connections;

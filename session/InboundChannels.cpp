@@ -27,8 +27,17 @@ constexpr std::array<UserModeText, 6> kUserModes = {{
 
 void ServerConnection::HandleMode()
 {
-    if (ChannelTarget* window = FindChanWin(Parser.GetParam(0))) {
+    const std::string target = Parser.GetParam(0);
+    if (ChannelTarget* window = FindChanWin(target)) {
         window->ModeChange(Parser, true);
+        return;
+    }
+    if (!EqualsNoCase(target, Session.Nick)) {
+        // A channel without a window, or someone else: nothing to describe.
+        std::string raw = target;
+        for (int i = 1; i < Parser.ParamCount(); ++i)
+            raw += " " + Parser.GetParam(i);
+        AddMessage(std::nullopt, Parser.GetPrefix().GetNick() + " sets mode " + raw, EvMode, false);
         return;
     }
     const std::string modes = Parser.GetParam(1);

@@ -117,26 +117,26 @@ void ServerConnection::HandleCtcp(std::string_view body)
     } else if (request == "PAGE") {
         HandlePage(prefix, args);
     } else if (request == "VERSION") {
-        QueueLine(reply + Ctcp("VERSION " + version.GetProductName() + " " + version.GetVersionText() + " "
+        QueueCtcpReply(reply + Ctcp("VERSION " + version.GetProductName() + " " + version.GetVersionText() + " "
                                + version.GetLegalNotice() + " <" + VELKO_CONTACT_EMAIL + ">"));
     } else if (request == "PING") {
-        QueueLine(reply + Ctcp("PING " + args));
+        QueueCtcpReply(reply + Ctcp("PING " + args));
     } else if (request == "SOURCE") {
-        QueueLine(reply + Ctcp("SOURCE " + version.GetProductName() + " can be found on " + VELKO_HOME_PAGE));
+        QueueCtcpReply(reply + Ctcp("SOURCE " + version.GetProductName() + " can be found on " + VELKO_HOME_PAGE));
     } else if (request == "TIME") {
         const QDateTime now = QDateTime::fromSecsSinceEpoch(Now());
         const QString time = QLocale::system().toString(now, QStringLiteral("dddd, dd MMMM yyyy, HH:mm:ss"));
-        QueueLine(reply + Ctcp("TIME " + time.toStdString()));
+        QueueCtcpReply(reply + Ctcp("TIME " + time.toStdString()));
     } else if (request == "FINGER") {
-        QueueLine(reply + Ctcp("FINGER " + Server.FingerMessage()));
+        QueueCtcpReply(reply + Ctcp("FINGER " + Server.FingerMessage()));
     } else if (request == "CLIENTINFO") {
-        QueueLine(reply + Ctcp("CLIENTINFO VERSION PING CLIENTINFO SOURCE TIME FINGER DCC"));
+        QueueCtcpReply(reply + Ctcp("CLIENTINFO VERSION PING CLIENTINFO SOURCE TIME FINGER DCC"));
     } else if (request == "ACTION") {
         HandleAction(prefix, target, args);
     } else if (request == "LUMIKO") {
         Lumiko::Instance().HandleCtcp(*this, prefix, args);
     } else {
-        QueueLine(reply + Ctcp("ERRMSG Unknown CTCP command (" + word + ")"));
+        QueueCtcpReply(reply + Ctcp("ERRMSG Unknown CTCP command (" + word + ")"));
     }
 }
 
@@ -188,6 +188,11 @@ void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, 
         const bool videoChat = chat && !chatOffer && StartsWithNoCase(words[1], "LUMIKO");
         const bool send = EqualsNoCase(words[0], "SEND");
         if (chatOffer || videoChat || send) {
+            // An ignored offer prints nothing, not even a refusal.
+            std::string lastWord = words.back();
+            if ((chatOffer && IsIgnored(prefix, lastWord, IgnoreDCCChat))
+                || (send && IsIgnored(prefix, lastWord, IgnoreDCCFiles)))
+                return;
             const std::optional<std::uint32_t> address = ParseDccAddress(words[2]);
             const std::optional<std::uint32_t> port = ParseDecimal32(words[3]);
             const bool acceptable = address && port && IsAcceptableDccPeer(ntohl(*address), *port)
@@ -203,9 +208,7 @@ void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, 
                 malformed = Lumiko::Instance().HandleDccChat(*this, words[1], nick, *address) != 0;
             } else {
                 malformed = false;
-                std::string fileWord = words.back();
-                if (!IsIgnored(prefix, fileWord, IgnoreDCCFiles))
-                    HandleDccSendOffer(prefix, words, *address, offerPort);
+                HandleDccSendOffer(prefix, words, *address, offerPort);
             }
         } else if (EqualsNoCase(words[0], "RESUME")) {
             malformed = false;
@@ -222,7 +225,7 @@ void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, 
     }
     if (malformed) {
         PrintToCurrent({}, "Malformed DCC request from " + nick + ": " + whole, EvError);
-        QueueLine("NOTICE " + nick + " :" + Ctcp("ERRMSG Malformed DCC command"));
+        QueueCtcpReply("NOTICE " + nick + " :" + Ctcp("ERRMSG Malformed DCC command"));
     }
 }
 

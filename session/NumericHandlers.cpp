@@ -49,7 +49,8 @@ void ServerConnection::HandleISupport()
         if (key == "MODES")
             Session.Modes = ModesValue(value).value_or(Session.Modes);
         else if (key == "CHANTYPES")
-            Session.ChanTypes = std::string(value);
+            // An empty value would make every word a part message.
+            Session.ChanTypes = value.empty() ? std::string(kDefaultChanTypes) : std::string(value);
         else if (key == "NETWORK")
             Session.Network = std::string(value);
         else if (key == "PREFIX")

@@ -82,6 +82,12 @@ public:
     static constexpr int kRecvBufferSize = 2560;
     static constexpr int kMaxLine = 512;
     static constexpr std::size_t kMaxQueuedLines = 2000;
+    // CTCP replies waiting in the queue at most: a flood of requests must not
+    // hold up what the user sends.
+    static constexpr std::size_t kMaxQueuedCtcpReplies = 5;
+    // Bytes waiting unsent on the link at most; more means the server reads
+    // nothing and the link is taken as dead.
+    static constexpr int kMaxUnsentBytes = 1 << 20;
     static constexpr int kMinPrivmsgPiece = 64;
 
     // Takes a childless copy of the settings; connects only on Connect.
@@ -112,7 +118,11 @@ public:
 
     // Send queue, lag check and outgoing messages. Every line is cut at its
     // first CR, LF or NUL.
-    void QueueLine(std::string_view line);
+    // False when the queue is full and refused the line: a caller that
+    // expects an answer to it forgets that.
+    bool QueueLine(std::string_view line);
+    // A CTCP reply: refused as well while kMaxQueuedCtcpReplies wait.
+    bool QueueCtcpReply(std::string_view line);
     // False when the link is not up: the line is dropped.
     bool SendLineNow(std::string_view line);
     void ClearSendQueue();
@@ -180,7 +190,8 @@ public:
     // order; none when the word does not convert.
     static std::optional<std::uint32_t> ParseDccAddress(std::string_view text);
 
-    // WHO actions, oldest first. Each WHO goes through the queue with its action.
+    // WHO actions, oldest first. Each WHO goes through the queue with its
+    // action; a WHO the queue refuses gets none.
     void WhoForDns(std::string_view nick);
     // flags: 1 CTCP, 2 MSG, 4 PUB.
     void WhoForIgnore(std::string_view nick, int flags);
@@ -306,6 +317,11 @@ private:
     // listing open begins one, and a listing left open ends with the link.
     void BeginChannelList();
     void EndChannelList();
+    // After a write straight to the link: too much waiting unsent ends it
+    // like a lost connection. True when the link was ended.
+    bool DropStalledLink();
+    // The CTCP replies still in the queue.
+    std::size_t QueuedCtcpReplies();
     std::time_t Now() const;
 
     // The notify handler's reports.
@@ -330,6 +346,10 @@ private:
     std::uint16_t identPort_ = 0;  // the registered local port, 0 when none
     bool queueFullReported_ = false;
     bool channelListOpen_ = false;  // from 321 (or the first 322) to 323
+    // Lines ever queued, and the numbers of those that are CTCP replies,
+    // oldest first: the queue's front line is number queuedTotal_ - size.
+    std::uint64_t queuedTotal_ = 0;
+    std::deque<std::uint64_t> ctcpReplies_;
     QElapsedTimer lastAttempt_;
     int retryGapMs_;
     IRCParser Parser;

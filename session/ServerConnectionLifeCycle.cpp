@@ -101,7 +101,8 @@ void ServerConnection::ChangeServer(std::string_view host, std::uint16_t port)
         UnregisterIdent();
         WriteQuit();
     }
-    Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED | SESSION_USER_QUIT | SESSION_AWAY);
+    Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED | SESSION_USER_QUIT);
+    Session.ResetAway();
     WhoActions.clear();
     Notify.Clear();
     LagFlags.ClearAll();
@@ -248,8 +249,8 @@ void ServerConnection::OnWelcome()
     Session.PrefixModes.clear();
     Session.PrefixChars.clear();
 
-    QueueLine("WHO " + Session.Nick);
-    ExpectWho(WHO_OWN_MASK, Session.Nick);
+    if (QueueLine("WHO " + Session.Nick))
+        ExpectWho(WHO_OWN_MASK, Session.Nick);
     sink_.UpdateStatusPanels();
     FireScriptEvent(SE_CONNECT, this);
 
@@ -280,7 +281,8 @@ void ServerConnection::Quit()
 
 void ServerConnection::OnDisconnected(bool connectFailed, int error)
 {
-    Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED | SESSION_AWAY);
+    Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED);
+    Session.ResetAway();
     WhoActions.clear();
     Notify.Clear();
     MarkChannelsParted();

@@ -49,8 +49,10 @@ void ServerConnection::HandleLine(std::string_view line)
             return;
         const std::string token = Parser.GetParam(0);
         FireScriptEvent(SE_PING, this, token);
-        if (linkUp_)
+        if (linkUp_) {
             SendFormattedAsync(*Socket, "PONG %s\r\n", token);
+            DropStalledLink();
+        }
         return;
     }
     for (const CommandWord& entry : kCommandWords) {

@@ -9,7 +9,9 @@
 
 #include <arpa/inet.h>
 
-void ServerConnection::QueueLine(std::string_view line)
+#include <algorithm>
+
+bool ServerConnection::QueueLine(std::string_view line)
 {
     if (SendQueue.size() >= kMaxQueuedLines) {
         if (!queueFullReported_) {
@@ -17,11 +19,29 @@ void ServerConnection::QueueLine(std::string_view line)
             AddMessage(std::nullopt, "The send queue is full: lines are dropped until it has room again", EvError,
                        true);
         }
-        return;
+        return false;
     }
     SendQueue.push_back(CutAtLineEnd(line));
+    ++queuedTotal_;
     if (!ThrottleTimer.isActive())
         ThrottleTimer.start();
+    return true;
+}
+
+std::size_t ServerConnection::QueuedCtcpReplies()
+{
+    const std::uint64_t front = queuedTotal_ - std::min<std::uint64_t>(queuedTotal_, SendQueue.size());
+    while (!ctcpReplies_.empty() && ctcpReplies_.front() < front)
+        ctcpReplies_.pop_front();
+    return ctcpReplies_.size();
+}
+
+bool ServerConnection::QueueCtcpReply(std::string_view line)
+{
+    if (QueuedCtcpReplies() >= kMaxQueuedCtcpReplies || !QueueLine(line))
+        return false;
+    ctcpReplies_.push_back(queuedTotal_ - 1);
+    return true;
 }
 
 bool ServerConnection::SendLineNow(std::string_view line)
@@ -29,12 +49,23 @@ bool ServerConnection::SendLineNow(std::string_view line)
     if (!linkUp_)
         return false;
     const std::string bytes = CutAtLineEnd(line) + "\r\n";
-    return Socket->Send(bytes.data(), static_cast<int>(bytes.size()));
+    const bool taken = Socket->Send(bytes.data(), static_cast<int>(bytes.size()));
+    return !DropStalledLink() && taken;
+}
+
+bool ServerConnection::DropStalledLink()
+{
+    if (!linkUp_ || Socket->Unsent() <= kMaxUnsentBytes)
+        return false;
+    AddMessage(std::nullopt, "The server reads nothing: more than 1 MiB waits unsent", EvError, true);
+    OnDisconnected(false);
+    return true;
 }
 
 void ServerConnection::ClearSendQueue()
 {
     SendQueue.clear();
+    ctcpReplies_.clear();
     ThrottleTimer.stop();
     queueFullReported_ = false;
     // The ISON lines they were waiting for went with the queue.
@@ -45,8 +76,10 @@ void ServerConnection::ThrottleTimerTimer()
 {
     // Lines wait for the link: a socket that is not connected would lose them.
     if (!SendQueue.empty() && linkUp_) {
-        SendLineNow(SendQueue.front());
+        // Out of the queue first: a stalled link ends inside the write.
+        const std::string line = std::move(SendQueue.front());
         SendQueue.pop_front();
+        SendLineNow(line);
     }
     if (SendQueue.size() < kMaxQueuedLines)
         queueFullReported_ = false;
@@ -65,6 +98,7 @@ void ServerConnection::TimerTimer()
     LagPingTime = Now();
     SendFormatted(*Socket, "PING LAG%u\r\n", static_cast<unsigned>(LagPingTime));
     LagFlags.Set(LAG_PING_OUTSTANDING);
+    DropStalledLink();
 }
 
 void ServerConnection::HandlePong()

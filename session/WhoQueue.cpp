@@ -32,29 +32,34 @@ std::uint32_t IgnoreEvents(int flags)
 
 }  // namespace
 
+// Each WHO's action is appended only when the queue took the WHO: a refused
+// one brings no replies to pair with.
 void ServerConnection::WhoForDns(std::string_view nick)
 {
-    QueueLine("WHO " + std::string(nick));
-    ExpectWho(WHO_DNS, nick);
+    if (QueueLine("WHO " + std::string(nick)))
+        ExpectWho(WHO_DNS, nick);
 }
 
 void ServerConnection::WhoForIgnore(std::string_view nick, int flags)
 {
-    QueueLine("WHO " + std::string(nick));
+    if (!QueueLine("WHO " + std::string(nick)))
+        return;
     ExpectWho(WHO_IGNORE, nick);
     WhoActions.back().Arg = flags;
 }
 
 void ServerConnection::WhoForWhois(std::string_view nick)
 {
-    QueueLine("WHO " + std::string(nick));
+    if (!QueueLine("WHO " + std::string(nick)))
+        return;
     ExpectWho(WHO_WHOIS, nick);
     WhoActions.back().Text = std::string(nick);
 }
 
 void ServerConnection::WhoForQuery(std::string_view nick)
 {
-    QueueLine("WHO " + std::string(nick));
+    if (!QueueLine("WHO " + std::string(nick)))
+        return;
     ExpectWho(WHO_SILENT_QUERY, nick);
     WhoActions.back().Text = std::string(nick);
 }
@@ -104,8 +109,8 @@ void ServerConnection::HandleWhoReply()
             Session.OwnMask = nick + "!" + userHost;
             break;
         case WHO_WHOIS:
-            QueueLine("WHOIS " + server + " " + nick);
-            action.Text.clear();
+            if (QueueLine("WHOIS " + server + " " + nick))
+                action.Text.clear();
             break;
         case WHO_SILENT_CHANNEL:
         case WHO_SILENT_QUERY:

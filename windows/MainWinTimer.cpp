@@ -24,8 +24,9 @@ void TMainWin::PollNotify(std::time_t now)
     for (TFrameChild* child : ChildOrder())
         if (auto* server = qobject_cast<TServerWin*>(child)) {
             ServerConnection& connection = server->Connection();
-            Preferences.GetNotify().SendIson(connection.Notify,
-                                             [&connection](const std::string& line) { connection.QueueLine(line); });
+            Preferences.GetNotify().SendIson(
+                connection.Notify, now, static_cast<std::time_t>(Preferences.GetNotifyInterval()),
+                [&connection](const std::string& line) { return connection.QueueLine(line); });
         }
     lastNotifyPoll_ = now;
 }

@@ -38,6 +38,8 @@ public:
     void SetCallback(SocketCallback callback, void* user);
 
     int Handle() const { return handle_; }
+    // Bytes handed to Send or SendNow and not yet written.
+    int Unsent() const { return sendBuffer_.Size() - sent_; }
     bool IsValid() const { return handle_ >= 0; }
     FlagSet State() const { return state_; }
 

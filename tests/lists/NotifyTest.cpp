@@ -62,10 +62,18 @@ NotifyMgr ListOf(const std::vector<std::string>& nicks)
     return list;
 }
 
-Lines Poll(const NotifyMgr& list, TNotifyHandler& handler)
+constexpr std::time_t kInterval = 30;
+
+// The lines a poll at `now` queues; the queue takes only `room` of them.
+Lines Poll(const NotifyMgr& list, TNotifyHandler& handler, std::time_t now = 0, std::size_t room = 100)
 {
     Lines sent;
-    list.SendIson(handler, [&](const std::string& line) { sent.push_back(line); });
+    list.SendIson(handler, now, kInterval, [&](const std::string& line) {
+        if (sent.size() == room)
+            return false;
+        sent.push_back(line);
+        return true;
+    });
     return sent;
 }
 
@@ -226,6 +234,47 @@ TEST(NotifyList, ListLongerThanOneLineDoesNotFlap)
     EXPECT_FALSE(handler.AwaitingReplies());
 }
 
+TEST(NotifyList, AnUnansweredPollIsGivenUpAfterTwoIntervals)
+{
+    NotifyMgr list = ListOf({"alice"});
+    TNotifyHandler handler(list);
+    RecordingSink sink;
+    ASSERT_EQ(Poll(list, handler, 1000).size(), 1u);
+    EXPECT_TRUE(Poll(list, handler, 1000 + kInterval).empty()) << "one interval: still awaited";
+    ASSERT_EQ(Poll(list, handler, 1000 + 2 * kInterval).size(), 1u) << "a server that never answers";
+    handler.ApplyIsonReply(sink, {"alice"});
+    EXPECT_EQ(sink.Take(), (Lines{"current[] alice has joined IRC", "sound 9", "script alice on"}));
+    EXPECT_FALSE(handler.AwaitingReplies());
+}
+
+TEST(NotifyList, LinesTheQueueRefusedAreNotAwaited)
+{
+    std::vector<std::string> nicks;
+    for (int i = 0; i < 30; ++i)
+        nicks.push_back(Nick20(i));
+    NotifyMgr list = ListOf(nicks);
+    TNotifyHandler handler(list);
+    RecordingSink sink;
+    const std::string first = nicks[3];    // asked about in line 1
+    const std::string second = nicks[27];  // asked about in line 2
+    ASSERT_EQ(Poll(list, handler).size(), 2u);
+    handler.ApplyIsonReply(sink, {first});
+    handler.ApplyIsonReply(sink, {second});
+    sink.Take();
+
+    ASSERT_EQ(Poll(list, handler, 0, 1).size(), 1u) << "the second line was refused";
+    handler.ApplyIsonReply(sink, {first});
+    EXPECT_TRUE(sink.Take().empty()) << "the nicks of the refused line are not taken as gone";
+    EXPECT_FALSE(handler.AwaitingReplies());
+    EXPECT_EQ(Poll(list, handler).size(), 2u) << "the next poll goes out";
+    handler.ApplyIsonReply(sink, {first});
+    handler.ApplyIsonReply(sink, {second});
+    EXPECT_TRUE(sink.Take().empty());
+
+    EXPECT_TRUE(Poll(list, handler, 0, 0).empty());
+    EXPECT_FALSE(handler.AwaitingReplies()) << "nothing queued, nothing awaited";
+}
+
 TEST(NotifyList, OneLinePollCoversNicksNoLongerOnTheList)
 {
     NotifyMgr list = ListOf({"alice", "bob"});
@@ -309,9 +358,9 @@ TEST(NotifyList, TracksPresenceOnARealServer)
     RecordingSink sink;
     const auto poll = [&] {
         std::size_t sent = 0;
-        list.SendIson(handler, [&](const std::string& line) {
+        list.SendIson(handler, 0, kInterval, [&](const std::string& line) {
             ++sent;
-            EXPECT_TRUE(watcher.Send(line));
+            return watcher.Send(line);
         });
         EXPECT_EQ(sent, 2u);
         for (std::size_t i = 0; i < sent; ++i) {

@@ -236,6 +236,48 @@ TEST(ExecuteCommand, AwayTogglesOnTheServerAnswersAndSwapsTheNick)
     EXPECT_EQ(rig.Queued(), std::vector<std::string>{"AWAY"});
 }
 
+TEST(ExecuteCommand, AwayStateEndsWithTheConnection)
+{
+    const std::pair<const char*, std::function<void(ServerConnection&)>> ends[] = {
+        {"disconnection", [](ServerConnection& c) { c.OnDisconnected(false); }},
+        {"server change", [](ServerConnection& c) { c.ChangeServer("127.0.0.1", 1); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        CommandRig rig;
+        ServerConnection& c = *rig.connection;
+        c.Server.FailureAction = FailureNothing;
+        c.Server.Flags.Set(SRV_AWAY_CHANGE_NICK);
+        c.Server.AwayNick = "me_away";
+        rig.Run("away");
+        rig.Feed(":srv 306 me_away :You have been marked as being away");
+        rig.Queued();
+
+        end(c);
+        EXPECT_FALSE(c.Session.Flags.IsSet(SESSION_AWAY));
+        EXPECT_FALSE(c.Session.Flags.IsSet(SESSION_AWAY_NICK));
+        EXPECT_EQ(c.Session.SavedNick, "");
+
+        // The next connection goes away without the away nick and comes back:
+        // no nick of the old connection is sent.
+        c.Session.Nick = "me2";
+        c.Session.Flags.Set(SESSION_REGISTERED);
+        c.Server.AwayNick.clear();
+        rig.Run("away");
+        rig.Feed(":srv 306 me2 :You have been marked as being away");
+        rig.Run("away");
+        EXPECT_EQ(rig.Queued(), (std::vector<std::string>{"AWAY :Not here", "AWAY"}));
+    }
+}
+
+TEST(ExecuteCommand, PartAfterAnEmptyChannelTypesNamesTheChannel)
+{
+    CommandRig rig;
+    rig.Feed(":srv 005 me CHANTYPES= :are supported by this server");
+    rig.Run("part #x", InChannel);
+    EXPECT_EQ(rig.Queued(), std::vector<std::string>{"PART #x :Leaving"});
+}
+
 TEST(ExecuteCommand, QuitStopsReconnectingAndServerChangesWithAPortText)
 {
     CommandRig rig;

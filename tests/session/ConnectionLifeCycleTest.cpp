@@ -296,7 +296,7 @@ TEST(ConnectionNotify, IsonRepliesReachTheHandlerWhichTheConnectionClears)
     EXPECT_TRUE(rig.sink.Called("sound 9"));
     EXPECT_EQ(scripts.TextsOf(SE_NOTIFY), (std::vector<std::vector<std::string>>{{"alice", "on"}, {"bob", "on"}}));
 
-    connection.Notify.ExpectReplies({{"carol"}});
+    connection.Notify.ExpectReplies({{"carol"}}, 1, 1000);
     connection.ClearSendQueue();
     EXPECT_FALSE(connection.Notify.AwaitingReplies()) << "its ISON lines went with the queue";
 

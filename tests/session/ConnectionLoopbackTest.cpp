@@ -5,13 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 
 namespace {
 
 // A connection to a listening peer, registered as far as the bytes go.
 struct LoopbackRig : ConnectionRig {
-    LoopbackRig() : listener(dispatcher) { listener.Listen(); }
+    // A peer that never reads gets a small receive buffer, so what waits
+    // unread piles up on our side soon.
+    explicit LoopbackRig(bool peerReads = true) : listener(dispatcher)
+    {
+        listener.acceptedReceive = peerReads;
+        if (!peerReads) {
+            const int small = 4096;
+            setsockopt(listener.Socket()->Handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        }
+        listener.Listen();
+    }
 
     int Port() const { return listener.Socket()->LocalPort(); }
     TServer Settings(std::vector<std::string> nicks = {"velkotest"}) { return ::Settings("127.0.0.1", Port(), nicks); }
@@ -172,6 +184,36 @@ TEST(ConnectionLink, ResetPeerGivesTheSocketErrorThenTheDisconnection)
     EXPECT_EQ(rig.identd.FindUser(localPort), "");
     EXPECT_FALSE(rig.connection->IsLinkUp());
     EXPECT_FALSE(rig.connection->ReconnectTimer.isActive()) << "FailureAction 2 stays disconnected";
+}
+
+TEST(ConnectionLink, AServerThatFloodsPingsAndNeverReadsIsDropped)
+{
+    LoopbackRig rig(false);
+    TServer settings = rig.Settings();
+    settings.FailureAction = FailureRetry;
+    settings.ReconnectDelay = 30;
+    rig.Make(settings);
+    rig.connection->Connect();
+    ASSERT_TRUE(WaitUntil([&] { return !rig.listener.accepted.empty() && rig.connection->IsLinkUp(); }));
+
+    std::string pings;
+    for (int i = 0; i < 100; ++i)
+        pings += "PING :" + std::string(400, 'p') + "\r\n";
+    const std::string stalled = "The server reads nothing: more than 1 MiB waits unsent";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (rig.connection->IsLinkUp())
+                rig.Peer().Send(pings);
+            return rig.sink.Printed("Disconnected by the server");
+        },
+        20000));
+    const std::vector<std::string> texts = rig.sink.Texts();
+    const auto at = std::find(texts.begin(), texts.end(), stalled);
+    ASSERT_NE(at, texts.end());
+    EXPECT_EQ(rig.sink.Find(stalled)->kind, EvError);
+    EXPECT_EQ(*std::next(at), "Disconnected by the server");
+    EXPECT_TRUE(rig.sink.Printed("Waiting 30 seconds before reconnecting...")) << "the failure policy applies";
+    EXPECT_FALSE(rig.connection->IsLinkUp());
 }
 
 TEST(ConnectionLink, RefusedConnectPrintsTheErrorNumber)

@@ -2,6 +2,7 @@
 #include "tests/session/ConnectionTestSupport.h"
 #include "tests/session/SocketTestPeer.h"
 
+#include "lists/NotifyMgr.h"
 #include "platform/Text.h"
 #include "settings/Prefs.h"
 
@@ -116,6 +117,54 @@ TEST(SendQueue, IsBoundedWithOneErrorLineUntilThereIsRoom)
     connection.QueueLine("NOTICE x :dropped");
     EXPECT_EQ(connection.SendQueue.back(), "NOTICE x :fits");
     EXPECT_EQ(rig.sink.lines.size(), 2u);
+}
+
+TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
+{
+    ConnectionRig rig;
+    ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
+    for (std::size_t i = 0; i < ServerConnection::kMaxQueuedLines; ++i)
+        ASSERT_TRUE(connection.QueueLine("NOTICE x :" + std::to_string(i)));
+    EXPECT_FALSE(connection.QueueLine("NOTICE x :refused"));
+
+    connection.WhoForDns("a");
+    connection.WhoForIgnore("b", 7);
+    connection.WhoForWhois("c");
+    connection.WhoForQuery("d");
+    EXPECT_TRUE(connection.WhoActions.empty()) << "no WHO went out";
+
+    NotifyMgr list;
+    list.AddNick("alice");
+    list.SendIson(connection.Notify, 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
+    EXPECT_FALSE(connection.Notify.AwaitingReplies()) << "no ISON went out";
+
+    connection.ClearSendQueue();
+    connection.WhoForDns("a");
+    list.SendIson(connection.Notify, 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
+    EXPECT_EQ(connection.WhoActions.size(), 1u);
+    EXPECT_TRUE(connection.Notify.AwaitingReplies());
+    EXPECT_EQ(connection.SendQueue, (std::deque<std::string>{"WHO a", "ISON alice"}));
+}
+
+TEST(SendQueue, AtMostFiveCtcpRepliesWait)
+{
+    ConnectionRig rig;
+    ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
+    connection.QueueLine("PRIVMSG #a :first");
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(connection.QueueCtcpReply("NOTICE x :" + std::to_string(i)), i < 5) << i;
+    connection.QueueLine("PRIVMSG #a :mine");
+    EXPECT_EQ(connection.SendQueue.size(), 7u);
+
+    // One reply leaves: one more may wait.
+    connection.SendQueue.pop_front();
+    EXPECT_FALSE(connection.QueueCtcpReply("NOTICE x :still five"));
+    connection.SendQueue.pop_front();
+    EXPECT_TRUE(connection.QueueCtcpReply("NOTICE x :fits"));
+    EXPECT_FALSE(connection.QueueCtcpReply("NOTICE x :not"));
+    connection.ClearSendQueue();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(connection.QueueCtcpReply("NOTICE x :again"));
 }
 
 TEST(LagCheck, PingThenRisingLagThenPong)

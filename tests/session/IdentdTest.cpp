@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -14,8 +17,8 @@ namespace {
 constexpr std::uint16_t kServerPort = 6667;
 
 struct IdentRig {
-    explicit IdentRig(int idleMs = TIdentd::kDefaultIdleTimeoutMs)
-        : port(static_cast<std::uint16_t>(FreeLoopbackPort())), identd(dispatcher, port, idleMs)
+    explicit IdentRig(int lifetimeMs = TIdentd::kDefaultLifetimeMs)
+        : port(static_cast<std::uint16_t>(FreeLoopbackPort())), identd(dispatcher, port, lifetimeMs)
     {
     }
 
@@ -154,6 +157,50 @@ TEST(Identd, BoundsRequestsConnectionsAndIdleTime)
     quick.identd.AddUser(6193, "u1", Loopback(), kServerPort);
     EXPECT_TRUE(IdentRig::ClosedByServer(quick.Client())) << "idle connections are closed";
     EXPECT_TRUE(WaitUntil([&] { return quick.identd.ConnectionCount() == 0; }));
+}
+
+TEST(Identd, APeerThatAsksAndNeverReadsIsClosed)
+{
+    IdentRig rig;
+    rig.identd.AddUser(6193, "u1", Loopback(), kServerPort);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(rig.port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ASSERT_TRUE(WaitUntil([&] { return rig.identd.ConnectionCount() == 1; }));
+
+    // Each request comes back in its reply: long ones fill the way back soon.
+    std::string requests;
+    for (int i = 0; i < 200; ++i)
+        requests += std::string(250, 'x') + "\r\n";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL);
+            return rig.identd.ConnectionCount() == 0;
+        },
+        20000))
+        << "the replies it leaves unread are bounded";
+    ::close(fd);
+}
+
+TEST(Identd, RequestsDoNotExtendAConnectionsLife)
+{
+    IdentRig quick(300);
+    quick.identd.AddUser(6193, "u1", Loopback(), kServerPort);
+    TestPeer& client = quick.Client();
+    ASSERT_TRUE(WaitUntil([&] { return quick.identd.ConnectionCount() == 1; }));
+    // A request every 50 ms, well within the 300 ms, for up to 3 s.
+    for (int i = 0; i < 60 && quick.identd.ConnectionCount() == 1; ++i) {
+        client.Send("6193 , 6667\r\n");
+        RunEventLoopFor(50);
+    }
+    EXPECT_EQ(quick.identd.ConnectionCount(), 0u);
 }
 
 }  // namespace

@@ -141,6 +141,12 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
         {"away mode, the last one wins", kNothing, {":me MODE me +a-a", ":me MODE me +a"},
          {"server|-|me has returned|Info", "server|-|me is away|Info"}, {}},
         {"channel mode", kChannel, {":op!o@h MODE #c +o bob"}, {}, {"#c ModeChange user #c +o bob"}},
+        {"mode of a channel without a window", kNothing, {":b!b@h MODE #never +o me"},
+         {"server|-|b sets mode #never +o me|Mode"}, {},
+         [](LineRig&, ScriptEventStub& s) { EXPECT_TRUE(s.TextsOf(SE_USERMODE).empty()); }},
+        {"mode of another nick", kNothing, {":srv MODE other :+iw"}, {"server|-|srv sets mode other +iw|Mode"}, {}},
+        {"own nick in another case", kNothing, {":me MODE ME +i"}, {"server|-|me sets user mode(s) invisible|Info"},
+         {}},
         // JOIN, PART, QUIT, KICK
         {"own join opens the window after asking for the modes", kNothing, {":me!m@h JOIN :#new"}, {},
          {"new channel #new"},

@@ -171,7 +171,8 @@ TEST(HandleLine, ISupportKeysAreCaseSensitiveAndModesAtLeastOne)
         {"modes=4 chantypes=& network=x", 3, "#&+!", ""},
         {"MODES=0", 1, "#&+!", ""},
         {"MODES=-2", 1, "#&+!", ""},
-        {"CHANTYPES=", 3, "", ""},
+        {"CHANTYPES=", 3, "#&", ""},
+        {"CHANTYPES", 3, "#&", ""},
         {"NETWORK=a=b", 3, "#&+!", "a=b"},
     };
     for (const Case& c : cases) {

@@ -161,6 +161,72 @@ TEST(InboundNgircd, AnotherUsersMessagesAndChannelEventsReachTheTargets)
     EXPECT_TRUE(a.WaitCalled("#t UserQuit " + bobbyMask + " [\"for now\"]"));
 }
 
+TEST(InboundNgircd, ModeOfAChannelWithoutAWindowIsNoUserMode)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    Client a(server, "alice");
+    Client b(server, "bob");
+    ASSERT_TRUE(a.registered && b.registered);
+    b.Run("join #t");
+    ASSERT_TRUE(b.WaitCalled("#t NamesEnd"));
+    // alice is on #t, but no window was made for it.
+    a.rig.connection->SetWindowHost(nullptr);
+    a.Run("join #t");
+    ASSERT_TRUE(a.WaitRaw(" 366 alice #t "));
+    ASSERT_EQ(a.rig.connection->FindChanWin("#t"), nullptr);
+    a.Forget();
+
+    b.Run("mode #t +o alice");
+    ASSERT_TRUE(a.WaitPrinted("server|-|bob sets mode #t +o alice|Mode"));
+    a.Run("mode alice +i");
+    ASSERT_TRUE(a.WaitPrinted("server|-|alice sets user mode(s) invisible|Info"));
+    for (const RecordingSink::Line& l : a.rig.sink.lines)
+        EXPECT_EQ(l.text.find("operator"), std::string::npos) << Show(l);
+}
+
+TEST(InboundNgircd, ACtcpFloodHoldsUpTheUsersMessageByAFewLinesOnly)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    Client a(server, "alice");
+    ASSERT_TRUE(a.registered);
+    RawIrcClient flooder;
+    ASSERT_TRUE(flooder.Connect(server.Port()) && flooder.Register("flooder"));
+    ASSERT_TRUE(flooder.WaitFor("MOTD")) << "the end of the welcome burst";
+    // The queue moves only when the test says so.
+    ServerConnection& connection = *a.rig.connection;
+    connection.ThrottleTimer.setInterval(3600000);
+
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(flooder.Send("PRIVMSG alice :\x01VERSION\x01"));
+    ASSERT_TRUE(WaitUntil([&] { return a.rig.sink.Count("Received CTCP VERSION from flooder") == 50; }))
+        << "every request is still shown";
+    EXPECT_EQ(connection.SendQueue.size(), ServerConnection::kMaxQueuedCtcpReplies);
+
+    a.Run("msg flooder hello there");
+    std::size_t ticks = 0;
+    std::size_t replies = 0;
+    bool arrived = false;
+    // Each tick sends one line: read it.
+    while (!arrived && ticks < 10) {
+        connection.ThrottleTimerTimer();
+        ++ticks;
+        ASSERT_TRUE(WaitUntil([&] { return connection.GetSocket()->Unsent() == 0; }));
+        const std::optional<std::string> line = flooder.ReadLine();
+        ASSERT_TRUE(line) << "tick " << ticks;
+        if (line->find(" NOTICE flooder :\x01VERSION ") != std::string::npos)
+            ++replies;
+        else if (line->find(" PRIVMSG flooder :hello there") != std::string::npos)
+            arrived = true;
+        else
+            ADD_FAILURE() << *line;
+    }
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(replies, ServerConnection::kMaxQueuedCtcpReplies);
+    EXPECT_EQ(ticks, ServerConnection::kMaxQueuedCtcpReplies + 1) << "the message is the sixth line out";
+}
+
 TEST(InboundNgircd, IgnoreOfANickAddsItsMaskOnce)
 {
     NgircdServer server;
