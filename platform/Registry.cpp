@@ -155,8 +155,9 @@ Registry::~Registry()
 
 std::map<std::string, std::vector<Registry::Change>>& Registry::AllWaiting()
 {
-    static std::map<std::string, std::vector<Change>> waiting;
-    return waiting;
+    // Never destroyed: a registry going at exit may still leave changes here.
+    static auto* const waiting = new std::map<std::string, std::vector<Change>>;
+    return *waiting;
 }
 
 std::vector<Registry::Change>& Registry::Waiting(const std::filesystem::path& file)

@@ -77,6 +77,23 @@ Lines Poll(const NotifyMgr& list, TNotifyHandler& handler, std::time_t now = 0, 
     return sent;
 }
 
+// 30 nicks of 20 characters: every poll takes two ISON lines.
+struct TwoLineList {
+    static std::vector<std::string> Nicks()
+    {
+        std::vector<std::string> nicks;
+        for (int i = 0; i < 30; ++i)
+            nicks.push_back(Nick20(i));
+        return nicks;
+    }
+
+    NotifyMgr list = ListOf(Nicks());
+    TNotifyHandler handler{list};
+    RecordingSink sink;
+    const std::string first = Nick20(3);    // asked about in line 1
+    const std::string second = Nick20(27);  // asked about in line 2
+};
+
 }  // namespace
 
 TEST(NotifyList, AddNickIgnoresCaseAndSetOnlineTellsTheHook)
@@ -198,14 +215,8 @@ TEST(NotifyList, ReplySpellingCaseAndReset)
 
 TEST(NotifyList, ListLongerThanOneLineDoesNotFlap)
 {
-    std::vector<std::string> nicks;
-    for (int i = 0; i < 30; ++i)
-        nicks.push_back(Nick20(i));
-    NotifyMgr list = ListOf(nicks);
-    TNotifyHandler handler(list);
-    RecordingSink sink;
-    const std::string first = nicks[3];   // asked about in line 1
-    const std::string second = nicks[27];  // asked about in line 2
+    TwoLineList two;
+    auto& [list, handler, sink, first, second] = two;
 
     ASSERT_EQ(Poll(list, handler).size(), 2u);
     handler.ApplyIsonReply(sink, {first});
@@ -249,14 +260,8 @@ TEST(NotifyList, AnUnansweredPollIsGivenUpAfterTwoIntervals)
 
 TEST(NotifyList, LinesTheQueueRefusedAreNotAwaited)
 {
-    std::vector<std::string> nicks;
-    for (int i = 0; i < 30; ++i)
-        nicks.push_back(Nick20(i));
-    NotifyMgr list = ListOf(nicks);
-    TNotifyHandler handler(list);
-    RecordingSink sink;
-    const std::string first = nicks[3];    // asked about in line 1
-    const std::string second = nicks[27];  // asked about in line 2
+    TwoLineList two;
+    auto& [list, handler, sink, first, second] = two;
     ASSERT_EQ(Poll(list, handler).size(), 2u);
     handler.ApplyIsonReply(sink, {first});
     handler.ApplyIsonReply(sink, {second});
@@ -344,9 +349,7 @@ TEST(NotifyList, TracksPresenceOnARealServer)
 {
     NgircdServer server;
     ASSERT_TRUE(server.Start()) << server.Output();
-    std::vector<std::string> nicks;
-    for (int i = 0; i < 30; ++i)
-        nicks.push_back(Nick20(i));
+    const std::vector<std::string> nicks = TwoLineList::Nicks();
     const std::string& watcherNick = nicks[27];  // asked about in the second line
     const std::string& friendNick = nicks[2];    // in the first
 

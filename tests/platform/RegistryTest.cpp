@@ -25,6 +25,16 @@ protected:
         EXPECT_TRUE(ReadWholeFile(StorePath(), text));
         return text;
     }
+    // A store holding the root key with Flags 1; its text.
+    std::string Seed() const
+    {
+        {
+            Registry registry(StorePath());
+            EXPECT_TRUE(registry.OpenKey(kRoot, true));
+            EXPECT_TRUE(registry.WriteInteger("Flags", 1));
+        }
+        return StoreText();
+    }
 
 private:
     TempDir dir_;
@@ -211,12 +221,7 @@ TEST_F(RegistryStore, AnObjectWithoutChangesNeverTouchesTheFile)
 
 TEST_F(RegistryStore, InjectedFailures)
 {
-    {
-        Registry registry(StorePath());
-        ASSERT_TRUE(registry.OpenKey(kRoot, true));
-        EXPECT_TRUE(registry.WriteInteger("Flags", 1));
-    }
-    const std::string original = StoreText();
+    const std::string original = Seed();
 
     FailRegistryWrite(2);
     {
@@ -410,12 +415,7 @@ std::optional<std::uint32_t> StoredInteger(const std::filesystem::path& store, s
 
 TEST_F(RegistryStore, ALockedStoreReportsOnceAndKeepsTheChangesForTheNextCommit)
 {
-    {
-        Registry registry(StorePath());
-        ASSERT_TRUE(registry.OpenKey(kRoot, true));
-        EXPECT_TRUE(registry.WriteInteger("Flags", 1));
-    }
-    const std::string original = StoreText();
+    const std::string original = Seed();
     HeldStore held(StorePath());
     {
         Registry registry(StorePath());
@@ -445,12 +445,7 @@ TEST_F(RegistryStore, ALockedStoreReportsOnceAndKeepsTheChangesForTheNextCommit)
 
 TEST_F(RegistryStore, WritesLeftForLaterGoOutInOneCommitPerPass)
 {
-    {
-        Registry registry(StorePath());
-        ASSERT_TRUE(registry.OpenKey(kRoot, true));
-        EXPECT_TRUE(registry.WriteInteger("Flags", 1));
-    }
-    const std::string original = StoreText();
+    const std::string original = Seed();
     HeldStore held(StorePath());
     for (int i = 0; i < 30; ++i) {
         Registry registry(StorePath());

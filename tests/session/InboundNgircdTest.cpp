@@ -13,6 +13,17 @@ namespace {
 
 using Client = NgircdClient<HeadlessHost>;
 
+// A server with alice (A) and bob (B) registered on it.
+class InboundNgircdPair : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(started && a.registered && b.registered) << server.Output(); }
+
+    NgircdServer server;
+    bool started = server.Start();
+    Client a{server, "alice"};
+    Client b{server, "bob"};
+};
+
 bool StartsWith(const std::string& text, const std::string& start)
 {
     return text.rfind(start, 0) == 0;
@@ -58,14 +69,9 @@ TEST(InboundNgircd, TheWelcomeBurstPrintsOnlyItsLines)
     EXPECT_EQ(a.rig.identd.FindUser(a.rig.connection->GetSocket()->LocalPort()), "");
 }
 
-TEST(InboundNgircd, WhoisAwayListIsonAndUnknownCommands)
+TEST_F(InboundNgircdPair, WhoisAwayListIsonAndUnknownCommands)
 {
-    NgircdServer server;
-    ASSERT_TRUE(server.Start()) << server.Output();
     ScriptEventStub scripts;
-    Client a(server, "alice");
-    Client b(server, "bob");
-    ASSERT_TRUE(a.registered && b.registered);
     b.Run("join #t");
     ASSERT_TRUE(b.WaitCalled("#t NamesEnd"));
     a.Forget();
@@ -110,14 +116,8 @@ TEST(InboundNgircd, WhoisAwayListIsonAndUnknownCommands)
     EXPECT_TRUE(a.WaitPrinted("current|-|KNOCK: Unknown command|Error"));
 }
 
-TEST(InboundNgircd, AnotherUsersMessagesAndChannelEventsReachTheTargets)
+TEST_F(InboundNgircdPair, AnotherUsersMessagesAndChannelEventsReachTheTargets)
 {
-    NgircdServer server;
-    ASSERT_TRUE(server.Start()) << server.Output();
-    Client a(server, "alice");
-    Client b(server, "bob");
-    ASSERT_TRUE(a.registered && b.registered);
-
     a.Run("join #t");
     ASSERT_TRUE(a.WaitCalled("#t NamesEnd"));
     ChannelTarget* channel = a.rig.connection->FindChanWin("#t");
@@ -161,13 +161,8 @@ TEST(InboundNgircd, AnotherUsersMessagesAndChannelEventsReachTheTargets)
     EXPECT_TRUE(a.WaitCalled("#t UserQuit " + bobbyMask + " [\"for now\"]"));
 }
 
-TEST(InboundNgircd, ModeOfAChannelWithoutAWindowIsNoUserMode)
+TEST_F(InboundNgircdPair, ModeOfAChannelWithoutAWindowIsNoUserMode)
 {
-    NgircdServer server;
-    ASSERT_TRUE(server.Start()) << server.Output();
-    Client a(server, "alice");
-    Client b(server, "bob");
-    ASSERT_TRUE(a.registered && b.registered);
     b.Run("join #t");
     ASSERT_TRUE(b.WaitCalled("#t NamesEnd"));
     // alice is on #t, but no window was made for it.
@@ -227,13 +222,8 @@ TEST(InboundNgircd, ACtcpFloodHoldsUpTheUsersMessageByAFewLinesOnly)
     EXPECT_EQ(ticks, ServerConnection::kMaxQueuedCtcpReplies + 1) << "the message is the sixth line out";
 }
 
-TEST(InboundNgircd, IgnoreOfANickAddsItsMaskOnce)
+TEST_F(InboundNgircdPair, IgnoreOfANickAddsItsMaskOnce)
 {
-    NgircdServer server;
-    ASSERT_TRUE(server.Start()) << server.Output();
-    Client a(server, "alice");
-    Client b(server, "bob");
-    ASSERT_TRUE(a.registered && b.registered);
     IgnoreMgr& ignore = Preferences.GetIgnore();
     ignore.Clear();
     a.Run("ignore bob");
