@@ -81,10 +81,12 @@ void ServerConnection::CmdCycle(ConversationTarget* context, const CommandArgs&)
     if (!channel)
         return;
     const std::string name = channel->Name();
-    channel->State().Set(CHAN_REJOIN_PENDING | CHAN_ANNOUNCE_JOIN);
+    // The window waits for the rejoin only when both lines go out.
+    if (!QueueLine("PART " + name + " :brb"))
+        return;
     channel->AddMessage(std::nullopt, "Leaving " + name + "...", EvInfo, true);
-    QueueLine("PART " + name + " :brb");
-    QueueLine("JOIN " + name);
+    if (QueueLine("JOIN " + name))
+        channel->State().Set(CHAN_REJOIN_PENDING | CHAN_ANNOUNCE_JOIN);
 }
 
 void ServerConnection::CmdPart(ConversationTarget* context, const CommandArgs& args)

@@ -307,6 +307,17 @@ TEST(ExecuteCommand, CycleMarksTheChannelForTheRejoin)
     CommandRig rig;
     rig.Run("cycle", InChannel);
     EXPECT_EQ(rig.channel->state.Value(), CHAN_REJOIN_PENDING | CHAN_ANNOUNCE_JOIN);
+
+    // A queue that refuses the PART or the JOIN: no rejoin is waited for,
+    // so the window still closes when the channel is left.
+    for (const std::size_t room : {0, 1}) {
+        SCOPED_TRACE(room);
+        CommandRig full;
+        for (std::size_t i = room; i < ServerConnection::kMaxQueuedLines; ++i)
+            full.connection->QueueLine("NOTICE x :" + std::to_string(i));
+        full.Run("cycle", InChannel);
+        EXPECT_EQ(full.channel->state.Value(), 0u);
+    }
 }
 
 TEST(ExecuteCommand, SlapPicksOneOfFiveObjects)
