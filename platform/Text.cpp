@@ -42,6 +42,13 @@ int CompareNoCase(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : 1;
 }
 
+bool AlphabeticallyBefore(std::string_view a, std::string_view b)
+{
+    if (const int folded = CompareNoCase(a, b); folded != 0)
+        return folded < 0;
+    return a < b;
+}
+
 std::size_t FoldedHash(std::string_view text)
 {
     // FNV-1a over folded bytes.

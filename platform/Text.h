@@ -25,6 +25,10 @@ int CompareNoCase(std::string_view a, std::string_view b);
 // A hash that agrees with EqualsNoCase.
 std::size_t FoldedHash(std::string_view text);
 
+// The alphabetical order of the lists the user sees sorted: ASCII-folded
+// bytes, ties broken by the raw bytes.
+bool AlphabeticallyBefore(std::string_view a, std::string_view b);
+
 struct NoCaseHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return FoldedHash(s); }

@@ -96,7 +96,18 @@ TServer* TServer::AddChild(std::unique_ptr<TServer> node)
     return Children.back().get();
 }
 
-void TServer::Assign(const TServer& other)
+void TServer::AddToTree(std::unique_ptr<TServer> node, ServerTreeView& view, ServerTreeView::Item parent)
+{
+    std::vector<std::unique_ptr<TServer>> children = node->DetachChildren();
+    const bool expanded = node->Flags.IsSet(SRV_EXPANDED);
+    const ServerTreeView::Item item = view.AddItem(parent, std::move(node));
+    for (auto& child : children)
+        AddToTree(std::move(child), view, item);
+    if (expanded)
+        view.Expand(item);
+}
+
+void TServer::AssignSettings(const TServer& other)
 {
     if (&other == this)
         return;
@@ -110,6 +121,13 @@ void TServer::Assign(const TServer& other)
     AssignOnConnect(other);
     AssignMessages(other);
     AssignEvents(other);
+}
+
+void TServer::Assign(const TServer& other)
+{
+    if (&other == this)
+        return;
+    AssignSettings(other);
     // Copy first: other may be one of this node's own descendants.
     std::vector<std::unique_ptr<TServer>> copies;
     for (const auto& child : other.Children)

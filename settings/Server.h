@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/FlagSet.h"
+#include "settings/ServerTreeView.h"
 
 #include <array>
 #include <cstdint>
@@ -64,9 +65,16 @@ public:
     TServer* AddChild(std::unique_ptr<TServer> node);
     TServer* GetParent() const { return Parent; }
     void SetParent(TServer* parent) { Parent = parent; }
+    // An item for the node under parent (its text Descr), then the items of
+    // its children in order; then expands the item when SRV_EXPANDED is set.
+    // The view takes the node and each child: they leave their Children.
+    static void AddToTree(std::unique_ptr<TServer> node, ServerTreeView& view, ServerTreeView::Item parent);
 
     // Copies everything but Parent; the children become copies of other's.
     void Assign(const TServer& other);
+    // The node's own fields, bits and setting groups; Children and Parent
+    // stay as they are.
+    void AssignSettings(const TServer& other);
     void AssignUser(const TServer& other);
     void AssignConnection(const TServer& other);
     void AssignOnConnect(const TServer& other);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 TEST(Text, FoldingIsAsciiOnly)
 {
     EXPECT_EQ(AsciiLower(std::string("AbZ\xC9\xE9[]")), std::string("abz\xC9\xE9[]"));
@@ -16,6 +20,15 @@ TEST(Text, FoldingIsAsciiOnly)
     EXPECT_EQ(CompareNoCase("a", "ab"), -1);
     EXPECT_EQ(CompareNoCase("\xE9", "a"), 1) << "bytes compare unsigned";
     EXPECT_EQ(FoldedHash("#Chan"), FoldedHash("#cHAN"));
+}
+
+TEST(Text, AlphabeticalOrderFoldsThenBreaksTiesByBytes)
+{
+    std::vector<std::string> names = {"beta", "Alpha", "alpha", "\xE9t\xE9", "ALPHA", "Beta2", "_x"};
+    std::sort(names.begin(), names.end(), AlphabeticallyBefore);
+    const std::vector<std::string> sorted = {"_x", "ALPHA", "Alpha", "alpha", "beta", "Beta2", "\xE9t\xE9"};
+    EXPECT_EQ(names, sorted);
+    EXPECT_FALSE(AlphabeticallyBefore("same", "same"));
 }
 
 TEST(Text, Utf8Validity)
