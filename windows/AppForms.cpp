@@ -8,7 +8,7 @@ TAppForms::TAppForms(TMainWin::Setup setup)
     : mainWin_(std::make_unique<TMainWin>(std::move(setup))),
       aboutWin_(std::make_unique<TAboutWin>()),
       rawWin_(std::make_unique<TRawWin>()),
-      serversWin_(std::make_unique<TServersWin>())
+      serversWin_(std::make_unique<TServersWin>(*mainWin_))
 {
     mainWin_->SetForms(aboutWin_.get(), rawWin_.get(), serversWin_.get());
 }

@@ -250,8 +250,10 @@ void TMainWin::ShowServersWin()
     if (!serversWin_)
         return;
     const TIRCSession* session = ActiveSession();
-    serversWin_->SetActiveServer(session ? session->ServerHost : std::string());
+    const std::string host = session ? session->ServerHost : std::string();
     BringToFront(serversWin_);
+    if (serversWin_)
+        serversWin_->SetActiveServer(host);
 }
 
 void TMainWin::MinimizeAll()
