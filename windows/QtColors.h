@@ -10,5 +10,7 @@ struct FontSetting;
 
 // A colour value 0x00BBGGRR, red in the lowest byte.
 QColor ToQColor(std::uint32_t value);
+// The colour as 0x00BBGGRR; alpha is dropped.
+std::uint32_t FromQColor(const QColor& colour);
 
 QFont ToQFont(const FontSetting& setting);
