@@ -11,6 +11,7 @@
 #include "windows/LinkDesktopQt.h"
 #include "windows/MainWin.h"
 #include "windows/VelkoApplication.h"
+#include "windows/lists/ToolWindowSetup.h"
 #include "windows/scripting/ScriptingWindows.h"
 
 #include <exception>
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     RegisterChannelProperties();
     RegisterBufferSearch();
     RegisterScriptingWindows();
+    RegisterToolWindows();
     // The frame starts the engine, which wraps the signal handlers it finds:
     // the exit signals' are installed before the forms.
     InstallScriptBridge();

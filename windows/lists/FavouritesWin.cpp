@@ -1,0 +1,280 @@
+#include "windows/lists/FavouritesWin.h"
+
+#include "platform/DisplayText.h"
+#include "settings/Prefs.h"
+#include "windows/ColumnLayout.h"
+#include "windows/FieldText.h"
+#include "windows/FormStorage.h"
+#include "windows/MainWin.h"
+#include "windows/ModalDialog.h"
+#include "windows/RecordItem.h"
+#include "windows/ServerWin.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+QPointer<TFavouritesWin> FavouritesWin;
+
+namespace {
+
+using FavouriteRow = RecordItem<TFavourite>;
+
+void ShowRow(QTreeWidgetItem* row, const TFavourite& favourite)
+{
+    row->setText(0, DecodeForDisplay(favourite.Channel));
+    row->setText(1, DecodeForDisplay(favourite.Description));
+    row->setText(2, DecodeForDisplay(favourite.Network));
+}
+
+}  // namespace
+
+TFavouritesWin::TFavouritesWin(QWidget* owner, std::string_view host, TMainWin* frame)
+    : QDialog(owner), host_(host), frame_(frame)
+{
+    setWindowTitle(QStringLiteral("Favourites"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    List = new QTreeWidget(this);
+    List->setColumnCount(3);
+    List->setHeaderLabels({QStringLiteral("Channel"), QStringLiteral("Description"), QStringLiteral("Network")});
+    List->setColumnWidth(0, 80);
+    List->setColumnWidth(1, 150);
+    List->setColumnWidth(2, 80);
+    List->setRootIsDecorated(false);
+    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    body->addWidget(List, 1);
+    auto* buttons = new QVBoxLayout;
+    Add = new QPushButton(QStringLiteral("&Add..."), this);
+    Edit = new QPushButton(QStringLiteral("&Edit..."), this);
+    Delete = new QPushButton(QStringLiteral("&Delete"), this);
+    Join = new QPushButton(QStringLiteral("&Join"), this);
+    for (QPushButton* button : {Add, Edit, Delete, Join}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    for (QPushButton* button : {Edit, Delete, Join})
+        button->setEnabled(false);
+    buttons->addStretch(1);
+    body->addLayout(buttons);
+    layout->addLayout(body, 1);
+    auto* bottom = new QHBoxLayout;
+    ShowOnConnect = new QCheckBox(QStringLiteral("&Show this window on connect"), this);
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton->setAutoDefault(false);
+    bottom->addWidget(ShowOnConnect);
+    bottom->addStretch(1);
+    bottom->addWidget(CloseButton);
+    layout->addLayout(bottom);
+    resize(440, 300);
+
+    connect(List, &QTreeWidget::itemSelectionChanged, this, &TFavouritesWin::ListClick);
+    connect(List, &QTreeWidget::itemDoubleClicked, this, &TFavouritesWin::ListDblClick);
+    connect(Add, &QPushButton::clicked, this, &TFavouritesWin::AddClick);
+    connect(Edit, &QPushButton::clicked, this, &TFavouritesWin::EditClick);
+    connect(Delete, &QPushButton::clicked, this, &TFavouritesWin::DeleteClick);
+    connect(Join, &QPushButton::clicked, this, &TFavouritesWin::JoinClick);
+    connect(CloseButton, &QPushButton::clicked, this, &TFavouritesWin::CloseButtonClick);
+    RestoreFormPlacement(*this, kFormName);
+}
+
+TFavouritesWin::~TFavouritesWin()
+{
+    // Also when the window goes with its server window, unclosed.
+    if (FavouritesWin == this)
+        FavouritesWin = nullptr;
+}
+
+void TFavouritesWin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    FormShow();
+}
+
+void TFavouritesWin::done(int code)
+{
+    if (FavouritesWin == this)
+        FavouritesWin = nullptr;
+    SaveColumnLayout(*List->header(), kColumnsKey);
+    FavouritesMgr& favourites = Preferences.GetFavourites();
+    favourites.Clear();
+    for (QTreeWidgetItem* row : TopLevelRows(*List))
+        favourites.Add(std::make_unique<TFavourite>(*FavouriteOf(row)));
+    Preferences.SetShowOnConnect(ShowOnConnect->isChecked());
+    Preferences.Save();
+    SaveFormPlacement(*this, kFormName);
+    QDialog::done(code);
+}
+
+TFavourite* TFavouritesWin::FavouriteOf(QTreeWidgetItem* row)
+{
+    return FavouriteRow::Of(row);
+}
+
+QTreeWidgetItem* TFavouritesWin::AddRow(std::unique_ptr<TFavourite> favourite)
+{
+    auto* row = new FavouriteRow(std::move(favourite));
+    ShowRow(row, row->Record());
+    List->addTopLevelItem(row);
+    return row;
+}
+
+QTreeWidgetItem* TFavouritesWin::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = List->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+void TFavouritesWin::SetServer(std::string_view host)
+{
+    host_ = host;
+    Join->setEnabled(!host_.empty());
+}
+
+void TFavouritesWin::FormShow()
+{
+    RestoreColumnLayout(*List->header(), kColumnsKey);
+    List->clear();
+    const FavouritesMgr& favourites = Preferences.GetFavourites();
+    for (std::size_t i = 0; i < favourites.Count(); ++i)
+        AddRow(std::make_unique<TFavourite>(*favourites.Get(i)));
+    Join->setEnabled(!host_.empty());
+    ShowOnConnect->setChecked(Preferences.GetShowOnConnect());
+}
+
+void TFavouritesWin::ListClick()
+{
+    const bool selected = SelectedRow() != nullptr;
+    for (QPushButton* button : {Edit, Delete, Join})
+        button->setEnabled(selected);
+}
+
+void TFavouritesWin::AddClick()
+{
+    const QPointer<TFavouritesWin> self(this);
+    auto favourite = std::make_unique<TFavourite>();
+    if (TFavWin::Edit(this, *favourite) && self)
+        AddRow(std::move(favourite));
+}
+
+void TFavouritesWin::EditClick()
+{
+    QTreeWidgetItem* row = SelectedRow();
+    if (!row)
+        return;
+    const QPointer<TFavouritesWin> self(this);
+    if (TFavWin::Edit(this, *FavouriteOf(row)) && self)
+        ShowRow(row, *FavouriteOf(row));
+}
+
+void TFavouritesWin::DeleteClick()
+{
+    DeleteSelectedRows(*List);
+    ListClick();
+}
+
+void TFavouritesWin::ListDblClick()
+{
+    if (Join->isEnabled())
+        JoinClick();
+    else
+        EditClick();
+}
+
+void TFavouritesWin::JoinClick()
+{
+    const TFavourite* favourite = FavouriteOf(SelectedRow());
+    if (!favourite)
+        return;
+    if (TServerWin* server = frame_ ? frame_->FindServerWin(host_) : nullptr) {
+        std::string line = "JOIN " + favourite->Channel;
+        if (!favourite->Password.empty())
+            line += " " + favourite->Password;
+        server->QueueLine(line);
+    }
+    close();
+}
+
+void TFavouritesWin::CloseButtonClick()
+{
+    close();
+}
+
+TFavWin::TFavWin(QWidget* owner, TFavourite& favourite) : QDialog(owner), favourite_(favourite)
+{
+    setWindowTitle(QStringLiteral("Edit favourite"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* form = new QFormLayout;
+    Channel = new QLineEdit(this);
+    Description = new QLineEdit(this);
+    Network = new QLineEdit(this);
+    Password = new QLineEdit(this);
+    Password->setEchoMode(QLineEdit::Password);
+    Description->setMinimumWidth(240);
+    for (auto [caption, edit] :
+         {std::pair(QStringLiteral("&Channel"), Channel), std::pair(QStringLiteral("&Description"), Description),
+          std::pair(QStringLiteral("&Network"), Network), std::pair(QStringLiteral("&Password"), Password)}) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+    }
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Ok = new QPushButton(QStringLiteral("OK"), this);
+    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Ok->setDefault(true);
+    buttons->addWidget(Ok);
+    buttons->addWidget(Cancel);
+    layout->addLayout(buttons);
+    connect(Ok, &QPushButton::clicked, this, &TFavWin::OkClick);
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TFavWin::Edit(QWidget* owner, TFavourite& favourite)
+{
+    return RunModal<TFavWin>(owner, favourite);
+}
+
+void TFavWin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    FormShow();
+}
+
+void TFavWin::FormShow()
+{
+    ShowBytes(*Channel, favourite_.Channel);
+    ShowBytes(*Description, favourite_.Description);
+    ShowBytes(*Network, favourite_.Network);
+    ShowBytes(*Password, favourite_.Password);
+}
+
+void TFavWin::OkClick()
+{
+    favourite_.Channel = FieldBytes(*Channel);
+    favourite_.Description = FieldBytes(*Description);
+    favourite_.Network = FieldBytes(*Network);
+    favourite_.Password = FieldBytes(*Password);
+    accept();
+}

@@ -1,0 +1,331 @@
+#include "windows/lists/URLCatcherWin.h"
+
+#include "platform/DisplayText.h"
+#include "windows/ColumnLayout.h"
+#include "windows/FieldText.h"
+#include "windows/FormStorage.h"
+#include "windows/ModalDialog.h"
+#include "windows/RecordItem.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+QPointer<TURLCatcherWin> URLCatcherWin;
+
+namespace {
+
+enum URLColumn : int { ColumnDescription = 0, ColumnUser = 1, ColumnDate = 2 };
+
+// A row of the live record it shows.
+class URLRow : public QTreeWidgetItem {
+public:
+    explicit URLRow(TURL& record) : record_(record) {}
+    TURL& Record() const { return record_; }
+
+private:
+    TURL& record_;
+};
+
+}  // namespace
+
+TURLCatcherWin::TURLCatcherWin(QWidget* owner, TURLCatcher& catcher) : QDialog(owner), catcher_(catcher)
+{
+    setWindowTitle(QStringLiteral("URL Catcher"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    List = new QTreeWidget(this);
+    List->setColumnCount(3);
+    List->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("User"), QStringLiteral("Date")});
+    List->setColumnWidth(ColumnDescription, 120);
+    List->setColumnWidth(ColumnUser, 90);
+    List->setColumnWidth(ColumnDate, 100);
+    List->setRootIsDecorated(false);
+    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List->viewport()->installEventFilter(this);
+    body->addWidget(List, 1);
+    auto* buttons = new QVBoxLayout;
+    Add = new QPushButton(QStringLiteral("&Add..."), this);
+    Edit = new QPushButton(QStringLiteral("&Edit..."), this);
+    Delete = new QPushButton(QStringLiteral("&Delete"), this);
+    Launch = new QPushButton(QStringLiteral("&Launch..."), this);
+    Clear = new QPushButton(QStringLiteral("&Clear"), this);
+    for (QPushButton* button : {Add, Edit, Delete, Launch, Clear}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    body->addLayout(buttons);
+    layout->addLayout(body, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton->setAutoDefault(false);
+    bottom->addWidget(CloseButton);
+    layout->addLayout(bottom);
+    resize(480, 320);
+
+    connect(List, &QTreeWidget::itemSelectionChanged, this, &TURLCatcherWin::ListClick);
+    connect(List, &QTreeWidget::itemDoubleClicked, this, &TURLCatcherWin::LaunchClick);
+    connect(Add, &QPushButton::clicked, this, &TURLCatcherWin::AddClick);
+    connect(Edit, &QPushButton::clicked, this, &TURLCatcherWin::EditClick);
+    connect(Delete, &QPushButton::clicked, this, &TURLCatcherWin::DeleteClick);
+    connect(Launch, &QPushButton::clicked, this, &TURLCatcherWin::LaunchClick);
+    connect(Clear, &QPushButton::clicked, this, &TURLCatcherWin::ClearClick);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
+    auto* selectAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
+    connect(selectAll, &QShortcut::activated, this, [this] {
+        List->selectAll();
+        ListClick();
+    });
+
+    // Records the catcher takes while a window is open get their rows.
+    catcher_.SetAddHook([](TURL& record) {
+        if (URLCatcherWin)
+            URLCatcherWin->AddRow(record);
+    });
+    RestoreFormPlacement(*this, kFormName);
+}
+
+TURLCatcherWin::~TURLCatcherWin()
+{
+    if (URLCatcherWin == this)
+        URLCatcherWin = nullptr;
+}
+
+void TURLCatcherWin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    FormShow();
+}
+
+void TURLCatcherWin::done(int code)
+{
+    if (URLCatcherWin == this)
+        URLCatcherWin = nullptr;
+    SaveColumnLayout(*List->header(), kColumnsKey);
+    SaveFormPlacement(*this, kFormName);
+    QDialog::done(code);
+}
+
+TURL* TURLCatcherWin::RecordOf(QTreeWidgetItem* row)
+{
+    auto* url = dynamic_cast<URLRow*>(row);
+    return url ? &url->Record() : nullptr;
+}
+
+void TURLCatcherWin::ShowRow(QTreeWidgetItem* row) const
+{
+    const TURL& record = *RecordOf(row);
+    row->setText(ColumnDescription, DecodeForDisplay(record.Description));
+    row->setText(ColumnUser, DecodeForDisplay(record.User));
+}
+
+QTreeWidgetItem* TURLCatcherWin::AddRow(TURL& record)
+{
+    auto* row = new URLRow(record);
+    ShowRow(row);
+    row->setText(ColumnDate, QLocale().toString(record.Date, QLocale::ShortFormat));
+    List->addTopLevelItem(row);
+    return row;
+}
+
+void TURLCatcherWin::FormShow()
+{
+    dragging_ = false;
+    List->clear();
+    for (std::size_t i = 0; i < catcher_.Count(); ++i)
+        AddRow(*catcher_.Get(i));
+    RestoreColumnLayout(*List->header(), kColumnsKey);
+    ListClick();
+}
+
+QTreeWidgetItem* TURLCatcherWin::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = List->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+void TURLCatcherWin::ListClick()
+{
+    const bool selected = SelectedRow() != nullptr;
+    for (QPushButton* button : {Launch, Edit, Delete})
+        button->setEnabled(selected);
+}
+
+void TURLCatcherWin::DeleteClick()
+{
+    const std::vector<QTreeWidgetItem*> rows = TopLevelRows(*List);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (!(*it)->isSelected())
+            continue;
+        const TURL* record = RecordOf(*it);
+        delete *it;
+        catcher_.Remove(record);
+    }
+    ListClick();
+}
+
+void TURLCatcherWin::ClearClick()
+{
+    List->clear();
+    catcher_.Clear();
+    ListClick();
+}
+
+void TURLCatcherWin::LaunchClick()
+{
+    if (const TURL* record = RecordOf(SelectedRow()))
+        catcher_.Launch(*record);
+}
+
+void TURLCatcherWin::AddClick()
+{
+    const QPointer<TURLCatcherWin> self(this);
+    auto record = std::make_unique<TURL>(catcher_.Now());
+    if (!TURLWin::Edit(this, *record) || !self)
+        return;
+    // A listed address is dropped; a new one reaches the rows through the hook.
+    catcher_.Add(std::move(record));
+}
+
+void TURLCatcherWin::EditClick()
+{
+    QTreeWidgetItem* row = SelectedRow();
+    TURL* record = RecordOf(row);
+    if (!record)
+        return;
+    const QPointer<TURLCatcherWin> self(this);
+    if (TURLWin::Edit(this, *record) && self)
+        ShowRow(row);
+}
+
+QMimeData* TURLCatcherWin::DragData(const TURL& record)
+{
+    auto* data = new QMimeData;
+    const QString address = DecodeForDisplay(record.URL);
+    data->setUrls({QUrl(address)});
+    data->setText(address);
+    const QString mozUrl = address + QLatin1Char('\n') + DecodeForDisplay(record.Description);
+    data->setData(QStringLiteral("text/x-moz-url"),
+                  QByteArray(reinterpret_cast<const char*>(mozUrl.utf16()), mozUrl.size() * 2));
+    return data;
+}
+
+void TURLCatcherWin::StartDrag()
+{
+    const TURL* record = RecordOf(SelectedRow());
+    if (!record)
+        return;
+    auto* drag = new QDrag(List);
+    drag->setMimeData(DragData(*record));
+    drag->exec(Qt::CopyAction | Qt::LinkAction);
+}
+
+bool TURLCatcherWin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == List->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            dragging_ = SelectedRow() != nullptr;
+            break;
+        case QEvent::MouseButtonRelease:
+            dragging_ = false;
+            break;
+        case QEvent::MouseMove:
+            if (dragging_ && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
+                dragging_ = false;
+                const QPointer<TURLCatcherWin> self(this);
+                StartDrag();
+                if (!self)
+                    return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+TURLWin::TURLWin(QWidget* owner, TURL& record) : QDialog(owner), record_(record)
+{
+    setWindowTitle(QStringLiteral("Edit URL"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* form = new QFormLayout;
+    Address = new QLineEdit(this);
+    Description = new QLineEdit(this);
+    User = new QLineEdit(this);
+    Address->setMinimumWidth(300);
+    for (auto [caption, edit] : {std::pair(QStringLiteral("&URL"), Address),
+                                 std::pair(QStringLiteral("&Description"), Description),
+                                 std::pair(QStringLiteral("Us&er"), User)}) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+    }
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Ok = new QPushButton(QStringLiteral("OK"), this);
+    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Ok->setDefault(true);
+    buttons->addWidget(Ok);
+    buttons->addWidget(Cancel);
+    layout->addLayout(buttons);
+    connect(Ok, &QPushButton::clicked, this, &TURLWin::OkClick);
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TURLWin::Edit(QWidget* owner, TURL& record)
+{
+    return RunModal<TURLWin>(owner, record);
+}
+
+void TURLWin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    FormShow();
+}
+
+void TURLWin::FormShow()
+{
+    ShowBytes(*Address, record_.URL);
+    ShowBytes(*Description, record_.Description);
+    ShowBytes(*User, record_.User);
+}
+
+void TURLWin::OkClick()
+{
+    record_.URL = FieldBytes(*Address);
+    record_.Description = FieldBytes(*Description);
+    record_.User = FieldBytes(*User);
+    accept();
+}
