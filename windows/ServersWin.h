@@ -94,6 +94,8 @@ public:
     void ServerAddClick();
     void ServerCloneClick();
     void ServerDeleteClick();
+    // With a host: the same as Connect.
+    void ServerTreeDblClick();
 
     QTreeWidget* Tree() const { return tree_; }
     QTabWidget* Pages() const { return pages_; }
@@ -136,7 +138,6 @@ private:
     void UpdateRootState(QTreeWidgetItem* item);
     void ServerDescrChange();
     void ServerHostChange();
-    void ServerTreeDblClick();
     void SortSiblings(QTreeWidgetItem* item);
     void SelectQuietly(QTreeWidgetItem* item);
     // Commits the working tree; false when there is none to commit.

@@ -108,8 +108,8 @@ QWidget* TServersWin::BuildDetailsPage()
     page_.password = LabelledEdit(form, page, QStringLiteral("Pass&word"),
                                   QStringLiteral("The password required to connect to the server."));
     page_.password->setEchoMode(QLineEdit::Password);
-    connect(page_.descr, &QLineEdit::textChanged, this, &TServersWin::ServerDescrChange);
-    connect(page_.host, &QLineEdit::textChanged, this, &TServersWin::ServerHostChange);
+    connect(page_.descr, &QLineEdit::textEdited, this, &TServersWin::ServerDescrChange);
+    connect(page_.host, &QLineEdit::textEdited, this, &TServersWin::ServerHostChange);
     return page;
 }
 
