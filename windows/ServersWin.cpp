@@ -67,7 +67,9 @@ TServersWin::TServersWin(TMainWin& frame, QWidget* parent) : QDialog(parent), fr
     treeButtons->addWidget(clone_);
     treeButtons->addWidget(delete_);
     left->addLayout(treeButtons);
-    body->addLayout(left, 2);
+    tree_->setMinimumWidth(160);
+    tree_->setMaximumWidth(240);
+    body->addLayout(left, 1);
     body->addWidget(pages_, 3);
     BuildButtons();
     auto* buttons = new QHBoxLayout;
@@ -75,7 +77,7 @@ TServersWin::TServersWin(TMainWin& frame, QWidget* parent) : QDialog(parent), fr
     for (QPushButton* button : {connect_, switch_, ok_, cancel_})
         buttons->addWidget(button);
     layout->addLayout(buttons);
-    resize(640, 460);
+    resize(760, 480);
 
     committed_ = std::make_unique<TServer>();
     committed_->ApplyRootDefaults();

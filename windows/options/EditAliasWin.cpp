@@ -1,6 +1,7 @@
 #include "windows/options/EditAliasWin.h"
 
 #include "windows/FieldText.h"
+#include "windows/FormStorage.h"
 #include "windows/options/OptionsControls.h"
 
 #include <QFormLayout>
@@ -47,6 +48,13 @@ TEditAliasWin::TEditAliasWin(QWidget* owner, TAlias* alias) : QDialog(owner), al
     layout->addLayout(buttons);
     connect(Ok, &QPushButton::clicked, this, &TEditAliasWin::OkClick);
     connect(Cancel, &QPushButton::clicked, this, &TEditAliasWin::CancelClick);
+    RestoreFormPlacement(*this, kFormName);
+}
+
+void TEditAliasWin::done(int code)
+{
+    SaveFormPlacement(*this, kFormName);
+    QDialog::done(code);
 }
 
 void TEditAliasWin::showEvent(QShowEvent* event)

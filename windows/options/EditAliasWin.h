@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <string_view>
 
 class QLineEdit;
 class QPushButton;
@@ -14,6 +15,8 @@ class TEditAliasWin : public QDialog {
     Q_OBJECT
 
 public:
+    static constexpr std::string_view kFormName = "EditAliasWin";
+
     // Null: a new alias is made on OK.
     TEditAliasWin(QWidget* owner, TAlias* alias);
 
@@ -38,6 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void done(int code) override;
 
 private:
     TAlias* alias_;
