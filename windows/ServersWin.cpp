@@ -3,7 +3,6 @@
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
 #include "windows/FieldText.h"
-#include "windows/FormStorage.h"
 #include "windows/MainWin.h"
 #include "windows/ServerWin.h"
 
@@ -49,12 +48,9 @@ ServerItem* AsServerItem(QTreeWidgetItem* item)
 
 }  // namespace
 
-TServersWin::TServersWin(TMainWin& frame, QWidget* parent) : QDialog(parent), frame_(frame)
+TServersWin::TServersWin(TMainWin& frame, QWidget* parent)
+    : TModelessDialog(parent, QStringLiteral("Servers"), kFormName, false), frame_(frame)
 {
-    setWindowTitle(QStringLiteral("Servers"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setModal(false);
-
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     layout->addLayout(body, 1);
@@ -82,7 +78,7 @@ TServersWin::TServersWin(TMainWin& frame, QWidget* parent) : QDialog(parent), fr
     committed_ = std::make_unique<TServer>();
     committed_->ApplyRootDefaults();
     LoadServerTree(*committed_);
-    RestoreFormPlacement(*this, kFormName);
+    RestorePlacement();
 }
 
 TServersWin::~TServersWin()
@@ -152,23 +148,6 @@ ServerTreeView::Item TServersWin::AddItem(Item parent, std::unique_ptr<TServer> 
 void TServersWin::Expand(Item item)
 {
     static_cast<QTreeWidgetItem*>(item)->setExpanded(true);
-}
-
-void TServersWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
-}
-
-void TServersWin::done(int code)
-{
-    // Every way of closing: the next showing builds the working tree anew.
-    shown_ = false;
-    SaveFormPlacement(*this, kFormName);
-    QDialog::done(code);
 }
 
 void TServersWin::FormShow()

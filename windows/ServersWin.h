@@ -8,7 +8,7 @@
 #include "settings/Server.h"
 #include "settings/ServerTreeView.h"
 
-#include <QDialog>
+#include "windows/ModelessDialog.h"
 
 #include <array>
 #include <memory>
@@ -68,7 +68,7 @@ struct ServerPageControls {
     std::array<QComboBox*, kEventDisplayCount> events{};
 };
 
-class TServersWin : public QDialog, private ServerTreeView {
+class TServersWin : public TModelessDialog, private ServerTreeView {
     Q_OBJECT
 
 public:
@@ -110,10 +110,6 @@ public:
     // The working node of a tree item; null once a commit took it.
     static TServer* NodeOf(QTreeWidgetItem* item);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int code) override;
-
 private:
     // The view's side of TServer::AddToTree.
     Item AddItem(Item parent, std::unique_ptr<TServer> node) override;
@@ -129,7 +125,7 @@ private:
     QWidget* BuildEventsPage();
     void BuildButtons();
 
-    void FormShow();
+    void FormShow() override;
     void ServerTreeChange(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void FillPage(const TServer& node);
     void Store(TServer& node) const;
@@ -155,7 +151,6 @@ private:
     TMainWin& frame_;
     std::unique_ptr<TServer> committed_;
     std::string activeHost_;
-    bool shown_ = false;
     // Set while the tree changes under the dialog's own hand.
     bool quiet_ = false;
 

@@ -27,7 +27,8 @@
 
 namespace {
 
-const QString kInheritHint = QStringLiteral("If set, these details will be taken from the parent server in the hierarchy");
+const QString kInheritHint
+    = QStringLiteral("If set, these details will be taken from the parent server in the hierarchy");
 
 constexpr std::array<std::uint32_t, 4> kRandomBits = {SRV_PART_RANDOM, SRV_QUIT_RANDOM, SRV_FINGER_RANDOM,
                                                       SRV_AWAY_RANDOM};
@@ -102,7 +103,8 @@ QWidget* TServersWin::BuildDetailsPage()
 {
     auto* page = new QWidget(this);
     auto* form = new QFormLayout(page);
-    page_.descr = LabelledEdit(form, page, QStringLiteral("D&escription"), QStringLiteral("A description for this server."));
+    page_.descr
+        = LabelledEdit(form, page, QStringLiteral("D&escription"), QStringLiteral("A description for this server."));
     page_.host = LabelledEdit(form, page, QStringLiteral("&Server"), QStringLiteral("The address of the server."));
     page_.port = LabelledEdit(form, page, QStringLiteral("&Port"));
     page_.password = LabelledEdit(form, page, QStringLiteral("Pass&word"),
@@ -121,10 +123,11 @@ QWidget* TServersWin::BuildUserPage()
     layout->addWidget(page_.userInherit);
     auto* form = new QFormLayout;
     page_.username = LabelledEdit(form, page, QStringLiteral("&Username"), QStringLiteral("Your username."));
-    page_.realname = LabelledEdit(form, page, QStringLiteral("&Real name"), QStringLiteral("This will be shown in your /whois."));
+    page_.realname
+        = LabelledEdit(form, page, QStringLiteral("&Real name"), QStringLiteral("This will be shown in your /whois."));
     page_.nicks = LabelledEdit(form, page, QStringLiteral("&Nick(s)"),
-                               QStringLiteral("A comma-separated list of nicknames. They wil be tried in order until an "
-                                              "available one is found."));
+        QStringLiteral("A comma-separated list of nicknames. They wil be tried in order until an "
+                       "available one is found."));
     layout->addLayout(form);
     layout->addStretch(1);
     connect(page_.userInherit, &QCheckBox::clicked, this, &TServersWin::ServerUserInheritClick);

@@ -307,6 +307,16 @@ bool RawIrcClient::Register(std::string_view nick, int timeoutMs)
     }
 }
 
+bool RawIrcClient::SignOn(int port, std::string_view nick)
+{
+    return Connect(port) && Register(nick);
+}
+
+bool RawIrcClient::Join(std::string_view channel, int timeoutMs)
+{
+    return Send("JOIN " + std::string(channel)) && WaitFor(" 366 ", timeoutMs).has_value();
+}
+
 bool RawIrcClient::WaitForClose(int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

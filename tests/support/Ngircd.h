@@ -71,6 +71,10 @@ public:
     // NICK and USER, then waits for 001 (answering PINGs). False when the
     // server refuses (for instance 433).
     bool Register(std::string_view nick, int timeoutMs = 5000);
+    // Connect and Register.
+    bool SignOn(int port, std::string_view nick);
+    // JOIN, then waits for the end of the channel's names list.
+    bool Join(std::string_view channel, int timeoutMs = 5000);
     // True when the server closed the connection within the time-out.
     bool WaitForClose(int timeoutMs = 5000);
 

@@ -53,8 +53,7 @@ TEST(ServersWinOnNgircd, ConnectRegistersWithTheNodesNickAndSwitchMovesTheWindow
     EXPECT_FALSE(dialog.isVisible());
 
     RawIrcClient watcher;
-    ASSERT_TRUE(watcher.Connect(first.Port()));
-    ASSERT_TRUE(watcher.Register("watcher"));
+    ASSERT_TRUE(watcher.SignOn(first.Port(), "watcher"));
     std::vector<std::string> seen;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -84,8 +83,7 @@ TEST(ServersWinOnNgircd, ConnectRegistersWithTheNodesNickAndSwitchMovesTheWindow
 
     // A server change goes on with the next nick of the list.
     RawIrcClient other;
-    ASSERT_TRUE(other.Connect(second.Port()));
-    ASSERT_TRUE(other.Register("other"));
+    ASSERT_TRUE(other.SignOn(second.Port(), "other"));
     seen.clear();
     EXPECT_TRUE(WaitUntil(
         [&] {

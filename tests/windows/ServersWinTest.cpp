@@ -165,7 +165,8 @@ TEST_F(ServersFixture, InheritBoxesDisableTheirGroups)
                                                             Page().events[0], Page().events[7]})
         EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
     for (const ServerMessageControls& message : Page().messages)
-        for (QWidget* control : std::initializer_list<QWidget*>{message.fixed, message.text, message.random, message.file})
+        for (QWidget* control :
+            std::initializer_list<QWidget*>{message.fixed, message.text, message.random, message.file})
             EXPECT_FALSE(control->isEnabled());
     EXPECT_TRUE(Page().autoConnect->isEnabled()) << "never inherited";
 

@@ -237,10 +237,8 @@ TEST(FavouritesWinOnNgircd, AFavouriteWithItsKeyJoinsAKeyedChannel)
     NgircdServer irc;
     ASSERT_TRUE(irc.Start());
     RawIrcClient op;
-    ASSERT_TRUE(op.Connect(irc.Port()));
-    ASSERT_TRUE(op.Register("keeper"));
-    ASSERT_TRUE(op.Send("JOIN #k"));
-    ASSERT_TRUE(op.WaitFor("366"));
+    ASSERT_TRUE(op.SignOn(irc.Port(), "keeper"));
+    ASSERT_TRUE(op.Join("#k"));
     ASSERT_TRUE(op.Send("MODE #k +k sesame"));
     ASSERT_TRUE(op.WaitFor("MODE #k +k"));
 
@@ -248,9 +246,7 @@ TEST(FavouritesWinOnNgircd, AFavouriteWithItsKeyJoinsAKeyedChannel)
     TMainWin frame(QuietSetup(&queries));
     frame.show();
     AddFavourite("#k", "sesame");
-    TServer settings = ServerSettings("127.0.0.1", irc.Port());
-    settings.SetNicks("velkotest");
-    TServerWin* server = frame.OpenServerWindow(settings);
+    TServerWin* server = OpenOnTestServer(frame, irc.Port());
     ASSERT_TRUE(WaitUntil([&] { return server->Connection().Session.Flags.IsSet(SESSION_REGISTERED); }, 10000));
 
     Activate(server);

@@ -162,23 +162,16 @@ TEST(IgnoreWinOnNgircd, AnEntryMadeInTheWindowDropsTheSendersMessages)
     NgircdServer irc;
     ASSERT_TRUE(irc.Start());
     RawIrcClient spammer;
-    ASSERT_TRUE(spammer.Connect(irc.Port()));
-    ASSERT_TRUE(spammer.Register("spammer"));
-    ASSERT_TRUE(spammer.Send("JOIN #t"));
-    ASSERT_TRUE(spammer.WaitFor("366"));
+    ASSERT_TRUE(spammer.SignOn(irc.Port(), "spammer"));
+    ASSERT_TRUE(spammer.Join("#t"));
     RawIrcClient other;
-    ASSERT_TRUE(other.Connect(irc.Port()));
-    ASSERT_TRUE(other.Register("other"));
-    ASSERT_TRUE(other.Send("JOIN #t"));
-    ASSERT_TRUE(other.WaitFor("366"));
+    ASSERT_TRUE(other.SignOn(irc.Port(), "other"));
+    ASSERT_TRUE(other.Join("#t"));
 
     SilentQueries queries;
     TMainWin frame(QuietSetup(&queries));
     frame.show();
-    TServer settings = ServerSettings("127.0.0.1", irc.Port());
-    settings.SetNicks("velkotest");
-    settings.SetChannels({"#t"});
-    TServerWin* server = frame.OpenServerWindow(settings);
+    TServerWin* server = OpenOnTestServer(frame, irc.Port(), {"#t"});
     std::vector<std::string> seen;
     ASSERT_TRUE(SeesWhileLooping(spammer, ":velkotest!", seen));
 

@@ -22,6 +22,15 @@ inline void FreeClosedWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A server window of the frame connecting to the test server as velkotest.
+inline TServerWin* OpenOnTestServer(TMainWin& frame, int port, std::vector<std::string> channels = {})
+{
+    TServer settings = ServerSettings("127.0.0.1", port);
+    settings.SetNicks("velkotest");
+    settings.SetChannels(std::move(channels));
+    return frame.OpenServerWindow(settings);
+}
+
 // The registrations of start-up, made before the frame and undone after it.
 struct RegisteredToolWindows {
     RegisteredToolWindows()

@@ -151,9 +151,7 @@ TEST(NotifyWinOnNgircd, ASecondClientShowsOnlineAfterItConnects)
     setup.timerMs = 100;
     TMainWin frame(setup);
     frame.show();
-    TServer settings = ServerSettings("127.0.0.1", irc.Port());
-    settings.SetNicks("velkotest");
-    frame.OpenServerWindow(settings);
+    OpenOnTestServer(frame, irc.Port());
 
     frame.Actions().notifications->trigger();
     TNotifyWin* window = NotifyWin;
@@ -165,8 +163,7 @@ TEST(NotifyWinOnNgircd, ASecondClientShowsOnlineAfterItConnects)
     EXPECT_EQ(window->List->topLevelItem(0)->text(1), QStringLiteral("no"));
 
     RawIrcClient buddy;
-    ASSERT_TRUE(buddy.Connect(irc.Port()));
-    ASSERT_TRUE(buddy.Register("friend"));
+    ASSERT_TRUE(buddy.SignOn(irc.Port(), "friend"));
     EXPECT_TRUE(WaitUntil([&] { return window->List->topLevelItem(0)->text(1) == QStringLiteral("yes"); }, 15000));
     frame.DestroyServerWindows();
 }

@@ -4,10 +4,10 @@
 #include "settings/Prefs.h"
 #include "windows/ColumnLayout.h"
 #include "windows/FieldText.h"
-#include "windows/FormStorage.h"
 #include "windows/MainWin.h"
 #include "windows/ModalDialog.h"
 #include "windows/RecordItem.h"
+#include "windows/ReportList.h"
 #include "windows/ServerWin.h"
 
 #include <QCheckBox>
@@ -36,39 +36,22 @@ void ShowRow(QTreeWidgetItem* row, const TFavourite& favourite)
 }  // namespace
 
 TFavouritesWin::TFavouritesWin(QWidget* owner, std::string_view host, TMainWin* frame)
-    : QDialog(owner), host_(host), frame_(frame)
+    : TModelessDialog(owner, QStringLiteral("Favourites"), kFormName, true), host_(host), frame_(frame)
 {
-    setWindowTitle(QStringLiteral("Favourites"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
-    List = new QTreeWidget(this);
-    List->setColumnCount(3);
-    List->setHeaderLabels({QStringLiteral("Channel"), QStringLiteral("Description"), QStringLiteral("Network")});
+    List = NewReportList(this, {QStringLiteral("Channel"), QStringLiteral("Description"), QStringLiteral("Network")},
+                         QAbstractItemView::ExtendedSelection);
     List->setColumnWidth(0, 80);
     List->setColumnWidth(1, 150);
     List->setColumnWidth(2, 80);
-    List->setRootIsDecorated(false);
-    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List->setSelectionBehavior(QAbstractItemView::SelectRows);
-    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     body->addWidget(List, 1);
-    auto* buttons = new QVBoxLayout;
-    Add = new QPushButton(QStringLiteral("&Add..."), this);
-    Edit = new QPushButton(QStringLiteral("&Edit..."), this);
-    Delete = new QPushButton(QStringLiteral("&Delete"), this);
-    Join = new QPushButton(QStringLiteral("&Join"), this);
-    for (QPushButton* button : {Add, Edit, Delete, Join}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
+    body->addLayout(NewButtonColumn(this, {{&Add, QStringLiteral("&Add...")},
+                                           {&Edit, QStringLiteral("&Edit...")},
+                                           {&Delete, QStringLiteral("&Delete")},
+                                           {&Join, QStringLiteral("&Join")}}));
     for (QPushButton* button : {Edit, Delete, Join})
         button->setEnabled(false);
-    buttons->addStretch(1);
-    body->addLayout(buttons);
     layout->addLayout(body, 1);
     auto* bottom = new QHBoxLayout;
     ShowOnConnect = new QCheckBox(QStringLiteral("&Show this window on connect"), this);
@@ -87,7 +70,7 @@ TFavouritesWin::TFavouritesWin(QWidget* owner, std::string_view host, TMainWin* 
     connect(Delete, &QPushButton::clicked, this, &TFavouritesWin::DeleteClick);
     connect(Join, &QPushButton::clicked, this, &TFavouritesWin::JoinClick);
     connect(CloseButton, &QPushButton::clicked, this, &TFavouritesWin::CloseButtonClick);
-    RestoreFormPlacement(*this, kFormName);
+    RestorePlacement();
 }
 
 TFavouritesWin::~TFavouritesWin()
@@ -97,16 +80,7 @@ TFavouritesWin::~TFavouritesWin()
         FavouritesWin = nullptr;
 }
 
-void TFavouritesWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
-}
-
-void TFavouritesWin::done(int code)
+void TFavouritesWin::FormClose()
 {
     if (FavouritesWin == this)
         FavouritesWin = nullptr;
@@ -117,8 +91,6 @@ void TFavouritesWin::done(int code)
         favourites.Add(std::make_unique<TFavourite>(*FavouriteOf(row)));
     Preferences.SetShowOnConnect(ShowOnConnect->isChecked());
     Preferences.Save();
-    SaveFormPlacement(*this, kFormName);
-    QDialog::done(code);
 }
 
 TFavourite* TFavouritesWin::FavouriteOf(QTreeWidgetItem* row)
@@ -215,51 +187,22 @@ void TFavouritesWin::CloseButtonClick()
     close();
 }
 
-TFavWin::TFavWin(QWidget* owner, TFavourite& favourite) : QDialog(owner), favourite_(favourite)
+TFavWin::TFavWin(QWidget* owner, TFavourite& favourite)
+    : TEditDialog(owner, QStringLiteral("Edit favourite")), favourite_(favourite)
 {
-    setWindowTitle(QStringLiteral("Edit favourite"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* form = new QFormLayout;
-    Channel = new QLineEdit(this);
-    Description = new QLineEdit(this);
-    Network = new QLineEdit(this);
-    Password = new QLineEdit(this);
+    Channel = AddField(form, QStringLiteral("&Channel"));
+    Description = AddField(form, QStringLiteral("&Description"));
+    Network = AddField(form, QStringLiteral("&Network"));
+    Password = AddField(form, QStringLiteral("&Password"));
     Password->setEchoMode(QLineEdit::Password);
     Description->setMinimumWidth(240);
-    for (auto [caption, edit] :
-         {std::pair(QStringLiteral("&Channel"), Channel), std::pair(QStringLiteral("&Description"), Description),
-          std::pair(QStringLiteral("&Network"), Network), std::pair(QStringLiteral("&Password"), Password)}) {
-        auto* label = new QLabel(caption, this);
-        label->setBuddy(edit);
-        form->addRow(label, edit);
-    }
-    layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Ok = new QPushButton(QStringLiteral("OK"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Ok->setDefault(true);
-    buttons->addWidget(Ok);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
-    connect(Ok, &QPushButton::clicked, this, &TFavWin::OkClick);
-    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Body()->addLayout(form);
 }
 
 bool TFavWin::Edit(QWidget* owner, TFavourite& favourite)
 {
     return RunModal<TFavWin>(owner, favourite);
-}
-
-void TFavWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
 }
 
 void TFavWin::FormShow()

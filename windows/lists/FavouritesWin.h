@@ -5,8 +5,9 @@
 #pragma once
 
 #include "lists/FavouritesMgr.h"
+#include "windows/EditDialog.h"
 
-#include <QDialog>
+#include "windows/ModelessDialog.h"
 #include <QPointer>
 
 #include <memory>
@@ -20,7 +21,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TMainWin;
 
-class TFavouritesWin : public QDialog {
+class TFavouritesWin : public TModelessDialog {
     Q_OBJECT
 
 public:
@@ -35,7 +36,7 @@ public:
     void SetServer(std::string_view host);
     const std::string& Host() const { return host_; }
 
-    void FormShow();
+    void FormShow() override;
     void ListClick();
     void AddClick();
     void EditClick();
@@ -57,8 +58,8 @@ public:
     QPushButton* CloseButton;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int code) override;
+    // Clears the global pointer and writes the rows back.
+    void FormClose() override;
 
 private:
     QTreeWidgetItem* AddRow(std::unique_ptr<TFavourite> favourite);
@@ -66,11 +67,10 @@ private:
 
     std::string host_;
     QPointer<TMainWin> frame_;
-    bool shown_ = false;
 };
 
 // "Edit favourite": the modal dialog of one favourite; the key is masked.
-class TFavWin : public QDialog {
+class TFavWin : public TEditDialog {
     Q_OBJECT
 
 public:
@@ -78,22 +78,16 @@ public:
 
     static bool Edit(QWidget* owner, TFavourite& favourite);
 
-    void FormShow();
-    void OkClick();
+    void FormShow() override;
+    void OkClick() override;
 
     QLineEdit* Channel;
     QLineEdit* Description;
     QLineEdit* Network;
     QLineEdit* Password;
-    QPushButton* Ok;
-    QPushButton* Cancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     TFavourite& favourite_;
-    bool shown_ = false;
 };
 
 // The open favourites window, or null.

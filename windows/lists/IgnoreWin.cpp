@@ -3,8 +3,8 @@
 #include "platform/DisplayText.h"
 #include "settings/Prefs.h"
 #include "windows/FieldText.h"
-#include "windows/FormStorage.h"
 #include "windows/RecordItem.h"
+#include "windows/ReportList.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -37,22 +37,12 @@ constexpr EventBox kEventBoxes[TIgnoreWin::kEventBoxCount] = {
 
 }  // namespace
 
-TIgnoreWin::TIgnoreWin(QWidget* owner) : QDialog(owner)
+TIgnoreWin::TIgnoreWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("Ignore list"), kFormName, true)
 {
-    setWindowTitle(QStringLiteral("Ignore list"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    List = new QTreeWidget(this);
-    List->setColumnCount(1);
-    List->setHeaderLabels({QStringLiteral("Mask")});
+    List = NewReportList(this, {QStringLiteral("Mask")}, QAbstractItemView::SingleSelection);
     List->header()->hide();
-    List->setRootIsDecorated(false);
-    List->setSelectionMode(QAbstractItemView::SingleSelection);
-    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     left->addWidget(List, 1);
     Enabled = new QCheckBox(QStringLiteral("&Enable the ignore list"), this);
     left->addWidget(Enabled);
@@ -112,7 +102,7 @@ TIgnoreWin::TIgnoreWin(QWidget* owner) : QDialog(owner)
         if (IgnoreWin)
             IgnoreWin->AddRow(std::make_unique<TIgnore>(entry));
     });
-    RestoreFormPlacement(*this, kFormName);
+    RestorePlacement();
 }
 
 TIgnoreWin::~TIgnoreWin()
@@ -121,21 +111,10 @@ TIgnoreWin::~TIgnoreWin()
         IgnoreWin = nullptr;
 }
 
-void TIgnoreWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
-}
-
-void TIgnoreWin::done(int code)
+void TIgnoreWin::FormClose()
 {
     if (IgnoreWin == this)
         IgnoreWin = nullptr;
-    SaveFormPlacement(*this, kFormName);
-    QDialog::done(code);
 }
 
 TIgnore* TIgnoreWin::EntryOf(QTreeWidgetItem* row)

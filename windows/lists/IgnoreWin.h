@@ -4,7 +4,7 @@
 
 #include "lists/IgnoreMgr.h"
 
-#include <QDialog>
+#include "windows/ModelessDialog.h"
 #include <QPointer>
 
 #include <array>
@@ -17,7 +17,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class TIgnoreWin : public QDialog {
+class TIgnoreWin : public TModelessDialog {
     Q_OBJECT
 
 public:
@@ -27,7 +27,7 @@ public:
     explicit TIgnoreWin(QWidget* owner);
     ~TIgnoreWin() override;
 
-    void FormShow();
+    void FormShow() override;
     void ListClick();
     // An edit by the user renames the selected row.
     void MaskEdited();
@@ -56,14 +56,13 @@ public:
     QPushButton* Cancel;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int code) override;
+    // Clears the global pointer.
+    void FormClose() override;
 
 private:
     QTreeWidgetItem* SelectedRow() const;
     std::uint32_t BoxEvents() const;
 
-    bool shown_ = false;
     // Set while ListClick fills the controls.
     bool loading_ = false;
 };

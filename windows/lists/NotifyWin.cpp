@@ -5,10 +5,11 @@
 #include "settings/Prefs.h"
 #include "windows/ColumnLayout.h"
 #include "windows/FieldText.h"
-#include "windows/FormStorage.h"
 #include "windows/ModalDialog.h"
 #include "windows/RecordItem.h"
+#include "windows/ReportList.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -49,40 +50,22 @@ public:
 
 }  // namespace
 
-TNotifyWin::TNotifyWin(QWidget* owner) : QDialog(owner)
+TNotifyWin::TNotifyWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("Notifications"), kFormName, true)
 {
-    setWindowTitle(QStringLiteral("Notifications"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
-    List = new QTreeWidget(this);
-    List->setColumnCount(2);
-    List->setHeaderLabels({QStringLiteral("User"), QStringLiteral("Online")});
+    List = NewReportList(this, {QStringLiteral("User"), QStringLiteral("Online")}, QAbstractItemView::ExtendedSelection);
     List->headerItem()->setTextAlignment(ColumnOnline, Qt::AlignCenter);
     List->setColumnWidth(ColumnUser, 200);
-    List->setRootIsDecorated(false);
-    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List->setSelectionBehavior(QAbstractItemView::SelectRows);
-    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List->setSortingEnabled(true);
     List->header()->setSortIndicatorShown(true);
     List->sortByColumn(ColumnUser, Qt::AscendingOrder);
     body->addWidget(List, 1);
-    auto* buttons = new QVBoxLayout;
-    Add = new QPushButton(QStringLiteral("&Add..."), this);
-    Edit = new QPushButton(QStringLiteral("&Edit..."), this);
-    Delete = new QPushButton(QStringLiteral("&Delete"), this);
+    body->addLayout(NewButtonColumn(this, {{&Add, QStringLiteral("&Add...")},
+                                           {&Edit, QStringLiteral("&Edit...")},
+                                           {&Delete, QStringLiteral("&Delete")}}));
     Edit->setEnabled(false);
     Delete->setEnabled(false);
-    for (QPushButton* button : {Add, Edit, Delete}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    body->addLayout(buttons);
     layout->addLayout(body, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -104,7 +87,7 @@ TNotifyWin::TNotifyWin(QWidget* owner) : QDialog(owner)
         if (NotifyWin)
             NotifyWin->UpdateRow(entry);
     });
-    RestoreFormPlacement(*this, kFormName);
+    RestorePlacement();
 }
 
 TNotifyWin::~TNotifyWin()
@@ -113,23 +96,12 @@ TNotifyWin::~TNotifyWin()
         NotifyWin = nullptr;
 }
 
-void TNotifyWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
-}
-
-void TNotifyWin::done(int code)
+void TNotifyWin::FormClose()
 {
     if (NotifyWin == this)
         NotifyWin = nullptr;
     WriteBack();
     SaveColumnLayout(*List->header(), kColumnsKey);
-    SaveFormPlacement(*this, kFormName);
-    QDialog::done(code);
 }
 
 TNotify* TNotifyWin::EntryOf(QTreeWidgetItem* row)
@@ -228,42 +200,18 @@ void TNotifyWin::UpdateRow(const TNotify& entry)
     }
 }
 
-TEditNotifyWin::TEditNotifyWin(QWidget* owner, TNotify& entry) : QDialog(owner), entry_(entry)
+TEditNotifyWin::TEditNotifyWin(QWidget* owner, TNotify& entry)
+    : TEditDialog(owner, QStringLiteral("Edit notification")), entry_(entry)
 {
-    setWindowTitle(QStringLiteral("Edit notification"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    Nick = new QLineEdit(this);
+    auto* form = new QFormLayout;
+    Nick = AddField(form, QStringLiteral("&Nick"));
     Nick->setMinimumWidth(200);
-    auto* label = new QLabel(QStringLiteral("&Nick"), this);
-    label->setBuddy(Nick);
-    layout->addWidget(label);
-    layout->addWidget(Nick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Ok = new QPushButton(QStringLiteral("OK"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Ok->setDefault(true);
-    buttons->addWidget(Ok);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
-    connect(Ok, &QPushButton::clicked, this, &TEditNotifyWin::OkClick);
-    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Body()->addLayout(form);
 }
 
 bool TEditNotifyWin::Edit(QWidget* owner, TNotify& entry)
 {
     return RunModal<TEditNotifyWin>(owner, entry);
-}
-
-void TEditNotifyWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
 }
 
 void TEditNotifyWin::FormShow()

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "lists/NotifyMgr.h"
+#include "windows/EditDialog.h"
 
-#include <QDialog>
+#include "windows/ModelessDialog.h"
 #include <QPointer>
 
 #include <memory>
@@ -16,7 +17,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class TNotifyWin : public QDialog {
+class TNotifyWin : public TModelessDialog {
     Q_OBJECT
 
 public:
@@ -26,7 +27,7 @@ public:
     explicit TNotifyWin(QWidget* owner);
     ~TNotifyWin() override;
 
-    void FormShow();
+    void FormShow() override;
     void ListClick();
     // The rows, in the order shown, into the notify list; then saves.
     void WriteBack();
@@ -45,18 +46,17 @@ public:
     QPushButton* CloseButton;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int code) override;
+    // Clears the global pointer and writes the rows back.
+    void FormClose() override;
 
 private:
     QTreeWidgetItem* AddRow(std::unique_ptr<TNotify> entry);
     void SortRows();
 
-    bool shown_ = false;
 };
 
 // "Edit notification": the modal dialog of one watched nick.
-class TEditNotifyWin : public QDialog {
+class TEditNotifyWin : public TEditDialog {
     Q_OBJECT
 
 public:
@@ -65,20 +65,14 @@ public:
     // Edits the entry modally; true after OK.
     static bool Edit(QWidget* owner, TNotify& entry);
 
-    void FormShow();
+    void FormShow() override;
     // An all-blank nick cancels; any other is stored as typed.
-    void OkClick();
+    void OkClick() override;
 
     QLineEdit* Nick;
-    QPushButton* Ok;
-    QPushButton* Cancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     TNotify& entry_;
-    bool shown_ = false;
 };
 
 // The open notify window, or null.

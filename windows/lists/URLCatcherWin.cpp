@@ -3,8 +3,8 @@
 #include "platform/DisplayText.h"
 #include "windows/ColumnLayout.h"
 #include "windows/FieldText.h"
-#include "windows/FormStorage.h"
 #include "windows/ModalDialog.h"
+#include "windows/ReportList.h"
 #include "windows/RecordItem.h"
 
 #include <QApplication>
@@ -42,39 +42,23 @@ private:
 
 }  // namespace
 
-TURLCatcherWin::TURLCatcherWin(QWidget* owner, TURLCatcher& catcher) : QDialog(owner), catcher_(catcher)
+TURLCatcherWin::TURLCatcherWin(QWidget* owner, TURLCatcher& catcher)
+    : TModelessDialog(owner, QStringLiteral("URL Catcher"), kFormName, true), catcher_(catcher)
 {
-    setWindowTitle(QStringLiteral("URL Catcher"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
-    List = new QTreeWidget(this);
-    List->setColumnCount(3);
-    List->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("User"), QStringLiteral("Date")});
+    List = NewReportList(this, {QStringLiteral("Description"), QStringLiteral("User"), QStringLiteral("Date")},
+                         QAbstractItemView::ExtendedSelection);
     List->setColumnWidth(ColumnDescription, 120);
     List->setColumnWidth(ColumnUser, 90);
     List->setColumnWidth(ColumnDate, 100);
-    List->setRootIsDecorated(false);
-    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List->setSelectionBehavior(QAbstractItemView::SelectRows);
-    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List->viewport()->installEventFilter(this);
     body->addWidget(List, 1);
-    auto* buttons = new QVBoxLayout;
-    Add = new QPushButton(QStringLiteral("&Add..."), this);
-    Edit = new QPushButton(QStringLiteral("&Edit..."), this);
-    Delete = new QPushButton(QStringLiteral("&Delete"), this);
-    Launch = new QPushButton(QStringLiteral("&Launch..."), this);
-    Clear = new QPushButton(QStringLiteral("&Clear"), this);
-    for (QPushButton* button : {Add, Edit, Delete, Launch, Clear}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    body->addLayout(buttons);
+    body->addLayout(NewButtonColumn(this, {{&Add, QStringLiteral("&Add...")},
+                                           {&Edit, QStringLiteral("&Edit...")},
+                                           {&Delete, QStringLiteral("&Delete")},
+                                           {&Launch, QStringLiteral("&Launch...")},
+                                           {&Clear, QStringLiteral("&Clear")}}));
     layout->addLayout(body, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -103,7 +87,7 @@ TURLCatcherWin::TURLCatcherWin(QWidget* owner, TURLCatcher& catcher) : QDialog(o
         if (URLCatcherWin)
             URLCatcherWin->AddRow(record);
     });
-    RestoreFormPlacement(*this, kFormName);
+    RestorePlacement();
 }
 
 TURLCatcherWin::~TURLCatcherWin()
@@ -112,22 +96,11 @@ TURLCatcherWin::~TURLCatcherWin()
         URLCatcherWin = nullptr;
 }
 
-void TURLCatcherWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
-}
-
-void TURLCatcherWin::done(int code)
+void TURLCatcherWin::FormClose()
 {
     if (URLCatcherWin == this)
         URLCatcherWin = nullptr;
     SaveColumnLayout(*List->header(), kColumnsKey);
-    SaveFormPlacement(*this, kFormName);
-    QDialog::done(code);
 }
 
 TURL* TURLCatcherWin::RecordOf(QTreeWidgetItem* row)
@@ -270,49 +243,19 @@ bool TURLCatcherWin::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-TURLWin::TURLWin(QWidget* owner, TURL& record) : QDialog(owner), record_(record)
+TURLWin::TURLWin(QWidget* owner, TURL& record) : TEditDialog(owner, QStringLiteral("Edit URL")), record_(record)
 {
-    setWindowTitle(QStringLiteral("Edit URL"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* form = new QFormLayout;
-    Address = new QLineEdit(this);
-    Description = new QLineEdit(this);
-    User = new QLineEdit(this);
+    Address = AddField(form, QStringLiteral("&URL"));
+    Description = AddField(form, QStringLiteral("&Description"));
+    User = AddField(form, QStringLiteral("Us&er"));
     Address->setMinimumWidth(300);
-    for (auto [caption, edit] : {std::pair(QStringLiteral("&URL"), Address),
-                                 std::pair(QStringLiteral("&Description"), Description),
-                                 std::pair(QStringLiteral("Us&er"), User)}) {
-        auto* label = new QLabel(caption, this);
-        label->setBuddy(edit);
-        form->addRow(label, edit);
-    }
-    layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Ok = new QPushButton(QStringLiteral("OK"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Ok->setDefault(true);
-    buttons->addWidget(Ok);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
-    connect(Ok, &QPushButton::clicked, this, &TURLWin::OkClick);
-    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Body()->addLayout(form);
 }
 
 bool TURLWin::Edit(QWidget* owner, TURL& record)
 {
     return RunModal<TURLWin>(owner, record);
-}
-
-void TURLWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
 }
 
 void TURLWin::FormShow()

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "lists/URLCatcher.h"
+#include "windows/EditDialog.h"
 
-#include <QDialog>
+#include "windows/ModelessDialog.h"
 #include <QPointer>
 
 #include <string_view>
@@ -16,7 +17,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QLineEdit;
 
-class TURLCatcherWin : public QDialog {
+class TURLCatcherWin : public TModelessDialog {
     Q_OBJECT
 
 public:
@@ -27,7 +28,7 @@ public:
     TURLCatcherWin(QWidget* owner, TURLCatcher& catcher);
     ~TURLCatcherWin() override;
 
-    void FormShow();
+    void FormShow() override;
     void ListClick();
     void DeleteClick();
     void ClearClick();
@@ -50,8 +51,8 @@ public:
     QPushButton* CloseButton;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int code) override;
+    // Clears the global pointer.
+    void FormClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -60,12 +61,11 @@ private:
     void StartDrag();
 
     TURLCatcher& catcher_;
-    bool shown_ = false;
     bool dragging_ = false;
 };
 
 // "Edit URL": the modal dialog of one caught link.
-class TURLWin : public QDialog {
+class TURLWin : public TEditDialog {
     Q_OBJECT
 
 public:
@@ -73,21 +73,15 @@ public:
 
     static bool Edit(QWidget* owner, TURL& record);
 
-    void FormShow();
-    void OkClick();
+    void FormShow() override;
+    void OkClick() override;
 
     QLineEdit* Address;
     QLineEdit* Description;
     QLineEdit* User;
-    QPushButton* Ok;
-    QPushButton* Cancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     TURL& record_;
-    bool shown_ = false;
 };
 
 // The open URL catcher window, or null.

@@ -113,7 +113,8 @@ FontSetting FontFromField(std::string_view text)
     if (slash != std::string_view::npos) {
         bool ok = false;
         const std::string_view size = text.substr(slash + 1);
-        const int value = QString::fromLatin1(size.data(), static_cast<qsizetype>(size.size())).trimmed().toInt(&ok, 10);
+        const int value
+            = QString::fromLatin1(size.data(), static_cast<qsizetype>(size.size())).trimmed().toInt(&ok, 10);
         if (ok)
             font.PointSize = value;
     }

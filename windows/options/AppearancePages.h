@@ -42,7 +42,14 @@ QString FontFieldText(const FontSetting& font);
 // the size is not a number.
 FontSetting FontFromField(std::string_view text);
 
-enum FontField : int { FontFieldStatus, FontFieldChannel, FontFieldQuery, FontFieldNicklist, FontFieldTopic, FontFieldInput };
+enum FontField : int {
+    FontFieldStatus,
+    FontFieldChannel,
+    FontFieldQuery,
+    FontFieldNicklist,
+    FontFieldTopic,
+    FontFieldInput
+};
 
 class TFontsPage : public QWidget {
     Q_OBJECT

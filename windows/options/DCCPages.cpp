@@ -3,6 +3,7 @@
 #include "platform/DisplayText.h"
 #include "windows/FileEdit.h"
 #include "windows/RecordItem.h"
+#include "windows/ReportList.h"
 #include "windows/options/FileFilterWin.h"
 #include "windows/options/OptionsControls.h"
 
@@ -124,28 +125,16 @@ TDCCSendPage::TDCCSendPage(QWidget* parent) : QWidget(parent)
 
     auto* filters = new QGroupBox(QStringLiteral("Filters"), this);
     auto* filtersLayout = new QHBoxLayout(filters);
-    DCCSendFilters = new QTreeWidget(filters);
-    DCCSendFilters->setColumnCount(2);
-    DCCSendFilters->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Action")});
+    DCCSendFilters =
+        NewReportList(filters, {QStringLiteral("Name"), QStringLiteral("Action")}, QAbstractItemView::SingleSelection);
     DCCSendFilters->setColumnWidth(0, 90);
     DCCSendFilters->setColumnWidth(1, 185);
-    DCCSendFilters->setRootIsDecorated(false);
-    DCCSendFilters->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DCCSendFilters->setSelectionMode(QAbstractItemView::SingleSelection);
-    DCCSendFilters->setEditTriggers(QAbstractItemView::NoEditTriggers);
     filtersLayout->addWidget(DCCSendFilters, 1);
-    auto* buttons = new QVBoxLayout;
-    DCCSendAdd = new QPushButton(QStringLiteral("&Add..."), filters);
-    DCCSendEdit = new QPushButton(QStringLiteral("&Edit..."), filters);
-    DCCSendDel = new QPushButton(QStringLiteral("Dele&te"), filters);
-    for (QPushButton* button : {DCCSendAdd, DCCSendEdit, DCCSendDel}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
+    filtersLayout->addLayout(NewButtonColumn(filters, {{&DCCSendAdd, QStringLiteral("&Add...")},
+                                                       {&DCCSendEdit, QStringLiteral("&Edit...")},
+                                                       {&DCCSendDel, QStringLiteral("Dele&te")}}));
     DCCSendEdit->setEnabled(false);
     DCCSendDel->setEnabled(false);
-    buttons->addStretch(1);
-    filtersLayout->addLayout(buttons);
     layout->addWidget(filters, 1);
 
     for (QRadioButton* button : {DCCSendAsk, DCCSendAccept, DCCSendIgnore})

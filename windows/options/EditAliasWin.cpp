@@ -25,29 +25,15 @@ QWidget* AliasPlaceholderHelp(QWidget* parent)
     return help;
 }
 
-TEditAliasWin::TEditAliasWin(QWidget* owner, TAlias* alias) : QDialog(owner), alias_(alias)
+TEditAliasWin::TEditAliasWin(QWidget* owner, TAlias* alias)
+    : TEditDialog(owner, QStringLiteral("Edit alias")), alias_(alias)
 {
-    setWindowTitle(QStringLiteral("Edit alias"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    Alias = new QLineEdit(this);
-    Command = new QLineEdit(this);
+    Alias = AddField(form, QStringLiteral("&Alias"));
+    Command = AddField(form, QStringLiteral("&Command"));
     Command->setMinimumWidth(300);
-    form->addRow(BuddyLabel(this, QStringLiteral("&Alias"), Alias), Alias);
-    form->addRow(BuddyLabel(this, QStringLiteral("&Command"), Command), Command);
-    layout->addLayout(form);
-    layout->addWidget(AliasPlaceholderHelp(this));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Ok = new QPushButton(QStringLiteral("OK"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Ok->setDefault(true);
-    buttons->addWidget(Ok);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
-    connect(Ok, &QPushButton::clicked, this, &TEditAliasWin::OkClick);
-    connect(Cancel, &QPushButton::clicked, this, &TEditAliasWin::CancelClick);
+    Body()->addLayout(form);
+    Body()->addWidget(AliasPlaceholderHelp(this));
     RestoreFormPlacement(*this, kFormName);
 }
 
@@ -55,15 +41,6 @@ void TEditAliasWin::done(int code)
 {
     SaveFormPlacement(*this, kFormName);
     QDialog::done(code);
-}
-
-void TEditAliasWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
 }
 
 void TEditAliasWin::FormShow()

@@ -3,7 +3,7 @@
 
 #include "lists/AliasesMgr.h"
 
-#include <QDialog>
+#include "windows/EditDialog.h"
 
 #include <memory>
 #include <string_view>
@@ -11,7 +11,7 @@
 class QLineEdit;
 class QPushButton;
 
-class TEditAliasWin : public QDialog {
+class TEditAliasWin : public TEditDialog {
     Q_OBJECT
 
 public:
@@ -20,9 +20,9 @@ public:
     // Null: a new alias is made on OK.
     TEditAliasWin(QWidget* owner, TAlias* alias);
 
-    void FormShow();
+    void FormShow() override;
     // Name and command exactly as typed; empty ones are taken too.
-    void OkClick();
+    void OkClick() override;
     // Forgets the alias; it is not freed.
     void CancelClick();
     // After the dialog closed: the given alias (changed after OK), the new
@@ -33,20 +33,16 @@ public:
 
     QLineEdit* Alias;
     QLineEdit* Command;
-    QPushButton* Ok;
-    QPushButton* Cancel;
 
     // Escape and the close box cancel too.
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void done(int code) override;
 
 private:
     TAlias* alias_;
     std::unique_ptr<TAlias> made_;
-    bool shown_ = false;
 };
 
 // The placeholder help that the dialog and the aliases page show.

@@ -8,59 +8,33 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TFileFilterWin::TFileFilterWin(QWidget* owner, TFileFilter& filter) : QDialog(owner), filter_(filter)
+TFileFilterWin::TFileFilterWin(QWidget* owner, TFileFilter& filter)
+    : TEditDialog(owner, QStringLiteral("Edit file filter")), filter_(filter)
 {
-    setWindowTitle(QStringLiteral("Edit file filter"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* form = new QFormLayout;
-    Name = new QLineEdit(this);
-    Extensions = new QLineEdit(this);
+    Name = AddField(form, QStringLiteral("&Name"));
+    Extensions = AddField(form, QStringLiteral("&Extensions"));
     Extensions->setToolTip(QStringLiteral("Enter a semicolon-separated list of extensions"));
     Directory = new TFileEdit(this, TFileEdit::Mode::Folder);
     Directory->setMinimumWidth(260);
-    form->addRow(BuddyLabel(this, QStringLiteral("&Name"), Name), Name);
-    form->addRow(BuddyLabel(this, QStringLiteral("&Extensions"), Extensions), Extensions);
     form->addRow(BuddyLabel(this, QStringLiteral("&Directory"), Directory), Directory);
-    layout->addLayout(form);
+    Body()->addLayout(form);
     auto* action = new QGroupBox(QStringLiteral("Action"), this);
     auto* actionLayout = new QVBoxLayout(action);
     Ignore = AddRadio(actionLayout, action, QStringLiteral("&Ignore"));
     Save = AddRadio(actionLayout, action, QStringLiteral("&Save"));
-    layout->addWidget(action);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Ok = new QPushButton(QStringLiteral("OK"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Ok->setDefault(true);
-    buttons->addWidget(Ok);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
+    Body()->addWidget(action);
     connect(Ignore, &QRadioButton::toggled, this, &TFileFilterWin::SaveClick);
     connect(Save, &QRadioButton::toggled, this, &TFileFilterWin::SaveClick);
-    connect(Ok, &QPushButton::clicked, this, &TFileFilterWin::OkClick);
-    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TFileFilterWin::Edit(QWidget* owner, TFileFilter& filter)
 {
     return RunModal<TFileFilterWin>(owner, filter);
-}
-
-void TFileFilterWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
 }
 
 void TFileFilterWin::FormShow()

@@ -3,14 +3,14 @@
 
 #include "lists/FileFilterMgr.h"
 
-#include <QDialog>
+#include "windows/EditDialog.h"
 
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TFileEdit;
 
-class TFileFilterWin : public QDialog {
+class TFileFilterWin : public TEditDialog {
     Q_OBJECT
 
 public:
@@ -19,9 +19,9 @@ public:
     // Edits the file filter modally; true after OK.
     static bool Edit(QWidget* owner, TFileFilter& filter);
 
-    void FormShow();
+    void FormShow() override;
     // The extensions go back lower-cased; the enabled bit stays.
-    void OkClick();
+    void OkClick() override;
     void SaveClick();
 
     QLineEdit* Name;
@@ -29,13 +29,7 @@ public:
     TFileEdit* Directory;
     QRadioButton* Ignore;
     QRadioButton* Save;
-    QPushButton* Ok;
-    QPushButton* Cancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     TFileFilter& filter_;
-    bool shown_ = false;
 };

@@ -29,26 +29,13 @@ const QString kCaptionHint =
 
 }  // namespace
 
-TFilterWin::TFilterWin(QWidget* owner, TFilter& filter) : QDialog(owner), filter_(filter)
+TFilterWin::TFilterWin(QWidget* owner, TFilter& filter)
+    : TEditDialog(owner, QStringLiteral("Edit filter")), filter_(filter)
 {
-    setWindowTitle(QStringLiteral("Edit filter"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     Pages = new QTabWidget(this);
     Pages->addTab(BuildFilterPage(), QStringLiteral("&Filter"));
     Pages->addTab(BuildActionsPage(), QStringLiteral("&Actions"));
-    layout->addWidget(Pages);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Ok = new QPushButton(QStringLiteral("OK"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Ok->setDefault(true);
-    buttons->addWidget(Ok);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
-    connect(Ok, &QPushButton::clicked, this, &TFilterWin::OkClick);
-    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Body()->addWidget(Pages);
 }
 
 bool TFilterWin::Edit(QWidget* owner, TFilter& filter)
@@ -119,12 +106,13 @@ QWidget* TFilterWin::BuildActionsPage()
     sound->setContentsMargins(20, 0, 0, 0);
     PlaySoundBeep = new QRadioButton(QStringLiteral("Standard beep"), soundPanel);
     PlaySoundFile = new QRadioButton(QStringLiteral("Play file"), soundPanel);
-    PlaySoundFileName =
-        new TFileEdit(soundPanel, TFileEdit::Mode::OpenFile, QStringLiteral("Sound files (*.wav)"), QStringLiteral("wav"));
+    PlaySoundFileName = new TFileEdit(
+        soundPanel, TFileEdit::Mode::OpenFile, QStringLiteral("Sound files (*.wav)"), QStringLiteral("wav"));
     PlaySoundTest = new QPushButton(QStringLiteral("Test"), soundPanel);
     PlaySoundTest->setAutoDefault(false);
     PlaySoundBeep->setChecked(true);
-    for (QWidget* control : std::initializer_list<QWidget*>{PlaySoundBeep, PlaySoundFile, PlaySoundFileName, PlaySoundTest})
+    for (QWidget* control :
+        std::initializer_list<QWidget*>{PlaySoundBeep, PlaySoundFile, PlaySoundFileName, PlaySoundTest})
         control->setEnabled(false);
     sound->addWidget(PlaySoundBeep, 0, 0, 1, 3);
     sound->addWidget(PlaySoundFile, 1, 0);
@@ -142,15 +130,6 @@ QWidget* TFilterWin::BuildActionsPage()
     connect(PlaySoundFile, &QRadioButton::clicked, this, &TFilterWin::PlaySoundFileClick);
     connect(PlaySoundTest, &QPushButton::clicked, this, &TFilterWin::PlaySoundTestClick);
     return page;
-}
-
-void TFilterWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
 }
 
 void TFilterWin::FormShow()
@@ -198,8 +177,8 @@ void TFilterWin::ActionNopClick()
          {ActionHide, ActionHighlight, ActionChangeColor, ActionPrintActive, ActionPlaySound, ActionFlashStatusBar})
         box->setEnabled(acting);
     if (!acting) {
-        for (QWidget* control :
-             std::initializer_list<QWidget*>{PlaySoundBeep, PlaySoundFile, PlaySoundFileName, PlaySoundTest, ActionColor})
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 PlaySoundBeep, PlaySoundFile, PlaySoundFileName, PlaySoundTest, ActionColor})
             control->setEnabled(false);
         return;
     }

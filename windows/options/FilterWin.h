@@ -3,7 +3,7 @@
 
 #include "lists/FilterMgr.h"
 
-#include <QDialog>
+#include "windows/EditDialog.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -13,7 +13,7 @@ class QTabWidget;
 class TColourPanel;
 class TFileEdit;
 
-class TFilterWin : public QDialog {
+class TFilterWin : public TEditDialog {
     Q_OBJECT
 
 public:
@@ -22,8 +22,8 @@ public:
     // Edits the filter modally; true after OK, which wrote the dialog into it.
     static bool Edit(QWidget* owner, TFilter& filter);
 
-    void FormShow();
-    void OkClick();
+    void FormShow() override;
+    void OkClick() override;
     void FilterAllWindowsClick();
     void ActionNopClick();
     void ActionPlaySoundClick();
@@ -54,16 +54,10 @@ public:
     QPushButton* PlaySoundTest;
     QCheckBox* ActionFlashStatusBar;
     QCheckBox* ActionStop;
-    QPushButton* Ok;
-    QPushButton* Cancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* BuildFilterPage();
     QWidget* BuildActionsPage();
 
     TFilter& filter_;
-    bool shown_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/DisplayText.h"
 #include "windows/RecordItem.h"
+#include "windows/ReportList.h"
 #include "windows/options/FilterDescriptionView.h"
 #include "windows/options/FilterWin.h"
 
@@ -28,34 +29,22 @@ TFiltersPage::TFiltersPage(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    Filters = new QTreeWidget(this);
-    Filters->setColumnCount(1);
+    Filters = NewReportList(this, {QStringLiteral("Filter")}, QAbstractItemView::SingleSelection);
     Filters->setColumnWidth(0, 230);
     Filters->header()->hide();
-    Filters->setRootIsDecorated(false);
-    Filters->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Filters->setSelectionMode(QAbstractItemView::SingleSelection);
-    Filters->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FiltersShow = new QTextEdit(this);
     FiltersShow->setReadOnly(true);
     left->addWidget(Filters, 1);
     left->addWidget(FiltersShow, 1);
     layout->addLayout(left, 1);
 
-    auto* buttons = new QVBoxLayout;
-    FiltersAdd = new QPushButton(QStringLiteral("&Add..."), this);
-    FiltersMod = new QPushButton(QStringLiteral("&Modify..."), this);
-    FiltersDel = new QPushButton(QStringLiteral("&Delete"), this);
-    FiltersUp = new QPushButton(QStringLiteral("Move &up"), this);
-    FiltersDown = new QPushButton(QStringLiteral("&Move do&wn"), this);
-    for (QPushButton* button : {FiltersAdd, FiltersMod, FiltersDel, FiltersUp, FiltersDown}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
+    layout->addLayout(NewButtonColumn(this, {{&FiltersAdd, QStringLiteral("&Add...")},
+                                             {&FiltersMod, QStringLiteral("&Modify...")},
+                                             {&FiltersDel, QStringLiteral("&Delete")},
+                                             {&FiltersUp, QStringLiteral("Move &up")},
+                                             {&FiltersDown, QStringLiteral("&Move do&wn")}}));
     for (QPushButton* button : {FiltersMod, FiltersDel, FiltersUp, FiltersDown})
         button->setEnabled(false);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
 
     connect(Filters, &QTreeWidget::itemSelectionChanged, this, &TFiltersPage::FiltersClick);
     connect(Filters, &QTreeWidget::itemDoubleClicked, this, &TFiltersPage::FiltersModClick);

@@ -3,6 +3,7 @@
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
 #include "windows/RecordItem.h"
+#include "windows/ReportList.h"
 #include "windows/options/EditAliasWin.h"
 
 #include <QFile>
@@ -43,14 +44,9 @@ void ShowAlias(QTreeWidgetItem* row, const TAlias& alias)
     row->setText(1, DecodeForDisplay(alias.Command));
 }
 
-QTreeWidget* SortedList(QWidget* parent, const QStringList& columns)
+QTreeWidget* SortedList(QWidget* parent, const QStringList& columns, QAbstractItemView::SelectionMode selection)
 {
-    auto* list = new QTreeWidget(parent);
-    list->setColumnCount(static_cast<int>(columns.size()));
-    list->setHeaderLabels(columns);
-    list->setRootIsDecorated(false);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QTreeWidget* list = NewReportList(parent, columns, selection);
     list->header()->setSectionsClickable(false);
     return list;
 }
@@ -67,23 +63,15 @@ TAliasesPage::TAliasesPage(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Aliases"), this));
     auto* row = new QHBoxLayout;
-    Aliases = SortedList(this, {QStringLiteral("Alias"), QStringLiteral("Command")});
+    Aliases = SortedList(this, {QStringLiteral("Alias"), QStringLiteral("Command")}, QAbstractItemView::SingleSelection);
     Aliases->setColumnWidth(0, 120);
     Aliases->setColumnWidth(1, 255);
-    Aliases->setSelectionMode(QAbstractItemView::SingleSelection);
     row->addWidget(Aliases, 1);
-    auto* buttons = new QVBoxLayout;
-    AliasesAdd = new QPushButton(QStringLiteral("&Add..."), this);
-    AliasesEdit = new QPushButton(QStringLiteral("&Edit..."), this);
-    AliasesRemove = new QPushButton(QStringLiteral("&Remove"), this);
-    for (QPushButton* button : {AliasesAdd, AliasesEdit, AliasesRemove}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
+    row->addLayout(NewButtonColumn(this, {{&AliasesAdd, QStringLiteral("&Add...")},
+                                          {&AliasesEdit, QStringLiteral("&Edit...")},
+                                          {&AliasesRemove, QStringLiteral("&Remove")}}));
     AliasesEdit->setEnabled(false);
     AliasesRemove->setEnabled(false);
-    buttons->addStretch(1);
-    row->addLayout(buttons);
     layout->addLayout(row, 1);
     layout->addWidget(new QLabel(QStringLiteral("Placeholders"), this));
     layout->addWidget(AliasPlaceholderHelp(this));
@@ -177,20 +165,12 @@ void TAliasesPage::AliasesRemoveClick()
 TScriptsPage::TScriptsPage(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
-    Scripts = SortedList(this, {QStringLiteral("File")});
+    Scripts = SortedList(this, {QStringLiteral("File")}, QAbstractItemView::ExtendedSelection);
     Scripts->setColumnWidth(0, 370);
-    Scripts->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(Scripts, 1);
-    auto* buttons = new QVBoxLayout;
-    ScriptsAdd = new QPushButton(QStringLiteral("&Add..."), this);
-    ScriptsRemove = new QPushButton(QStringLiteral("&Remove"), this);
-    for (QPushButton* button : {ScriptsAdd, ScriptsRemove}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
+    layout->addLayout(NewButtonColumn(this, {{&ScriptsAdd, QStringLiteral("&Add...")},
+                                             {&ScriptsRemove, QStringLiteral("&Remove")}}));
     ScriptsRemove->setEnabled(false);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
     connect(Scripts, &QTreeWidget::itemSelectionChanged, this, &TScriptsPage::ScriptsClick);
     connect(ScriptsAdd, &QPushButton::clicked, this, &TScriptsPage::ScriptsAddClick);
     connect(ScriptsRemove, &QPushButton::clicked, this, &TScriptsPage::ScriptsRemoveClick);
@@ -235,8 +215,8 @@ void TScriptsPage::ScriptsClick()
 void TScriptsPage::ScriptsAddClick()
 {
     const QPointer<TScriptsPage> self(this);
-    const QPointer<QFileDialog> dialog =
-        new QFileDialog(this, QStringLiteral("Select a script..."), QString(), QStringLiteral("Velko scripts (*.vphp)"));
+    const QPointer<QFileDialog> dialog = new QFileDialog(
+        this, QStringLiteral("Select a script..."), QString(), QStringLiteral("Velko scripts (*.vphp)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setDefaultSuffix(QStringLiteral("vphp"));
     const bool accepted = dialog->exec() == QDialog::Accepted;

@@ -75,7 +75,8 @@ TMiscPage::TMiscPage(QWidget* parent) : QWidget(parent)
     auto* catcherLayout = new QGridLayout(catcher);
     URLCatcherEnable = new QCheckBox(QStringLiteral("&Enable the URL catcher"), catcher);
     URLSave = new QCheckBox(QStringLiteral("&Save the URLs in"), catcher);
-    URLFile = new TFileEdit(catcher, TFileEdit::Mode::SaveFile, QStringLiteral("Ini files (*.ini)"), QStringLiteral("ini"));
+    URLFile
+        = new TFileEdit(catcher, TFileEdit::Mode::SaveFile, QStringLiteral("Ini files (*.ini)"), QStringLiteral("ini"));
     URLNewBrowser = new QCheckBox(QStringLiteral("&Open web sites in a new browser window"), catcher);
     URLBrowser = new TFileEdit(catcher, TFileEdit::Mode::OpenFile);
     catcherLayout->addWidget(URLCatcherEnable, 0, 0, 1, 2);
@@ -89,7 +90,8 @@ TMiscPage::TMiscPage(QWidget* parent) : QWidget(parent)
 
     auto* channels = new QGroupBox(QStringLiteral("Channel management"), this);
     auto* channelsLayout = new QGridLayout(channels);
-    WhoOnJoin = new QCheckBox(QStringLiteral("Perform a /&WHO when joining a channel, if there are less than"), channels);
+    WhoOnJoin
+        = new QCheckBox(QStringLiteral("Perform a /&WHO when joining a channel, if there are less than"), channels);
     WhoOnJoinMaxUsers = new QSpinBox(channels);
     WhoOnJoinMaxUsers->setRange(0, std::numeric_limits<int>::max());
     MiscRejoin = new QCheckBox(QStringLiteral("&Rejoin channels when kicked out"), channels);
@@ -104,7 +106,8 @@ TMiscPage::TMiscPage(QWidget* parent) : QWidget(parent)
     PagerNever = new QRadioButton(QStringLiteral("&Disable"), pager);
     PagerAlways = new QRadioButton(QStringLiteral("&Always enabled"), pager);
     PagerAway = new QRadioButton(QStringLiteral("Enable only w&hen away"), pager);
-    PagerSound = new TFileEdit(pager, TFileEdit::Mode::OpenFile, QStringLiteral("Sound files (*.wav)"), QStringLiteral("wav"));
+    PagerSound
+        = new TFileEdit(pager, TFileEdit::Mode::OpenFile, QStringLiteral("Sound files (*.wav)"), QStringLiteral("wav"));
     PagerSoundTest = new QPushButton(QStringLiteral("Test"), pager);
     PagerSoundTest->setAutoDefault(false);
     pagerLayout->addWidget(PagerNever, 0, 0, 1, 3);

@@ -1,6 +1,5 @@
 #include "windows/options/OptionsWin.h"
 
-#include "windows/FormStorage.h"
 #include "windows/IRCList.h"
 #include "windows/MainWin.h"
 #include "windows/ScriptBridgeCalls.h"
@@ -30,13 +29,9 @@ const char* const kEntries[TOptionsWin::kPageCount] = {
 
 }  // namespace
 
-TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame) : QDialog(owner), frame_(frame)
+TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame)
+    : TModelessDialog(owner, QStringLiteral("Options"), kFormName, true), frame_(frame)
 {
-    setWindowTitle(QStringLiteral("Options"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     List = new QListWidget(this);
@@ -57,9 +52,9 @@ TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame) : QDialog(owner), fram
     PageDoubleClick = new TDoubleClickPage(Pages);
     PageAliases = new TAliasesPage(Pages);
     PageScripts = new TScriptsPage(Pages);
-    for (QWidget* page : std::initializer_list<QWidget*>{PageAppearance, PageFonts, PageColours, PageSounds, PageFilters,
-                                                         PageLogging, PageDCC, PageDCCSend, PageDCCChat, PageMisc,
-                                                         PageDoubleClick, PageAliases, PageScripts})
+    for (QWidget* page :
+        std::initializer_list<QWidget*>{PageAppearance, PageFonts, PageColours, PageSounds, PageFilters, PageLogging,
+            PageDCC, PageDCCSend, PageDCCChat, PageMisc, PageDoubleClick, PageAliases, PageScripts})
         Pages->addWidget(page);
     body->addWidget(List);
     body->addWidget(Pages, 1);
@@ -79,7 +74,7 @@ TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame) : QDialog(owner), fram
     connect(List, &QListWidget::currentRowChanged, this, &TOptionsWin::ListClick);
     connect(Ok, &QPushButton::clicked, this, &TOptionsWin::OkClick);
     connect(Cancel, &QPushButton::clicked, this, &TOptionsWin::CancelClick);
-    RestoreFormPlacement(*this, kFormName);
+    RestorePlacement();
 }
 
 TOptionsWin::~TOptionsWin()
@@ -88,15 +83,6 @@ TOptionsWin::~TOptionsWin()
         OptionsWin = nullptr;
     // The preview draws with the working copy's colours: it goes first.
     delete PageColours->Preview();
-}
-
-void TOptionsWin::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    FormShow();
 }
 
 void TOptionsWin::FormShow()
@@ -161,10 +147,8 @@ void TOptionsWin::CancelClick()
     close();
 }
 
-void TOptionsWin::done(int code)
+void TOptionsWin::FormClose()
 {
     if (OptionsWin == this)
         OptionsWin = nullptr;
-    SaveFormPlacement(*this, kFormName);
-    QDialog::done(code);
 }

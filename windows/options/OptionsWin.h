@@ -7,7 +7,7 @@
 
 #include "settings/Prefs.h"
 
-#include <QDialog>
+#include "windows/ModelessDialog.h"
 #include <QPointer>
 
 #include <memory>
@@ -31,7 +31,7 @@ class TMiscPage;
 class TScriptsPage;
 class TSoundsPage;
 
-class TOptionsWin : public QDialog {
+class TOptionsWin : public TModelessDialog {
     Q_OBJECT
 
 public:
@@ -42,7 +42,7 @@ public:
     TOptionsWin(QWidget* owner, TMainWin* frame);
     ~TOptionsWin() override;
 
-    void FormShow();
+    void FormShow() override;
     void OkClick();
     void CancelClick();
     void ListClick();
@@ -69,14 +69,12 @@ public:
     TScriptsPage* PageScripts;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    // Every way of closing ends here: the global pointer is cleared.
-    void done(int code) override;
+    // Clears the global pointer.
+    void FormClose() override;
 
 private:
     QPointer<TMainWin> frame_;
     std::unique_ptr<TPrefs> working_;
-    bool shown_ = false;
 };
 
 // The open options dialog, or null.

@@ -1,0 +1,19 @@
+// The pieces list windows and option pages are built of: a read-only report
+// list of whole rows and a column of buttons beside it.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QStringList>
+
+#include <initializer_list>
+
+class QPushButton;
+class QTreeWidget;
+class QVBoxLayout;
+class QWidget;
+
+QTreeWidget* NewReportList(QWidget* parent, const QStringList& columns, QAbstractItemView::SelectionMode selection);
+
+// Buttons made with these captions, stacked with room below them; none of
+// them takes Enter from the window's default button.
+QVBoxLayout* NewButtonColumn(QWidget* parent, std::initializer_list<std::pair<QPushButton**, QString>> buttons);
