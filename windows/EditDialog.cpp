@@ -1,7 +1,8 @@
 #include "windows/EditDialog.h"
 
+#include "windows/DialogButtons.h"
+
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,16 +15,10 @@ TEditDialog::TEditDialog(QWidget* owner, const QString& caption) : QDialog(owner
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(body_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Ok = new QPushButton(QStringLiteral("OK"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Ok->setDefault(true);
-    buttons->addWidget(Ok);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = AddOkCancel(*this, *layout);
+    Ok = buttons.ok;
+    Cancel = buttons.cancel;
     connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QLineEdit* TEditDialog::AddField(QFormLayout* form, const QString& label)

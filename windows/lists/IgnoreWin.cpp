@@ -2,6 +2,7 @@
 
 #include "platform/DisplayText.h"
 #include "settings/Prefs.h"
+#include "windows/DialogButtons.h"
 #include "windows/FieldText.h"
 #include "windows/RecordItem.h"
 #include "windows/ReportList.h"
@@ -73,16 +74,11 @@ TIgnoreWin::TIgnoreWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("
     }
     right->addWidget(events);
     right->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Ok = new QPushButton(QStringLiteral("OK"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Ok->setDefault(true);
+    const DialogButtons buttons = AddOkCancel(*this, *right);
+    Ok = buttons.ok;
+    Cancel = buttons.cancel;
     for (QPushButton* button : {Add, Remove, Cancel})
         button->setAutoDefault(false);
-    buttons->addWidget(Ok);
-    buttons->addWidget(Cancel);
-    right->addLayout(buttons);
     layout->addLayout(right);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     List->setMinimumSize(220, 260);
@@ -94,7 +90,6 @@ TIgnoreWin::TIgnoreWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("
     connect(Add, &QPushButton::clicked, this, &TIgnoreWin::AddClick);
     connect(Remove, &QPushButton::clicked, this, &TIgnoreWin::RemoveClick);
     connect(Ok, &QPushButton::clicked, this, &TIgnoreWin::OkClick);
-    connect(Cancel, &QPushButton::clicked, this, &TIgnoreWin::CancelClick);
 
     // Entries added to the list elsewhere (after /IGNORE) show up at once
     // while a window is open.

@@ -1,5 +1,6 @@
 #include "windows/options/OptionsWin.h"
 
+#include "windows/DialogButtons.h"
 #include "windows/IRCList.h"
 #include "windows/MainWin.h"
 #include "windows/ScriptBridgeCalls.h"
@@ -60,20 +61,13 @@ TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame)
     body->addWidget(Pages, 1);
     layout->addLayout(body, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Ok = new QPushButton(QStringLiteral("OK"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Ok->setDefault(true);
-    Cancel->setAutoDefault(false);
-    buttons->addWidget(Ok);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = AddOkCancel(*this, *layout);
+    Ok = buttons.ok;
+    Cancel = buttons.cancel;
     resize(640, 520);
 
     connect(List, &QListWidget::currentRowChanged, this, &TOptionsWin::ListClick);
     connect(Ok, &QPushButton::clicked, this, &TOptionsWin::OkClick);
-    connect(Cancel, &QPushButton::clicked, this, &TOptionsWin::CancelClick);
     RestorePlacement();
 }
 
