@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <string>
 #include <string_view>
@@ -30,3 +31,13 @@ private:
     std::string formName_;
     bool shown_ = false;
 };
+
+// Clears the global pointer of a single-instance window when it points at
+// this one: on closing, and on destruction (a window destroyed with its
+// owner is never closed).
+template <typename Window>
+void ForgetWindow(QPointer<Window>& global, const Window* window)
+{
+    if (global == window)
+        global = nullptr;
+}

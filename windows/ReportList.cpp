@@ -1,5 +1,6 @@
 #include "windows/ReportList.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -26,4 +27,14 @@ QVBoxLayout* NewButtonColumn(QWidget* parent, std::initializer_list<std::pair<QP
     }
     column->addStretch(1);
     return column;
+}
+
+QHBoxLayout* NewCloseRow(QWidget* parent, QPushButton*& close)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    close = new QPushButton(QStringLiteral("Close"), parent);
+    close->setAutoDefault(false);
+    row->addWidget(close);
+    return row;
 }

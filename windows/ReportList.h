@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+class QHBoxLayout;
 class QPushButton;
 class QTreeWidget;
 class QVBoxLayout;
@@ -17,3 +18,6 @@ QTreeWidget* NewReportList(QWidget* parent, const QStringList& columns, QAbstrac
 // Buttons made with these captions, stacked with room below them; none of
 // them takes Enter from the window's default button.
 QVBoxLayout* NewButtonColumn(QWidget* parent, std::initializer_list<std::pair<QPushButton**, QString>> buttons);
+
+// The bottom row of a list window with its "Close" button at the right end.
+QHBoxLayout* NewCloseRow(QWidget* parent, QPushButton*& close);

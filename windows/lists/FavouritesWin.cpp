@@ -75,15 +75,12 @@ TFavouritesWin::TFavouritesWin(QWidget* owner, std::string_view host, TMainWin* 
 
 TFavouritesWin::~TFavouritesWin()
 {
-    // Also when the window goes with its server window, unclosed.
-    if (FavouritesWin == this)
-        FavouritesWin = nullptr;
+    ForgetWindow(FavouritesWin, this);
 }
 
 void TFavouritesWin::FormClose()
 {
-    if (FavouritesWin == this)
-        FavouritesWin = nullptr;
+    ForgetWindow(FavouritesWin, this);
     SaveColumnLayout(*List->header(), kColumnsKey);
     FavouritesMgr& favourites = Preferences.GetFavourites();
     favourites.Clear();

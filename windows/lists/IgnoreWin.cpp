@@ -102,14 +102,12 @@ TIgnoreWin::TIgnoreWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("
 
 TIgnoreWin::~TIgnoreWin()
 {
-    if (IgnoreWin == this)
-        IgnoreWin = nullptr;
+    ForgetWindow(IgnoreWin, this);
 }
 
 void TIgnoreWin::FormClose()
 {
-    if (IgnoreWin == this)
-        IgnoreWin = nullptr;
+    ForgetWindow(IgnoreWin, this);
 }
 
 TIgnore* TIgnoreWin::EntryOf(QTreeWidgetItem* row)

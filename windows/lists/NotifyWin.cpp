@@ -54,7 +54,8 @@ TNotifyWin::TNotifyWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("
 {
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
-    List = NewReportList(this, {QStringLiteral("User"), QStringLiteral("Online")}, QAbstractItemView::ExtendedSelection);
+    List = NewReportList(this, {QStringLiteral("User"), QStringLiteral("Online")},
+                         QAbstractItemView::ExtendedSelection);
     List->headerItem()->setTextAlignment(ColumnOnline, Qt::AlignCenter);
     List->setColumnWidth(ColumnUser, 200);
     List->setSortingEnabled(true);
@@ -67,12 +68,7 @@ TNotifyWin::TNotifyWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("
     Edit->setEnabled(false);
     Delete->setEnabled(false);
     layout->addLayout(body, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    CloseButton = new QPushButton(QStringLiteral("Close"), this);
-    CloseButton->setAutoDefault(false);
-    bottom->addWidget(CloseButton);
-    layout->addLayout(bottom);
+    layout->addLayout(NewCloseRow(this, CloseButton));
     resize(380, 300);
 
     connect(List, &QTreeWidget::itemSelectionChanged, this, &TNotifyWin::ListClick);
@@ -92,14 +88,12 @@ TNotifyWin::TNotifyWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("
 
 TNotifyWin::~TNotifyWin()
 {
-    if (NotifyWin == this)
-        NotifyWin = nullptr;
+    ForgetWindow(NotifyWin, this);
 }
 
 void TNotifyWin::FormClose()
 {
-    if (NotifyWin == this)
-        NotifyWin = nullptr;
+    ForgetWindow(NotifyWin, this);
     WriteBack();
     SaveColumnLayout(*List->header(), kColumnsKey);
 }

@@ -60,12 +60,7 @@ TURLCatcherWin::TURLCatcherWin(QWidget* owner, TURLCatcher& catcher)
                                            {&Launch, QStringLiteral("&Launch...")},
                                            {&Clear, QStringLiteral("&Clear")}}));
     layout->addLayout(body, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    CloseButton = new QPushButton(QStringLiteral("Close"), this);
-    CloseButton->setAutoDefault(false);
-    bottom->addWidget(CloseButton);
-    layout->addLayout(bottom);
+    layout->addLayout(NewCloseRow(this, CloseButton));
     resize(480, 320);
 
     connect(List, &QTreeWidget::itemSelectionChanged, this, &TURLCatcherWin::ListClick);
@@ -92,14 +87,12 @@ TURLCatcherWin::TURLCatcherWin(QWidget* owner, TURLCatcher& catcher)
 
 TURLCatcherWin::~TURLCatcherWin()
 {
-    if (URLCatcherWin == this)
-        URLCatcherWin = nullptr;
+    ForgetWindow(URLCatcherWin, this);
 }
 
 void TURLCatcherWin::FormClose()
 {
-    if (URLCatcherWin == this)
-        URLCatcherWin = nullptr;
+    ForgetWindow(URLCatcherWin, this);
     SaveColumnLayout(*List->header(), kColumnsKey);
 }
 

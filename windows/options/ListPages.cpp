@@ -63,7 +63,8 @@ TAliasesPage::TAliasesPage(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Aliases"), this));
     auto* row = new QHBoxLayout;
-    Aliases = SortedList(this, {QStringLiteral("Alias"), QStringLiteral("Command")}, QAbstractItemView::SingleSelection);
+    Aliases =
+        SortedList(this, {QStringLiteral("Alias"), QStringLiteral("Command")}, QAbstractItemView::SingleSelection);
     Aliases->setColumnWidth(0, 120);
     Aliases->setColumnWidth(1, 255);
     row->addWidget(Aliases, 1);

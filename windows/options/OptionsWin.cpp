@@ -73,8 +73,7 @@ TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame)
 
 TOptionsWin::~TOptionsWin()
 {
-    if (OptionsWin == this)
-        OptionsWin = nullptr;
+    ForgetWindow(OptionsWin, this);
     // The preview draws with the working copy's colours: it goes first.
     delete PageColours->Preview();
 }
@@ -143,6 +142,5 @@ void TOptionsWin::CancelClick()
 
 void TOptionsWin::FormClose()
 {
-    if (OptionsWin == this)
-        OptionsWin = nullptr;
+    ForgetWindow(OptionsWin, this);
 }
