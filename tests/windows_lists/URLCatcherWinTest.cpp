@@ -200,3 +200,24 @@ TEST_F(URLCatcherWinFixture, DraggedRowsCarryTheLink)
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(moz.constData()), moz.size() / 2),
               QStringLiteral("http://drag.example/x\nDrag me"));
 }
+
+TEST_F(URLCatcherWinFixture, TheOldestRecordDroppedAtTheBoundTakesItsRowEvenWhileItIsEdited)
+{
+    for (std::size_t i = 0; i < TURLCatcher::kMaxRecords; ++i)
+        Catcher().Add(std::make_unique<TURL>("bob", "http://n" + std::to_string(i) + ".example/", Catcher().Now()));
+    TURLCatcherWin* window = Open();
+    ASSERT_EQ(window->List->topLevelItemCount(), static_cast<int>(TURLCatcher::kMaxRecords));
+
+    // The oldest row is being edited when a new link pushes its record out.
+    SelectOnly(window, 0);
+    WhenModal<TURLWin>([this](TURLWin& dialog) {
+        Catcher().ScanLine("carol", "http://newest.example/");
+        Type(dialog.Description, QStringLiteral("edited"));
+        dialog.Ok->click();
+    });
+    window->Edit->click();
+    EXPECT_EQ(window->List->topLevelItemCount(), static_cast<int>(TURLCatcher::kMaxRecords));
+    EXPECT_EQ(window->List->topLevelItem(0)->text(0), QStringLiteral("http://n1.example/"));
+    EXPECT_EQ(window->List->topLevelItem(window->List->topLevelItemCount() - 1)->text(1), QStringLiteral("carol"));
+    EXPECT_FALSE(Column(window->List, 0).contains(QStringLiteral("edited")));
+}

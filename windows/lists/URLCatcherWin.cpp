@@ -77,10 +77,15 @@ TURLCatcherWin::TURLCatcherWin(QWidget* owner, TURLCatcher& catcher)
         ListClick();
     });
 
-    // Records the catcher takes while a window is open get their rows.
+    // Records the catcher takes while a window is open get their rows, and
+    // the oldest record it drops at its bound loses its row.
     catcher_.SetAddHook([](TURL& record) {
         if (URLCatcherWin)
             URLCatcherWin->AddRow(record);
+    });
+    catcher_.SetDropHook([](const TURL& record) {
+        if (URLCatcherWin)
+            delete URLCatcherWin->RowOf(&record);
     });
     RestorePlacement();
 }
@@ -107,6 +112,14 @@ void TURLCatcherWin::ShowRow(QTreeWidgetItem* row) const
     const TURL& record = *RecordOf(row);
     row->setText(ColumnDescription, DecodeForDisplay(record.Description));
     row->setText(ColumnUser, DecodeForDisplay(record.User));
+}
+
+QTreeWidgetItem* TURLCatcherWin::RowOf(const TURL* record) const
+{
+    for (QTreeWidgetItem* row : TopLevelRows(*List))
+        if (RecordOf(row) == record)
+            return row;
+    return nullptr;
 }
 
 QTreeWidgetItem* TURLCatcherWin::AddRow(TURL& record)
@@ -179,13 +192,22 @@ void TURLCatcherWin::AddClick()
 
 void TURLCatcherWin::EditClick()
 {
-    QTreeWidgetItem* row = SelectedRow();
-    TURL* record = RecordOf(row);
+    TURL* record = RecordOf(SelectedRow());
     if (!record)
         return;
+    // The dialog edits a copy: the catcher may drop the record at its bound
+    // while the dialog runs.
+    TURL edited = *record;
     const QPointer<TURLCatcherWin> self(this);
-    if (TURLWin::Edit(this, *record) && self)
-        ShowRow(row);
+    if (!TURLWin::Edit(this, edited) || !self)
+        return;
+    QTreeWidgetItem* row = RowOf(record);
+    if (!row)
+        return;
+    record->URL = edited.URL;
+    record->Description = edited.Description;
+    record->User = edited.User;
+    ShowRow(row);
 }
 
 QMimeData* TURLCatcherWin::DragData(const TURL& record)

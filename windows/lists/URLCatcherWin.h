@@ -38,6 +38,8 @@ public:
     QTreeWidgetItem* AddRow(TURL& record);
 
     static TURL* RecordOf(QTreeWidgetItem* row);
+    // The row of a listed record, or none.
+    QTreeWidgetItem* RowOf(const TURL* record) const;
     // What a dragged row carries: the address as a link and as text, and
     // the address with its description for browsers.
     static QMimeData* DragData(const TURL& record);
