@@ -1,9 +1,9 @@
 // Message view speed: rows added to a visible view (layout only, and with a
 // forced repaint per row), re-laying a screen after a width change, link
 // search per row in each pattern form, and peak memory.
+#include "lists/LinkSearch.h"
 #include "settings/ColorSet.h"
 #include "windows/IRCList.h"
-#include "windows/LinkSearch.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -2,33 +2,40 @@
 // pattern compiled once. No Qt: the fuzz targets compile this file directly.
 #pragma once
 
+#include "lists/LinkSearch.h"
+
 #include <functional>
 #include <string_view>
 
-struct pcre2_real_code_8;
-struct pcre2_real_match_context_8;
-struct pcre2_real_match_data_8;
+// Group 1 is the link: a scheme word and "://", "telnet:" or "mailto:" (with
+// an optional user part), or "www." or "ftp.", then the host, port and path;
+// or an e-mail address. It must be followed by a blank, one of ><"]) or the
+// end of the text. The leading run stops before a delimiter, where no link
+// can begin, so the two-step search runs only its "anywhere" step.
+inline constexpr LinkPattern kCatcherLinkPattern{
+    R"RE((?:.*(?=[ <>\(\[]))?((?:(?:(?:(?:[[:alnum:]]+://|telnet:|mailto:)(?:[^@]+@)?)|(?:www\.|ftp\.))\|?[[:alnum:]]+(?:[\|\.\-[:alnum:]]+)*(?::[[:digit:]]+)?(?:/[^ /]*)*)|(?:[[:alnum:]\-_\.]+@[[:alnum:]]+(?:\.[\-[:alnum:]]+)))(?=[ ><"\]\)]|$))RE",
+    R"RE((?:.*(?=[ <>\(\[]))?)RE",
+    {},
+};
 
 class LinkScanner {
 public:
     enum class Jit { Use, Off };
 
-    // Jit::Use compiles the pattern to machine code where the library can.
+    // Jit::Use runs the pattern's machine code where the library has it.
     explicit LinkScanner(Jit jit = Jit::Use);
-    ~LinkScanner();
-    LinkScanner(const LinkScanner&) = delete;
-    LinkScanner& operator=(const LinkScanner&) = delete;
 
     bool UsesJit() const { return jit_; }
 
     // Calls found with the matched text of each link, in order, in the text
     // without its formatting codes. Each search runs on what follows the
     // last link; any failure, the step limit included, ends the scan.
-    void ForEachLink(std::string_view text, const std::function<void(std::string_view)>& found);
+    void ForEachLink(std::string_view text, const std::function<void(std::string_view)>& found,
+                     LinkPatternForm form = LinkPatternForm::TwoStep) const;
+    // The links of text that is already stripped.
+    LinkSearchResult Find(std::string_view stripped, LinkPatternForm form = LinkPatternForm::TwoStep) const;
 
 private:
-    pcre2_real_code_8* code_ = nullptr;
-    pcre2_real_match_context_8* context_ = nullptr;
-    pcre2_real_match_data_8* matchData_ = nullptr;
+    const LinkSearch& search_;
     bool jit_ = false;
 };

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "irc/IrcEvent.h"
+#include "lists/LinkSearch.h"
 #include "windows/DrawState.h"
 #include "windows/Hotspot.h"
-#include "windows/LinkSearch.h"
 #include "windows/RowWrap.h"
 #include "windows/TextMeasurer.h"
 

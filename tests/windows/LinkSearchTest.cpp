@@ -1,5 +1,5 @@
+#include "lists/LinkSearch.h"
 #include "windows/Hotspot.h"
-#include "windows/LinkSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,25 +1,18 @@
-#include "windows/LinkSearch.h"
+#include "lists/LinkSearch.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
 static_assert(kLinkPattern.size() == 267);
+static_assert(kLinkPattern.starts_with(kViewLinkPattern.leadingGroup));
 
-constexpr std::string_view kLeadingGroup = R"((?:.*(?:[ <>\[\(]))?)";
-constexpr std::string_view kAtStartOrAfterDelimiter = R"((?:^|(?<=[ <>\[\(])))";
 constexpr std::uint32_t kMatchLimit = 100000;
 constexpr std::uint32_t kMatchPairs = 8;
-
-std::string_view PatternTail()
-{
-    return kLinkPattern.substr(kLeadingGroup.size());
-}
 
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -33,16 +26,24 @@ struct MatchDataDeleter {
 
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
 
-class LinkPatterns {
+}  // namespace
+
+class LinkSearch::Patterns {
 public:
-    LinkPatterns()
+    explicit Patterns(const LinkPattern& pattern)
     {
+        if (!pattern.exact.starts_with(pattern.leadingGroup))
+            throw std::logic_error("the link pattern does not begin with its leading group");
         std::uint32_t jit = 0;
         jit_ = pcre2_config(PCRE2_CONFIG_JIT, &jit) >= 0 && jit != 0;
-        exact_ = Compile(kLinkPattern);
-        afterDelimiter_ = Compile(std::string(kAtStartOrAfterDelimiter) + std::string(PatternTail()));
-        anywhere_ = Compile(PatternTail());
+        const std::string_view tail = pattern.exact.substr(pattern.leadingGroup.size());
+        exact_ = Compile(pattern.exact);
+        if (!pattern.firstStep.empty())
+            firstStep_ = Compile(std::string(pattern.firstStep) + std::string(tail));
+        anywhere_ = Compile(tail);
         context_.reset(pcre2_match_context_create(nullptr));
+        if (!context_)
+            throw std::logic_error("no match context");
         pcre2_set_match_limit(context_.get(), kMatchLimit);
     }
 
@@ -52,6 +53,8 @@ public:
     int Match(const Code& code, std::string_view text, bool useJit, LinkSpan& span) const
     {
         const std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create(kMatchPairs, nullptr));
+        if (!data)
+            return PCRE2_ERROR_NOMEMORY;
         const std::uint32_t options = useJit && jit_ ? 0 : PCRE2_NO_JIT;
         const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, options,
                                    data.get(), context_.get());
@@ -67,9 +70,11 @@ public:
 
     int MatchTwoStep(std::string_view text, bool useJit, LinkSpan& span) const
     {
-        const int rc = Match(afterDelimiter_, text, useJit, span);
-        if (rc != PCRE2_ERROR_NOMATCH)
-            return rc;
+        if (firstStep_) {
+            const int rc = Match(firstStep_, text, useJit, span);
+            if (rc != PCRE2_ERROR_NOMATCH)
+                return rc;
+        }
         return Match(anywhere_, text, useJit, span);
     }
 
@@ -89,40 +94,58 @@ private:
 
     bool jit_ = false;
     Code exact_;
-    Code afterDelimiter_;
+    Code firstStep_;
     Code anywhere_;
     std::unique_ptr<pcre2_match_context, ContextDeleter> context_;
 };
 
-const LinkPatterns& Patterns()
+LinkSearch::LinkSearch(const LinkPattern& pattern) : patterns_(std::make_unique<Patterns>(pattern)) {}
+
+LinkSearch::~LinkSearch() = default;
+
+bool LinkSearch::UsesJit() const
 {
-    static const LinkPatterns patterns;
-    return patterns;
+    return patterns_->UsesJit();
 }
 
-}  // namespace
-
-LinkSearchResult FindLinks(std::string_view stripped, LinkPatternForm form, bool useJit)
+LinkSearchResult LinkSearch::Find(std::string_view stripped, LinkPatternForm form, bool useJit, std::size_t maxLinks) const
 {
-    const LinkPatterns& patterns = Patterns();
     LinkSearchResult result;
     std::size_t offset = 0;
-    while (result.links.size() < kMaxLinksPerRow) {
+    while (result.links.size() < maxLinks) {
         const std::string_view rest = stripped.substr(offset);
         LinkSpan span;
-        const int rc = form == LinkPatternForm::Exact ? patterns.MatchExact(rest, useJit, span)
-                                                      : patterns.MatchTwoStep(rest, useJit, span);
+        const int rc = form == LinkPatternForm::Exact ? patterns_->MatchExact(rest, useJit, span)
+                                                      : patterns_->MatchTwoStep(rest, useJit, span);
         if (rc <= 0) {
             result.stoppedByError = rc != PCRE2_ERROR_NOMATCH;
             break;
         }
+        // An empty link would never move the search on.
+        if (span.end <= span.start || span.end > rest.size())
+            break;
         result.links.push_back({span.start + offset, span.end + offset});
         offset += span.end;
     }
     return result;
 }
 
+namespace {
+
+const LinkSearch& ViewSearch()
+{
+    static const LinkSearch search(kViewLinkPattern);
+    return search;
+}
+
+}  // namespace
+
+LinkSearchResult FindLinks(std::string_view stripped, LinkPatternForm form, bool useJit)
+{
+    return ViewSearch().Find(stripped, form, useJit, kMaxLinksPerRow);
+}
+
 bool LinkSearchUsesJit()
 {
-    return Patterns().UsesJit();
+    return ViewSearch().UsesJit();
 }
