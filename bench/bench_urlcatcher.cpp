@@ -1,5 +1,6 @@
-// Prints the time one line without a link takes to scan, with and without
-// the pattern's JIT code, and the save and load times of a 20,000-record
+// Prints the time one 510-byte line without a link takes to scan, with the
+// exact pattern and with the two-step search, each with and without the
+// pattern's JIT code; then the save and load times of a 20,000-record
 // "Urls.ini", with distinct and with shared address endings.
 #include "lists/LinkScanner.h"
 #include "lists/URLCatcher.h"
@@ -30,13 +31,14 @@ std::string LineWithoutLink()
     return line;
 }
 
-double MicrosecondsPerScan(LinkScanner& scanner, const std::string& line, int& found)
+double MicrosecondsPerScan(const LinkScanner& scanner, const std::string& line, LinkPatternForm form, int& found)
 {
+    const int scans = form == LinkPatternForm::Exact && !scanner.UsesJit() ? kScans / 20 : kScans;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kScans; ++i)
-        scanner.ForEachLink(line, [&](std::string_view) { ++found; });
+    for (int i = 0; i < scans; ++i)
+        scanner.ForEachLink(line, [&](std::string_view) { ++found; }, form);
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / kScans;
+    return spent.count() / scans;
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start)
@@ -51,13 +53,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const std::string line = LineWithoutLink();
     int found = 0;
-    LinkScanner jit(LinkScanner::Jit::Use);
-    LinkScanner interpreted(LinkScanner::Jit::Off);
-    const double withJit = MicrosecondsPerScan(jit, line, found);
-    const double withoutJit = MicrosecondsPerScan(interpreted, line, found);
-    std::printf("ScanLine of a %zu-byte line without a link:\n", line.size());
-    std::printf("  JIT%s: %.2f us\n", jit.UsesJit() ? "" : " (not available, interpreted)", withJit);
-    std::printf("  no JIT: %.2f us\n", withoutJit);
+    const LinkScanner jit(LinkScanner::Jit::Use);
+    const LinkScanner interpreted(LinkScanner::Jit::Off);
+    std::printf("ScanLine of a %zu-byte line without a link, us per line:\n", line.size());
+    std::printf("  %-22s %12s %12s %8s\n", "", "exact", "two-step", "ratio");
+    for (const LinkScanner* scanner : {&jit, &interpreted}) {
+        const double exact = MicrosecondsPerScan(*scanner, line, LinkPatternForm::Exact, found);
+        const double twoStep = MicrosecondsPerScan(*scanner, line, LinkPatternForm::TwoStep, found);
+        const char* name = scanner == &interpreted ? "no JIT" : jit.UsesJit() ? "JIT" : "JIT (not available)";
+        std::printf("  %-22s %12.2f %12.2f %7.1fx\n", name, exact, twoStep, exact / twoStep);
+    }
 
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_urlcatcher.XXXXXX";

@@ -15,6 +15,7 @@
 #include "windows/QtColors.h"
 #include "windows/ServerWin.h"
 #include "windows/StatusGlyphs.h"
+#include "windows/StatusHint.h"
 #include "windows/SubWindowSize.h"
 #include "windows/WindowPrint.h"
 
@@ -104,6 +105,7 @@ void TChanWin::BuildLayout()
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setChildrenCollapsible(false);
     view_ = new TIRCList(splitter_, &server_, &Preferences.GetColors());
+    MirrorToolTipInStatusBar(*view_);
     panelRight_ = new QWidget(splitter_);
     auto* right = new QVBoxLayout(panelRight_);
     right->setContentsMargins(0, 0, 0, 0);
@@ -117,6 +119,9 @@ void TChanWin::BuildLayout()
     splitter_->addWidget(panelRight_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
+    // The nick list gives way first; a drag sets the width it wants.
+    splitter_->installEventFilter(this);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { rightPanelWidth_ = panelRight_->width(); });
     layout->addWidget(splitter_, 1);
 
     panelBottom_ = new QFrame(this);

@@ -168,6 +168,8 @@ private:
     std::array<QToolButton*, kModeLetters.size()> modeButtons_{};
     QSplitter* splitter_ = nullptr;
     QWidget* panelRight_ = nullptr;
+    int rightPanelWidth_ = 0;  // what the nick list wants; 0 until shown
+    bool fittingColumns_ = false;
     QLabel* usersStats_ = nullptr;
     TNickListView* users_ = nullptr;
     TIRCList* view_ = nullptr;

@@ -50,6 +50,7 @@ void TChanWin::BuildModeButtons()
         auto* button = new QToolButton(panelModes_);
         button->setText(QString(QChar(letter)));
         button->setToolTip(QString::fromLatin1(ModeHint(letter)));
+        button->setStatusTip(button->toolTip());
         button->setFont(bold);
         button->setAutoRaise(true);
         button->setCheckable(true);

@@ -4,11 +4,14 @@
 #include "session/ChannelModel.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
+#include "windows/FileDrop.h"
 #include "windows/IRCList.h"
 #include "windows/NickListView.h"
 #include "windows/QueryWin.h"
 #include "windows/ServerWin.h"
+#include "windows/SideColumn.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
@@ -25,9 +28,12 @@ std::string FormKey()
     return std::string(kVelkoRootKey) + "\\Forms\\" + std::string(TChanWin::kFormName);
 }
 
-// The link a drag carries; empty when it carries none.
+// The link a drag carries; empty when it carries none, and for local
+// files, which are never sent as text.
 QString DraggedLink(const QMimeData& data)
 {
+    if (!DroppedFiles(data).isEmpty())
+        return {};
     if (data.hasUrls() && !data.urls().isEmpty())
         return data.urls().front().toString();
     return data.hasText() ? data.text() : QString();
@@ -81,6 +87,14 @@ void TChanWin::FilesDropped(const std::string& nick, const QStringList& files)
 
 bool TChanWin::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == splitter_ && event->type() == QEvent::Resize && rightPanelWidth_ > 0 && !fittingColumns_) {
+        // The splitter shares out the new width first, then the nick list gives way.
+        fittingColumns_ = true;
+        QCoreApplication::sendEvent(splitter_, event);
+        fittingColumns_ = false;
+        FitSideColumn(*splitter_, rightPanelWidth_);
+        return true;
+    }
     if (watched != view_)
         return TConversationWin::eventFilter(watched, event);
     switch (event->type()) {
@@ -114,7 +128,7 @@ bool TChanWin::eventFilter(QObject* watched, QEvent* event)
 
 void TChanWin::SaveRightPanelWidth() const
 {
-    const int width = panelRight_->width();
+    const int width = rightPanelWidth_;
     Registry registry;
     if (registry.OpenKey(FormKey(), false) && registry.ReadInteger(kRightPanelWidth) == static_cast<std::uint32_t>(width))
         return;
@@ -130,6 +144,6 @@ void TChanWin::RestoreRightPanelWidth()
     if (registry.OpenKey(FormKey(), false))
         if (const std::optional<std::uint32_t> stored = registry.ReadInteger(kRightPanelWidth); stored && *stored < 4096)
             width = static_cast<int>(*stored);
-    const int total = splitter_->width();
-    splitter_->setSizes({std::max(1, total - width), width});
+    rightPanelWidth_ = width;
+    FitSideColumn(*splitter_, rightPanelWidth_);
 }

@@ -3,6 +3,7 @@
 #include "settings/StoredBinary.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QWidget>
 
 #include <string>
@@ -20,8 +21,16 @@ std::string FormKey(std::string_view name)
 
 void RestoreFormPlacement(QWidget& form, std::string_view name)
 {
-    if (const auto bytes = ReadStoredBinary(FormKey(name), kPlacementValue))
-        form.restoreGeometry(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    const auto bytes = ReadStoredBinary(FormKey(name), kPlacementValue);
+    if (!bytes)
+        return;
+    const QByteArray before = form.saveGeometry();
+    if (!form.restoreGeometry(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()))))
+        return;
+    // A placement too small to use is not applied.
+    const QSize minimum = form.minimumSizeHint();
+    if (minimum.isValid() && (form.width() < minimum.width() || form.height() < minimum.height()))
+        form.restoreGeometry(before);
 }
 
 void SaveFormPlacement(const QWidget& form, std::string_view name)

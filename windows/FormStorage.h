@@ -6,7 +6,8 @@
 
 class QWidget;
 
-// Nothing when none is stored or it does not apply.
+// Nothing when none is stored, it does not apply, or it is smaller than
+// the form's minimum size hint.
 void RestoreFormPlacement(QWidget& form, std::string_view name);
 // Writes only when the placement differs from the stored one.
 void SaveFormPlacement(const QWidget& form, std::string_view name);

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QStringList>
 #include <QPointer>
 
 #include <functional>
@@ -30,6 +31,9 @@ public:
     LineHandler OnCommand;
     // Any other line, and every line of a multi-line paste.
     LineHandler OnMessage;
+    // Local files dropped on the line; without a handler such a drop is
+    // refused. Files are never pasted as text.
+    std::function<void(const QStringList& files)> OnFilesDropped;
 
     // DisplayRole of column 0 is the bare nick; not owned.
     void SetNickList(const QAbstractItemModel* nicks);
@@ -62,6 +66,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:

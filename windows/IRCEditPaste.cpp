@@ -1,11 +1,13 @@
 // Every way text is pasted into the input line ends here: one line is
-// inserted, several are sent one by one as messages.
+// inserted, several are sent one by one as messages. Dropped files are not text.
 #include "windows/IRCEdit.h"
 
 #include "platform/Text.h"
+#include "windows/FileDrop.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -93,8 +95,44 @@ void TIRCEdit::mouseReleaseEvent(QMouseEvent* event)
     QLineEdit::mouseReleaseEvent(event);
 }
 
+void TIRCEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFiles(*event->mimeData()).isEmpty()) {
+        QLineEdit::dragEnterEvent(event);
+    } else if (OnFilesDropped) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TIRCEdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (DroppedFiles(*event->mimeData()).isEmpty()) {
+        QLineEdit::dragMoveEvent(event);
+    } else if (OnFilesDropped) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
 void TIRCEdit::dropEvent(QDropEvent* event)
 {
+    if (const QStringList files = DroppedFiles(*event->mimeData()); !files.isEmpty()) {
+        if (!OnFilesDropped) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        // A copy: the handler may delete this line.
+        const auto handler = OnFilesDropped;
+        handler(files);
+        return;
+    }
     if (!event->mimeData()->hasText() || isReadOnly()) {
         QLineEdit::dropEvent(event);
         return;

@@ -54,7 +54,6 @@ TMainWin::TMainWin(Setup setup)
         const TIRCSession* session = ActiveSession();
         return TStatusPanels::LagReading{Preferences.GetUseLagMeter(), session ? session->Lag : 0};
     });
-    connect(taskBar_, &TWindowBar::Resized, this, &TMainWin::TaskBarResize);
 
     BuildMenus();
     BuildTrayMenu();

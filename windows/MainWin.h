@@ -153,7 +153,8 @@ public:
     void SelectWindowButton(MySpeedButton* button);
     void WindowButtonClick(MySpeedButton* button);
     void SortWindowButtons();
-    void TaskBarResize();
+    // Where a new button goes on the bar in its TabBarSort order.
+    std::size_t SortedPlace(const MySpeedButton& button) const;
     // Ctrl+Tab and Ctrl+F6 (previous with Shift): in bar order, wrapping.
     void CycleWindows(bool previous);
     // A key-down while Alt is held, or a key-up while it is not; key

@@ -2,6 +2,7 @@
 
 #include "session/IRCSession.h"
 #include "windows/AboutWin.h"
+#include "windows/CascadeChildren.h"
 #include "windows/RawWin.h"
 #include "windows/ServerWin.h"
 #include "windows/ServersWin.h"
@@ -103,7 +104,7 @@ void TMainWin::BuildToolsMenu(QMenu* menu)
 void TMainWin::BuildWindowMenu(QMenu* menu)
 {
     actions_.cascade = AddItem(menu, QStringLiteral("&Cascade"), {}, QStringLiteral("Arrange windows to overlap"));
-    connect(actions_.cascade, &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
+    connect(actions_.cascade, &QAction::triggered, this, [this] { CascadeChildren(*mdiArea_); });
     actions_.tile = AddItem(menu, QStringLiteral("&Tile"), {}, QStringLiteral("Arrange windows without overlap"));
     connect(actions_.tile, &QAction::triggered, mdiArea_, &QMdiArea::tileSubWindows);
     actions_.minimizeAll = AddItem(menu, QStringLiteral("&Minimize All"), {}, QStringLiteral("Minimize all windows"));

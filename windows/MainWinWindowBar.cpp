@@ -10,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 WindowBarKey KeyOf(const MySpeedButton& button)
@@ -33,10 +35,7 @@ MySpeedButton* TMainWin::AddWindowButton(std::string_view caption, TFrameChild* 
     }
     connect(button, &QToolButton::clicked, this, [this, button] { WindowButtonClick(button); });
 
-    taskBar_->Append(button);
-    SortWindowButtons();
-    TaskBarResize();
-    taskBar_->show();
+    taskBar_->Insert(button, SortedPlace(*button));
 
     if (state_.IsSet(MAINWIN_FIRST_CHILD)) {
         state_.Clear(MAINWIN_FIRST_CHILD);
@@ -52,11 +51,7 @@ MySpeedButton* TMainWin::AddWindowButton(std::string_view caption, TFrameChild* 
 
 void TMainWin::RemoveWindowButton(MySpeedButton* button)
 {
-    if (!taskBar_->Contains(button))
-        return;
     taskBar_->Remove(button);
-    if (taskBar_->Buttons().empty())
-        taskBar_->hide();
 }
 
 void TMainWin::SelectWindowButton(MySpeedButton* button)
@@ -95,12 +90,19 @@ void TMainWin::SortWindowButtons()
     taskBar_->SetOrder(sorted);
 }
 
-void TMainWin::TaskBarResize()
+std::size_t TMainWin::SortedPlace(const MySpeedButton& button) const
 {
-    const std::size_t count = taskBar_->Buttons().size();
-    if (count == 0)
-        return;
-    taskBar_->SetButtonWidth(WindowButtonWidth(taskBar_->width(), static_cast<int>(count)));
+    const std::vector<MySpeedButton*> buttons = taskBar_->Buttons();
+    const int tabBarSort = Preferences.GetTabBarSort();
+    if (tabBarSort != 1 && tabBarSort != 2)
+        return buttons.size();
+    const auto compare = tabBarSort == 1 ? CompareButtonsByServer : CompareButtonsByKind;
+    const WindowBarKey key = KeyOf(button);
+    // After its equals, as a stable sort of all of them places it.
+    const auto place = std::upper_bound(buttons.begin(), buttons.end(), key, [&](const WindowBarKey& k, const MySpeedButton* b) {
+        return compare(k, KeyOf(*b)) < 0;
+    });
+    return static_cast<std::size_t>(place - buttons.begin());
 }
 
 void TMainWin::CycleWindows(bool previous)

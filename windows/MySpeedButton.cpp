@@ -18,6 +18,9 @@ MySpeedButton::MySpeedButton(QWidget* parent, TFrameChild* window, WindowBarKind
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setFixedSize(kDefaultWidth, kHeight);
+    // However the window goes, its button goes with it.
+    if (window)
+        connect(window, &QObject::destroyed, this, [this] { delete this; });
 }
 
 void MySpeedButton::SetAltNum(int n)

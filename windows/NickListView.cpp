@@ -1,24 +1,15 @@
 #include "windows/NickListView.h"
 
 #include "session/NickList.h"
+#include "windows/FileDrop.h"
 #include "windows/NickListDelegate.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QUrl>
 
 #include <algorithm>
-
-QStringList DroppedFiles(const QMimeData& data)
-{
-    QStringList files;
-    for (const QUrl& url : data.urls())
-        if (url.isLocalFile())
-            files.push_back(url.toLocalFile());
-    return files;
-}
 
 TNickListView::TNickListView(QWidget* parent) : QListView(parent)
 {

@@ -58,6 +58,3 @@ private:
     QPointer<QMenu> popupMenu_;
     QPointer<QWidget> input_;
 };
-
-// The local files of a drop, as paths.
-QStringList DroppedFiles(const QMimeData& data);

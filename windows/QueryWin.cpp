@@ -5,13 +5,14 @@
 #include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
+#include "windows/FileDrop.h"
 #include "windows/IRCEdit.h"
 #include "windows/IRCList.h"
 #include "windows/MainWin.h"
 #include "windows/MySpeedButton.h"
-#include "windows/NickListView.h"
 #include "windows/QtColors.h"
 #include "windows/ServerWin.h"
+#include "windows/StatusHint.h"
 #include "windows/SubWindowSize.h"
 #include "windows/WindowPrint.h"
 
@@ -40,6 +41,7 @@ TQueryWin::TQueryWin(TServerWin& server, std::string_view nick) : server_(server
     BuildPopup();
 
     view_ = new TIRCList(this, &server_, &Preferences.GetColors());
+    MirrorToolTipInStatusBar(*view_);
     view_->SetPopupMenu(popup_);
     view_->ShowTimestamp(Preferences.GetShowTimestamp());
     view_->ShowNick(true);
@@ -56,6 +58,7 @@ TQueryWin::TQueryWin(TServerWin& server, std::string_view nick) : server_(server
     input_ = new TIRCEdit(panelBottom_);
     input_->OnMessage = [this](const std::string& text) { session_->InputText(text); };
     input_->OnCommand = [this](const std::string& text) { session_->InputCommand(text); };
+    input_->OnFilesDropped = [this](const QStringList& files) { SendFiles(files); };
     input_->SetWheelTarget(view_);
     bottom->addWidget(input_, 0, Qt::AlignTop);
     layout->addWidget(panelBottom_);
@@ -195,7 +198,12 @@ void TQueryWin::ClearView()
 
 void TQueryWin::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!event->mimeData()->hasUrls()) {
+    dragMoveEvent(event);
+}
+
+void TQueryWin::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (DroppedFiles(*event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -203,19 +211,23 @@ void TQueryWin::dragEnterEvent(QDragEnterEvent* event)
     event->accept();
 }
 
-void TQueryWin::dragMoveEvent(QDragMoveEvent* event)
-{
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
 void TQueryWin::dropEvent(QDropEvent* event)
 {
+    const QStringList files = DroppedFiles(*event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    SendFiles(files);
+}
+
+void TQueryWin::SendFiles(const QStringList& files)
+{
     const QPointer<TQueryWin> self(this);
     const std::string nick = Peer();
-    for (const QString& file : DroppedFiles(*event->mimeData())) {
+    for (const QString& file : files) {
         server_.DccSendFiles(nick, QFile::encodeName(file).toStdString());
         if (!self)
             return;

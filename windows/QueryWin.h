@@ -11,6 +11,7 @@
 #include "windows/MySpeedButton.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -93,6 +94,8 @@ private:
     void FormClose();
     void UpdateCaption();
     std::string Peer() const;
+    // Each file to the DCC send path, to the peer.
+    void SendFiles(const QStringList& files);
 
     // DblClickHost.
     void RunCommand(const std::string& line) override;

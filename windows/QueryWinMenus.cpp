@@ -21,6 +21,7 @@ void TQueryWin::BuildToolBar()
     const auto button = [this](const char* caption, const char* hint, void (TQueryWin::*handler)()) {
         QAction* action = toolBar_->addAction(QString::fromLatin1(caption));
         action->setToolTip(QString::fromLatin1(hint));
+        action->setStatusTip(action->toolTip());
         connect(action, &QAction::triggered, this, handler);
         return action;
     };

@@ -8,6 +8,7 @@
 #include "windows/IRCList.h"
 #include "windows/MainWin.h"
 #include "windows/QtColors.h"
+#include "windows/StatusHint.h"
 #include "windows/ToolWindows.h"
 
 #include <QCloseEvent>
@@ -23,6 +24,7 @@ TServerWin::TServerWin(TMainWin& frame, const TServer& settings) : frame_(frame)
     layout->setSpacing(0);
 
     view_ = new TIRCList(this, this, &Preferences.GetColors());
+    MirrorToolTipInStatusBar(*view_);
     BuildPopupMenu();
     view_->SetPopupMenu(popupMenu_);
     view_->ShowTimestamp(Preferences.GetShowTimestamp());

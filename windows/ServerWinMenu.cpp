@@ -72,6 +72,9 @@ void TServerWin::ViewDblClick()
 
 void TServerWin::DccSendFiles(std::string_view nick, std::string_view file)
 {
+    // Nothing to send with while no DCC engine is registered.
+    if (!RegisteredWindows().dccSendFile)
+        return;
     if (file.empty()) {
         const QPointer<TServerWin> self(this);
         const QStringList chosen = QFileDialog::getOpenFileNames(this, QString(), QString(), QString::fromLatin1(kSendFilter));

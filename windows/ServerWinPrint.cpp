@@ -21,8 +21,10 @@ void TServerWin::PrintToCurrent(std::string_view label, std::string_view text, T
         AddMessage(std::nullopt, text, kind, false);
         return;
     }
+    // No label is no nick: the view shows the kind's own label.
+    const std::optional<std::string_view> nick = label.empty() ? std::nullopt : std::optional(label);
     const bool query = conversation->BarKind() == WindowBarKind::Query;
-    conversation->AddMessage(label, text, kind, false, query);
+    conversation->AddMessage(nick, text, kind, false, query);
 }
 
 void TServerWin::ShowInActiveWindow(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind)

@@ -1,5 +1,10 @@
 #include "windows/WindowBar.h"
 
+#include "windows/WindowBarSort.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 
 TWindowBar::TWindowBar(QWidget* parent) : QWidget(parent)
@@ -9,28 +14,45 @@ TWindowBar::TWindowBar(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
-void TWindowBar::Append(MySpeedButton* button)
+void TWindowBar::Insert(MySpeedButton* button, std::size_t position)
 {
-    buttons_.emplace_back(button);
+    position = std::min(position, buttons_.size());
+    buttons_.insert(buttons_.begin() + static_cast<std::ptrdiff_t>(position), button);
     group_.addButton(button);
-    button->show();
-    PlaceButtons();
+    // A button that goes with its window leaves the bar at once.
+    connect(button, &QObject::destroyed, this, &TWindowBar::Forget);
+    // Shown by the next layout, in its place.
+    button->hide();
+    show();
+    RequestLayout();
 }
 
 void TWindowBar::Remove(MySpeedButton* button)
 {
     const auto it = std::find(buttons_.begin(), buttons_.end(), button);
-    if (it == buttons_.end())
+    if (!button || it == buttons_.end())
         return;
     buttons_.erase(it);
     group_.removeButton(button);
+    disconnect(button, &QObject::destroyed, this, &TWindowBar::Forget);
     button->hide();
-    PlaceButtons();
+    // Later: the removal may come from inside one of the button's own signals.
+    button->deleteLater();
+    Forget(nullptr);
+}
+
+void TWindowBar::Forget(QObject* button)
+{
+    std::erase_if(buttons_, [button](const QPointer<MySpeedButton>& b) { return b.isNull() || b == button; });
+    if (buttons_.empty())
+        hide();
+    RequestLayout();
 }
 
 std::vector<MySpeedButton*> TWindowBar::Buttons() const
 {
     std::vector<MySpeedButton*> list;
+    list.reserve(buttons_.size());
     for (const QPointer<MySpeedButton>& button : buttons_)
         if (button)
             list.push_back(button);
@@ -40,7 +62,7 @@ std::vector<MySpeedButton*> TWindowBar::Buttons() const
 void TWindowBar::SetOrder(const std::vector<MySpeedButton*>& buttons)
 {
     buttons_.assign(buttons.begin(), buttons.end());
-    PlaceButtons();
+    RequestLayout();
 }
 
 bool TWindowBar::Contains(const MySpeedButton* button) const
@@ -48,24 +70,45 @@ bool TWindowBar::Contains(const MySpeedButton* button) const
     return button && std::find(buttons_.begin(), buttons_.end(), button) != buttons_.end();
 }
 
-void TWindowBar::SetButtonWidth(int width)
+void TWindowBar::LayOutPending()
 {
-    buttonWidth_ = width;
+    if (!layoutPending_)
+        return;
+    layoutPending_ = false;
     PlaceButtons();
+}
+
+bool TWindowBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        LayOutPending();
+    return QWidget::event(event);
 }
 
 void TWindowBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    emit Resized();
+    RequestLayout();
+}
+
+void TWindowBar::RequestLayout()
+{
+    if (layoutPending_)
+        return;
+    layoutPending_ = true;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 void TWindowBar::PlaceButtons()
 {
+    const std::vector<MySpeedButton*> buttons = Buttons();
+    buttonWidth_ = WindowButtonWidth(width(), static_cast<int>(buttons.size()));
     int x = 0;
-    for (MySpeedButton* button : Buttons()) {
+    for (MySpeedButton* button : buttons) {
+        button->setGeometry(x, 0, buttonWidth_, MySpeedButton::kHeight);
         button->setFixedSize(buttonWidth_, MySpeedButton::kHeight);
-        button->move(x, 0);
+        if (button->isHidden())
+            button->show();
         x += buttonWidth_;
     }
 }

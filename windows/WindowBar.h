@@ -1,5 +1,6 @@
 // The bar of window buttons along the bottom of the main frame: the buttons
 // in bar order, side by side at one width, exactly one of them pressed.
+// Changes are laid out together, once per pass of the event loop.
 #pragma once
 
 #include "windows/MySpeedButton.h"
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
 #include <vector>
 
 class TWindowBar : public QWidget {
@@ -16,29 +18,34 @@ class TWindowBar : public QWidget {
 public:
     explicit TWindowBar(QWidget* parent = nullptr);
 
-    // A button made with this bar as its parent goes last.
-    void Append(MySpeedButton* button);
-    // A button not on the bar is ignored.
+    // A button made with this bar as its parent goes in at position (last
+    // when past the end); the bar shows itself.
+    void Insert(MySpeedButton* button, std::size_t position);
+    // Takes the button off the bar and frees it; a button not on the bar
+    // is ignored. The bar hides itself once empty.
     void Remove(MySpeedButton* button);
-    // The buttons in bar order; buttons whose window destroyed them are gone.
+    // The buttons in bar order; buttons whose window has gone are not.
     std::vector<MySpeedButton*> Buttons() const;
     // The same buttons in a new order.
     void SetOrder(const std::vector<MySpeedButton*>& buttons);
     bool Contains(const MySpeedButton* button) const;
 
+    // What the last layout gave each button.
     int ButtonWidth() const { return buttonWidth_; }
-    void SetButtonWidth(int width);
-
-signals:
-    void Resized();
+    // Lays out now what is waiting for the next pass.
+    void LayOutPending();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void RequestLayout();
+    void Forget(QObject* button);
     void PlaceButtons();
 
     std::vector<QPointer<MySpeedButton>> buttons_;
     QButtonGroup group_;
     int buttonWidth_ = MySpeedButton::kDefaultWidth;
+    bool layoutPending_ = false;
 };

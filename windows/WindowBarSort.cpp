@@ -47,7 +47,7 @@ std::vector<std::size_t> WindowBarOrder(const std::vector<WindowBarKey>& keys, i
     if (tabBarSort != 1 && tabBarSort != 2)
         return order;
     const auto compare = tabBarSort == 1 ? CompareButtonsByServer : CompareButtonsByKind;
-    std::sort(order.begin(), order.end(),
+    std::stable_sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return compare(keys[a], keys[b]) < 0; });
     return order;
 }

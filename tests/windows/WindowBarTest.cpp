@@ -1,9 +1,11 @@
 #include "tests/support/BoundedWait.h"
+#include "session/IRCSession.h"
 #include "tests/windows/FrameTestSupport.h"
 #include "windows/MySpeedButton.h"
 #include "windows/WindowBar.h"
 #include "windows/WindowBarSort.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -135,6 +137,9 @@ protected:
 
     TFrameChild* Active() const { return frame.ActiveChild(); }
 
+    // The bar lays out in the next pass of the event loop.
+    void LaidOut() { QCoreApplication::sendPostedEvents(frame.TaskBar(), QEvent::LayoutRequest); }
+
     QWidget* FocusTarget() const
     {
         return QApplication::focusWidget() ? QApplication::focusWidget() : const_cast<TMainWin*>(&frame);
@@ -158,6 +163,7 @@ TEST_F(WindowBarFrame, ButtonsShareTheBarWidth)
     } cases[] = {{600, 50}, {100, 16}, {1300, 100}};
     for (const auto& c : cases) {
         frame.TaskBar()->resize(c.width, frame.TaskBar()->height());
+        LaidOut();
         for (MySpeedButton* button : buttons)
             EXPECT_EQ(button->width(), c.buttonWidth) << c.width;
     }
@@ -259,10 +265,60 @@ TEST_F(WindowBarFrame, SortedByTabBarSortAsButtonsArrive)
     for (const MySpeedButton* button : frame.TaskBar()->Buttons())
         order.push_back(button->Caption());
     EXPECT_EQ(order, (std::vector<std::string>{"alpha", "Mike", "zulu"}));
+    LaidOut();
     int x = -1;
     for (const MySpeedButton* button : frame.TaskBar()->Buttons()) {
         EXPECT_GT(button->x(), x);
         x = button->x();
+    }
+}
+
+// A burst of new windows: each button goes in at its place, so the bar ends
+// in the order one sort of all of them gives, and is laid out once, later.
+TEST_F(WindowBarFrame, BurstInsertsInTheOrderOfOneSort)
+{
+    TServerWin* zed = frame.OpenServerWindow(ServerSettings("zed.example"));
+    TServerWin* abc = frame.OpenServerWindow(ServerSettings("Abc.example"));
+    const std::vector<std::string> captions{"kilo", "Alpha", "bravo", "alpha", "#ops", "#Ops", "zulu", "Mike", "#a",
+                                            "echo", "ECHO", "x", "#zz", "delta", "Delta", "golf"};
+    const WindowBarKind kinds[] = {WindowBarKind::Query, WindowBarKind::Channel, WindowBarKind::DCCTransfers};
+    for (const int tabBarSort : {0, 1, 2}) {
+        Preferences.SetTabBarSort(static_cast<std::uint8_t>(tabBarSort));
+        frame.SortWindowButtons();
+        std::vector<std::unique_ptr<RecordingConversation>> burst;
+        // In the order they arrived: the server windows' first.
+        std::vector<const MySpeedButton*> arrived{zed->WindowButton(), abc->WindowButton()};
+        for (std::size_t i = 0; i < captions.size() * 3; ++i) {
+            const WindowBarKind kind = kinds[i % 3];
+            TServerWin* server = kind == WindowBarKind::DCCTransfers ? nullptr : (i / 2) % 2 ? zed : abc;
+            burst.push_back(std::make_unique<RecordingConversation>(server, kind, captions[i % captions.size()]));
+            arrived.push_back(frame.AddWindowButton(captions[i % captions.size()], burst.back().get(), kind, nullptr));
+        }
+        // Nothing placed yet; everything placed in one pass.
+        for (std::size_t i = 2; i < arrived.size(); ++i)
+            EXPECT_TRUE(arrived[i]->isHidden());
+        LaidOut();
+
+        std::vector<WindowBarKey> keys;
+        for (const MySpeedButton* button : arrived) {
+            const TIRCSession* session = TMainWin::SessionOfWindow(button->Window());
+            keys.push_back({button->Caption(), button->Kind(),
+                            session ? std::optional<std::string>(session->ServerHost) : std::nullopt});
+        }
+        std::vector<const MySpeedButton*> expected;
+        for (std::size_t i : WindowBarOrder(keys, tabBarSort))
+            expected.push_back(arrived[i]);
+        const std::vector<MySpeedButton*> onBar = frame.TaskBar()->Buttons();
+        EXPECT_EQ(std::vector<const MySpeedButton*>(onBar.begin(), onBar.end()), expected) << "TabBarSort " << tabBarSort;
+        int x = -1;
+        for (const MySpeedButton* button : onBar) {
+            EXPECT_FALSE(button->isHidden());
+            EXPECT_GT(button->x(), x);
+            x = button->x();
+        }
+        // The burst's windows go, and their buttons with them.
+        burst.clear();
+        EXPECT_EQ(frame.TaskBar()->Buttons().size(), 2u);
     }
 }
 
