@@ -3,6 +3,7 @@
 #include "settings/StoredBinary.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -24,13 +25,16 @@ void RestoreFormPlacement(QWidget& form, std::string_view name)
     const auto bytes = ReadStoredBinary(FormKey(name), kPlacementValue);
     if (!bytes)
         return;
-    const QByteArray before = form.saveGeometry();
+    const QRect before = form.geometry();
+    const Qt::WindowStates state = form.windowState();
     if (!form.restoreGeometry(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()))))
         return;
     // A placement too small to use is not applied.
     const QSize minimum = form.minimumSizeHint();
-    if (minimum.isValid() && (form.width() < minimum.width() || form.height() < minimum.height()))
-        form.restoreGeometry(before);
+    if (minimum.isValid() && (form.width() < minimum.width() || form.height() < minimum.height())) {
+        form.setWindowState(state);
+        form.setGeometry(before);
+    }
 }
 
 void SaveFormPlacement(const QWidget& form, std::string_view name)

@@ -43,25 +43,25 @@ void TWindowBar::Remove(MySpeedButton* button)
 
 void TWindowBar::Forget(QObject* button)
 {
-    std::erase_if(buttons_, [button](const QPointer<MySpeedButton>& b) { return b.isNull() || b == button; });
+    std::erase_if(buttons_, [button](const MySpeedButton* b) { return static_cast<const QObject*>(b) == button; });
     if (buttons_.empty())
         hide();
     RequestLayout();
 }
 
-std::vector<MySpeedButton*> TWindowBar::Buttons() const
+const std::vector<MySpeedButton*>& TWindowBar::Buttons() const
 {
-    std::vector<MySpeedButton*> list;
-    list.reserve(buttons_.size());
-    for (const QPointer<MySpeedButton>& button : buttons_)
-        if (button)
-            list.push_back(button);
-    return list;
+    return buttons_;
 }
 
 void TWindowBar::SetOrder(const std::vector<MySpeedButton*>& buttons)
 {
-    buttons_.assign(buttons.begin(), buttons.end());
+    std::vector<MySpeedButton*> order;
+    for (MySpeedButton* button : buttons)
+        if (Contains(button))
+            order.push_back(button);
+    if (order.size() == buttons_.size())
+        buttons_ = std::move(order);
     RequestLayout();
 }
 

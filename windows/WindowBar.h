@@ -6,7 +6,6 @@
 #include "windows/MySpeedButton.h"
 
 #include <QButtonGroup>
-#include <QPointer>
 #include <QWidget>
 
 #include <cstddef>
@@ -25,8 +24,8 @@ public:
     // is ignored. The bar hides itself once empty.
     void Remove(MySpeedButton* button);
     // The buttons in bar order; buttons whose window has gone are not.
-    std::vector<MySpeedButton*> Buttons() const;
-    // The same buttons in a new order.
+    const std::vector<MySpeedButton*>& Buttons() const;
+    // The same buttons in a new order; anything else is ignored.
     void SetOrder(const std::vector<MySpeedButton*>& buttons);
     bool Contains(const MySpeedButton* button) const;
 
@@ -44,7 +43,8 @@ private:
     void Forget(QObject* button);
     void PlaceButtons();
 
-    std::vector<QPointer<MySpeedButton>> buttons_;
+    // Each leaves the list as it is destroyed.
+    std::vector<MySpeedButton*> buttons_;
     QButtonGroup group_;
     int buttonWidth_ = MySpeedButton::kDefaultWidth;
     bool layoutPending_ = false;

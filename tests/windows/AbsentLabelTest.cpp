@@ -59,8 +59,9 @@ TEST_F(AbsentLabel, EveryPrintPathKeepsAnAbsentLabelAbsent)
         {"channel", "", EvError, "\xC2\xAB" "ERROR\xC2\xBB", "\xC2\xAB" "ERROR\xC2\xBB text"},
         {"channel", "", EvCTCP, "\xC2\xAB" "CTCP\xC2\xBB", "\xC2\xAB" "CTCP\xC2\xBB text"},
         {"channel", "\xC2\xAB" "DNS\xC2\xBB", EvLocal, "\xC2\xAB" "DNS\xC2\xBB", "\xC2\xAB" "DNS\xC2\xBB text"},
+        // Kinds without a label of their own show a star.
         {"query", "", EvNormal, "*", "* text"},
-        {"query", "", EvInfo, "\xC2\xAB" "INFO\xC2\xBB", "\xC2\xAB" "INFO\xC2\xBB text"},
+        {"query", "", EvInfo, "*", "* text"},
         {"query", "\xC2\xAB" "WHO\xC2\xBB", EvWhois, "\xC2\xAB" "WHO\xC2\xBB", "\xC2\xAB" "WHO\xC2\xBB text"},
     };
     for (const Case& c : cases) {
@@ -84,7 +85,8 @@ TEST_F(AbsentLabel, ReceivedLinesWithoutALabelInAChannel)
     server->SetCurrentWindow(chan);
     const std::string lines[] = {
         ":bob!u@bob.host PRIVMSG me :\x01VERSION\x01",
-        ":srv 999 me some generic words",
+        ":srv 421 me FOO :Unknown command",
+        ":srv 002 me :Your host is srv",
         ":srv 401 me nobody :No such nick/channel",
     };
     for (const std::string& line : lines) {

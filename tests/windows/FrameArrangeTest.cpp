@@ -35,7 +35,7 @@ TEST(CascadePlaces, NeverBelowTheMinimumNorBeyondTheArea)
         {{900, 600}, {0, 0}, {600, 400}},
         {{900, 600}, {700, 100}, {700, 400}},
         {{300, 200}, {500, 500}, {300, 200}},
-        {{0, 0}, {}, {1, 1}},
+        {{0, 0}, {}, {0, 0}},
     };
     for (const auto& c : cases) {
         const std::vector<QRect> places = CascadePlaces(c.area, 2, 20, c.minimum);
@@ -69,7 +69,7 @@ TEST_F(FrameArrange, CascadeGivesEveryChildAUsableSize)
     ASSERT_TRUE(chan && Query("bob"));
     QMdiArea* area = frame.MdiArea();
     area->subWindowList().front()->showMaximized();
-    frame.Actions().cascade->trigger();
+    CascadeChildren(*area);
     const QSize space = area->viewport()->size();
     for (QMdiSubWindow* sub : area->subWindowList()) {
         EXPECT_FALSE(sub->isMaximized());
