@@ -1,7 +1,8 @@
 // Prints the time one 510-byte line without a link takes to scan, with the
 // exact pattern and with the two-step search, each with and without the
-// pattern's JIT code; then the save and load times of a 20,000-record
-// "Urls.ini", with distinct and with shared address endings.
+// pattern's JIT code; then the save and load times of "Urls.ini" after
+// 20,000 records were added (the catcher keeps the newest 5,000), with
+// distinct and with shared address endings.
 #include "lists/LinkScanner.h"
 #include "lists/URLCatcher.h"
 #include "settings/Prefs.h"
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr int kScans = 20000;
+// More than the catcher keeps: the file holds its newest kMaxRecords.
 constexpr int kRecords = 20000;
 constexpr std::size_t kLineLength = 510;
 
@@ -91,9 +93,9 @@ int main(int argc, char** argv)
         start = std::chrono::steady_clock::now();
         loaded.Load(file);
         const double loadMs = MillisecondsSince(start);
-        allLoaded = allLoaded && loaded.Count() == static_cast<std::size_t>(kRecords);
+        allLoaded = allLoaded && loaded.Count() == catcher.Count();
 
-        std::printf("Urls.ini of %d records (%ju bytes), addresses %s:\n", kRecords,
+        std::printf("Urls.ini of %zu records, %d added (%ju bytes), addresses %s:\n", catcher.Count(), kRecords,
                     static_cast<std::uintmax_t>(std::filesystem::file_size(file)),
                     sharedEnding ? "all ending in \"/index.html\"" : "with distinct endings");
         std::printf("  save: %.1f ms\n", saveMs);
