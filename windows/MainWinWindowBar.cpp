@@ -92,11 +92,10 @@ void TMainWin::SortWindowButtons()
 
 std::size_t TMainWin::SortedPlace(const MySpeedButton& button) const
 {
-    const std::vector<MySpeedButton*> buttons = taskBar_->Buttons();
-    const int tabBarSort = Preferences.GetTabBarSort();
-    if (tabBarSort != 1 && tabBarSort != 2)
+    const std::vector<MySpeedButton*>& buttons = taskBar_->Buttons();
+    const WindowBarCompare compare = WindowBarCompareFor(Preferences.GetTabBarSort());
+    if (!compare)
         return buttons.size();
-    const auto compare = tabBarSort == 1 ? CompareButtonsByServer : CompareButtonsByKind;
     const WindowBarKey key = KeyOf(button);
     // After its equals, as a stable sort of all of them places it.
     const auto place = std::upper_bound(buttons.begin(), buttons.end(), key, [&](const WindowBarKey& k, const MySpeedButton* b) {

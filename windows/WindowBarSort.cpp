@@ -40,13 +40,18 @@ int CompareButtonsByServer(const WindowBarKey& a, const WindowBarKey& b)
     return CompareButtonsByKind(a, b);
 }
 
+WindowBarCompare WindowBarCompareFor(int tabBarSort)
+{
+    return tabBarSort == 1 ? CompareButtonsByServer : tabBarSort == 2 ? CompareButtonsByKind : nullptr;
+}
+
 std::vector<std::size_t> WindowBarOrder(const std::vector<WindowBarKey>& keys, int tabBarSort)
 {
     std::vector<std::size_t> order(keys.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    if (tabBarSort != 1 && tabBarSort != 2)
+    const WindowBarCompare compare = WindowBarCompareFor(tabBarSort);
+    if (!compare)
         return order;
-    const auto compare = tabBarSort == 1 ? CompareButtonsByServer : CompareButtonsByKind;
     std::stable_sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return compare(keys[a], keys[b]) < 0; });
     return order;

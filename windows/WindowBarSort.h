@@ -24,6 +24,10 @@ int CompareButtonsByKind(const WindowBarKey& a, const WindowBarKey& b);
 // hosts, or a window without a connection, compare by kind.
 int CompareButtonsByServer(const WindowBarKey& a, const WindowBarKey& b);
 
+using WindowBarCompare = int (*)(const WindowBarKey&, const WindowBarKey&);
+// TabBarSort 1 by server, 2 by kind; anything else null, the order given.
+WindowBarCompare WindowBarCompareFor(int tabBarSort);
+
 // The positions of keys in bar order: TabBarSort 1 by server, 2 by kind,
 // anything else in the order given.
 std::vector<std::size_t> WindowBarOrder(const std::vector<WindowBarKey>& keys, int tabBarSort);
