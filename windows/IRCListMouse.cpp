@@ -128,6 +128,7 @@ void TIRCList::mousePressEvent(QMouseEvent* event)
         options_.Clear(kDoubleClicked);
         return;
     }
+    LayOutIfChanged();
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::LeftButton && !rows_.empty() && pos.x() >= 0 && pos.x() <= width() && pos.y() >= 0
         && pos.y() <= height()) {
@@ -146,9 +147,9 @@ void TIRCList::mousePressEvent(QMouseEvent* event)
 
 void TIRCList::mouseMoveEvent(QMouseEvent* event)
 {
+    LayOutIfChanged();
     const QPoint pos = event->position().toPoint();
     if (options_.IsSet(kSelecting)) {
-        LayOutIfChanged();
         int y = pos.y();
         if (y < 0) {
             if (scrollBar_->value() > scrollBar_->minimum()) {
