@@ -187,8 +187,8 @@ private:
     // Lines dropped with old rows since the last layout, which moves the
     // scroll position by them.
     int droppedLines_ = 0;
-    // Rows came while the view showed its last line: the next layout keeps
-    // it at the bottom.
+    // The view showed its last line when rows came or the user scrolled:
+    // the next layout puts the newest line at the bottom.
     bool followBottom_ = false;
     bool changed_ = true;
     RepaintPacer pacer_;
