@@ -1,12 +1,15 @@
 #include "session/ServerConnection.h"
 
 #include "session/socket/TcpSocket.h"
+#include "settings/LogBatch.h"
 
 #include <algorithm>
 #include <cstring>
 
 void ServerConnection::ReadLines()
 {
+    // The log lines of this pass are written together as it ends.
+    const LogBatch logBatch;
     const std::uint64_t generation = socketGeneration_;
     char* const data = RecvBuffer.data();
     int start = 0;

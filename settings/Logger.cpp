@@ -4,6 +4,7 @@
 #include "irc/NickDecoration.h"
 #include "platform/Paths.h"
 #include "settings/LocaleDates.h"
+#include "settings/LogBatch.h"
 #include "settings/Prefs.h"
 
 #include <cerrno>
@@ -38,6 +39,8 @@ Logger::Logger() : Logger(Preferences) {}
 Logger::~Logger()
 {
     Close();
+    if (enlisted_)
+        LogBatch::Withdraw(*this);
 }
 
 QDateTime Logger::Now() const
@@ -67,9 +70,41 @@ void Logger::WriteRaw(std::string_view text)
 {
     if (!IsOpen())
         return;
+    if (LogBatch::Active()) {
+        kept_ += text;
+        kept_ += "\r\n";
+        if (!enlisted_) {
+            LogBatch::Enlist(*this);
+            enlisted_ = true;
+        }
+        return;
+    }
     std::string line(text);
     line += "\r\n";
     WriteAll(fd_, line);
+}
+
+void Logger::Flush()
+{
+    if (enlisted_) {
+        LogBatch::Withdraw(*this);
+        enlisted_ = false;
+    }
+    if (IsOpen() && !kept_.empty())
+        WriteAll(fd_, kept_);
+    kept_.clear();
+}
+
+const std::string& Logger::StampText(const QDateTime& moment)
+{
+    // Midnight to the millisecond shows the date alone.
+    const qint64 second = moment.toSecsSinceEpoch();
+    if (!stampValid_ || second != stampSecond_ || moment.time() == QTime(0, 0)) {
+        stampText_ = DateTimeStampText(moment);
+        stampSecond_ = second;
+        stampValid_ = moment.time() != QTime(0, 0);
+    }
+    return stampText_;
 }
 
 void Logger::WriteLine(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind)
@@ -84,7 +119,7 @@ void Logger::WriteDecoratedLine(std::string_view decoratedNick, std::string_view
         return;
     std::string line;
     if (prefs_.GetLogTimestamp())
-        line = "[" + DateTimeStampText(Now()) + "] ";
+        line = "[" + StampText(Now()) + "] ";
     line += decoratedNick;
     line += ' ';
     line += prefs_.GetLogStripCodes() ? StripFormatting(text) : std::string(text);
@@ -96,6 +131,7 @@ void Logger::Close()
     if (!IsOpen())
         return;
     WriteRaw("Session closed at " + MomentText(Now()));
+    Flush();
     ::close(fd_);
     fd_ = -1;
     FileName.clear();

@@ -1,5 +1,6 @@
 // One conversation log file, opened for appending: a line at the start and
-// the end of each session and one line per message.
+// the end of each session and one line per message. Inside a LogBatch the
+// lines are kept and written together as the batch ends.
 #pragma once
 
 #include "irc/IrcEvent.h"
@@ -40,12 +41,21 @@ public:
     // A nick column that is already decorated.
     void WriteDecoratedLine(std::string_view decoratedNick, std::string_view text);
     void Close();
+    // Writes the lines kept for a batch.
+    void Flush();
 
 private:
     QDateTime Now() const;
+    // The time stamp of a line, formatted once a second.
+    const std::string& StampText(const QDateTime& moment);
 
     const TPrefs& prefs_;
     LogClock clock_;
     std::string FileName;
     int fd_ = -1;
+    std::string kept_;
+    bool enlisted_ = false;
+    qint64 stampSecond_ = 0;
+    bool stampValid_ = false;
+    std::string stampText_;
 };

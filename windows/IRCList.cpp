@@ -24,7 +24,11 @@ constexpr int kWheelNotch = 120;
 }  // namespace
 
 TIRCList::TIRCList(QWidget* parent, ServerLineSink* server, ColorSet* colours)
-    : QWidget(parent), server_(server), colours_(colours), scrollBar_(new QScrollBar(Qt::Vertical, this))
+    : QWidget(parent),
+      server_(server),
+      colours_(colours),
+      scrollBar_(new QScrollBar(Qt::Vertical, this)),
+      pacer_([this] { update(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -36,6 +40,7 @@ TIRCList::TIRCList(QWidget* parent, ServerLineSink* server, ColorSet* colours)
     scrollBar_->installEventFilter(this);
     scrollBar_->setGeometry(width() - scrollBar_->sizeHint().width(), 0, scrollBar_->sizeHint().width(), height());
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this] {
+        followBottom_ = scrollBar_->value() == scrollBar_->maximum();
         Refresh();
         FocusInput();
     });
@@ -50,26 +55,29 @@ void TIRCList::AddRow(std::optional<std::string_view> nick, std::string_view tex
 
 void TIRCList::AddDecoratedRow(std::string nick, std::string_view text, TIRCEvent kind, const QDateTime& time)
 {
-    auto row = std::make_unique<IRCListRow>(std::move(nick), time.time().toString(QStringLiteral("HH:mm:ss")).toStdString(),
-                                            std::string(text), kind, nextSerial_++);
-    const bool atBottom = scrollBar_->value() == scrollBar_->maximum();
-    entries_.push_back({row.get(), 0});
-    rows_.push_back(std::move(row));
+    const int second = time.time().msecsSinceStartOfDay() / 1000;
+    if (second != stampSecond_) {
+        stampSecond_ = second;
+        stamp_ = time.time().toString(QStringLiteral("HH:mm:ss")).toStdString();
+    }
+    rows_.push_back(std::make_unique<IRCListRow>(std::move(nick), stamp_, std::string(text), kind, nextSerial_++));
+    ++pendingRows_;
+    // Scrolled up, the same lines stay in view while they exist.
+    if (scrollBar_->value() == scrollBar_->maximum())
+        followBottom_ = true;
     const int dropped = RowCount() > kMaxRows ? DropOldestRow() : 0;
     ShiftSelection(dropped);
-
-    int position = LineEntryCount();
-    if (!atBottom) {
-        // Scrolled up: the same lines stay in view while they exist.
-        const int old = scrollBar_->value();
-        position = old == 0 ? 0 : std::max(old - dropped, 1);
-    }
-    SetScroll(LineEntryCount(), position);
+    droppedLines_ += dropped;
     Refresh();
 }
 
 int TIRCList::DropOldestRow()
 {
+    if (pendingRows_ == rows_.size()) {
+        rows_.pop_front();
+        --pendingRows_;
+        return 0;
+    }
     const IRCListRow* oldest = rows_.front().get();
     int dropped = 0;
     while (!entries_.empty() && entries_.front().row == oldest) {
@@ -92,14 +100,18 @@ void TIRCList::Clear()
 {
     rows_.clear();
     entries_.clear();
+    pendingRows_ = 0;
+    droppedLines_ = 0;
+    followBottom_ = false;
     visibleLines_.clear();
     bottomLine_ = -1;
     SetScroll(0, 0);
-    update();
+    Refresh();
 }
 
 const IRCListRow* TIRCList::GetRow(int i) const
 {
+    LayOutIfChanged();
     return i >= 0 && i < RowCount() ? rows_[static_cast<std::size_t>(i)].get() : nullptr;
 }
 
@@ -149,6 +161,11 @@ void TIRCList::SetLinkOpener(LinkOpener* opener)
     linkOpener_ = opener;
 }
 
+void TIRCList::SetPaceTimer(std::unique_ptr<PaceTimer> timer)
+{
+    pacer_.SetTimer(std::move(timer));
+}
+
 const TextMeasurer& TIRCList::Measurer() const
 {
     if (customMeasurer_)
@@ -166,6 +183,7 @@ DrawBase TIRCList::BaseFor(const IRCListRow& row) const
 
 void TIRCList::WheelScroll(int delta, bool ctrl)
 {
+    LayOutIfChanged();
     wheelAccumulator_ -= delta;
     if (std::abs(wheelAccumulator_) < kWheelNotch)
         return;
@@ -188,6 +206,7 @@ void TIRCList::SetScrollPosition(int position)
 {
     const QSignalBlocker blocker(scrollBar_);
     scrollBar_->setValue(position);
+    followBottom_ = scrollBar_->value() == scrollBar_->maximum();
 }
 
 void TIRCList::FocusInput()
@@ -196,18 +215,18 @@ void TIRCList::FocusInput()
         input_->setFocus();
 }
 
-// Lays out at once; the pixels follow with the next paint.
 void TIRCList::Refresh()
 {
+    changed_ = true;
     if (isVisible())
-        Layout();
-    update();
+        pacer_.Request();
 }
 
 void TIRCList::resizeEvent(QResizeEvent* event)
 {
     const int barWidth = scrollBar_->sizeHint().width();
     scrollBar_->setGeometry(width() - barWidth, 0, barWidth, height());
+    changed_ = true;
     QWidget::resizeEvent(event);
 }
 
@@ -217,6 +236,7 @@ void TIRCList::changeEvent(QEvent* event)
         fontMeasurer_.reset();
         ++measurerGeneration_;
         wrapWidth_ = kWrapAgain;
+        changed_ = true;
     }
     QWidget::changeEvent(event);
 }

@@ -1,12 +1,14 @@
 // The scrolling message view of every conversation window: the last 1000
-// rows, each wrapped to the text area when first drawn, painted bottom-up
-// with their formatting codes; links, selection, copying and saving.
+// rows, painted bottom-up with their formatting codes; links, selection,
+// copying and saving. A row is stored at once; layout waits for the next
+// paint or the next question about it, and paints are paced.
 #pragma once
 
 #include "irc/IrcEvent.h"
 #include "platform/FlagSet.h"
 #include "windows/IRCListRow.h"
 #include "windows/LinePainter.h"
+#include "windows/RepaintPacer.h"
 #include "windows/RunSink.h"
 #include "windows/TextMeasurer.h"
 
@@ -59,7 +61,7 @@ public:
     // A row whose nick is decorated already, stamped with the given time.
     void AddDecoratedRow(std::string nick, std::string_view text, TIRCEvent kind, const QDateTime& time);
     void Clear();
-    // Row i, oldest first; null past the end.
+    // Row i, oldest first, laid out; null past the end.
     const IRCListRow* GetRow(int i) const;
     int RowCount() const { return static_cast<int>(rows_.size()); }
 
@@ -77,16 +79,17 @@ public:
     // A wheel turn of delta (120 a notch); Ctrl scrolls by pages.
     void WheelScroll(int delta, bool ctrl);
 
-    // Hit tests against the last layout.
+    // Hit tests against the layout. Each question below lays out first
+    // what is waiting.
     int GetRowAt(int y, bool forLinks) const;
     int GetColumnAt(int line, int x, bool forLinks) const;
     // The line index: every wrapped line, oldest first.
-    int LineEntryCount() const { return static_cast<int>(entries_.size()); }
-    RowPtr LineEntry(int i) const { return entries_[static_cast<std::size_t>(i)]; }
-    QScrollBar* ScrollBar() const { return scrollBar_; }
-    int LineHeight() const { return lineHeight_; }
-    int TimestampWidth() const { return timestampWidth_; }
-    int NickWidth() const { return nickWidth_; }
+    int LineEntryCount() const;
+    RowPtr LineEntry(int i) const;
+    QScrollBar* ScrollBar() const;
+    int LineHeight() const;
+    int TimestampWidth() const;
+    int NickWidth() const;
 
     void CopyToClipboard();
     // Asks for a file, then appends every row in the log format.
@@ -102,6 +105,8 @@ public:
     void SetClock(ViewClock clock);
     // Null is the desktop opener.
     void SetLinkOpener(LinkOpener* opener);
+    // The timer that paces repaints; null is a QTimer.
+    void SetPaceTimer(std::unique_ptr<PaceTimer> timer);
 
 signals:
     void OnClick();
@@ -140,11 +145,14 @@ private:
 
     // Layout: everything painting does except drawing.
     void Layout();
-    void Rewrap(int width, int& current, int& bottom);
-    void WrapEntry(int& bottom, int& current, int width);
-    int NickColumnWidth(int current) const;
+    // Lays out when something changed since the last layout.
+    void LayOutIfChanged() const;
+    int BottomRowIndex() const;
+    void WrapRows(std::size_t first, int width);
+    int NickColumnWidth(int bottomRow) const;
     int RowIndex(const IRCListRow* row) const;
     int DropOldestRow();
+    // Marks the layout stale and asks for a paced repaint.
     void Refresh();
     void SetScroll(int maximum, int position);
     void SetScrollPosition(int position);
@@ -172,7 +180,18 @@ private:
     QPointer<QMenu> popupMenu_;
     QScrollBar* scrollBar_;
     std::deque<std::unique_ptr<IRCListRow>> rows_;
+    // The lines of every row but the newest pendingRows_, which wait for
+    // the next layout.
     std::deque<RowPtr> entries_;
+    std::size_t pendingRows_ = 0;
+    // Lines dropped with old rows since the last layout, which moves the
+    // scroll position by them.
+    int droppedLines_ = 0;
+    // The view showed its last line when rows came or the user scrolled:
+    // the next layout puts the newest line at the bottom.
+    bool followBottom_ = false;
+    bool changed_ = true;
+    RepaintPacer pacer_;
     std::uint64_t nextSerial_ = 0;
     FlagSet options_{kShowNick | kShowTimestamp | kAdaptToNick};
 
@@ -181,6 +200,8 @@ private:
     // Changes with the measurer; rows keep their nick widths for one.
     std::uint32_t measurerGeneration_ = 1;
     ViewClock clock_;
+    int stampSecond_ = -1;
+    std::string stamp_;
     LinkOpener* linkOpener_ = nullptr;
 
     // From the last layout.

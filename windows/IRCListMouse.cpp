@@ -21,6 +21,7 @@ constexpr int kPastTheEnd = 1000000;
 
 int TIRCList::GetRowAt(int y, bool forLinks) const
 {
+    LayOutIfChanged();
     int line = bottomLine_;
     int lineBottom = height() - lineHeight_;
     while (line >= 0 && lineBottom > y) {
@@ -49,15 +50,18 @@ int TIRCList::GetColumnAt(int line, int x, bool forLinks) const
     int covered = 0;
     int column = -1;
     ForEachRun(row.Line(static_cast<std::size_t>(entry.line)), state, base, [&](std::string_view run, std::size_t offset) {
-        const int runWidth = measurer.Width(DecodeRowPiece(run, row.IsUtf8()), state.Style());
+        const int runWidth = PieceWidth(run, row.IsUtf8(), state.Style(), measurer);
         if (covered + runWidth < dx) {
             covered += runWidth;
             return true;
         }
+        // The first character whose right edge reaches dx, or the last.
         std::size_t i = 0;
+        int prefix = covered;
         while (true) {
-            const std::size_t next = NextCharStart(run, i, row.IsUtf8());
-            if (next >= run.size() || covered + measurer.Width(DecodeRowPiece(run.substr(0, next), row.IsUtf8()), state.Style()) >= dx)
+            std::size_t next = i;
+            prefix += measurer.Advance(CharAt(run, next, row.IsUtf8()), state.Style());
+            if (next >= run.size() || prefix >= dx)
                 break;
             i = next;
         }
@@ -124,6 +128,7 @@ void TIRCList::mousePressEvent(QMouseEvent* event)
         options_.Clear(kDoubleClicked);
         return;
     }
+    LayOutIfChanged();
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::LeftButton && !rows_.empty() && pos.x() >= 0 && pos.x() <= width() && pos.y() >= 0
         && pos.y() <= height()) {
@@ -142,6 +147,7 @@ void TIRCList::mousePressEvent(QMouseEvent* event)
 
 void TIRCList::mouseMoveEvent(QMouseEvent* event)
 {
+    LayOutIfChanged();
     const QPoint pos = event->position().toPoint();
     if (options_.IsSet(kSelecting)) {
         int y = pos.y();

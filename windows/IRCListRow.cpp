@@ -17,21 +17,29 @@ IRCListRow::IRCListRow(std::string nick, std::string timestamp, std::string text
 void IRCListRow::Wrap(int width, const TextMeasurer& measurer, const DrawBase& base)
 {
     ClearLines();
-    const std::string stripped = StripFormatting(text_);
-    const std::vector<LinkSpan> links = FindLinks(stripped).links;
     lines_ = WrapRowText(text_, utf8_, width, measurer, base);
-    AttachLinks(links, stripped);
 }
 
 void IRCListRow::ClearLines()
 {
     lines_.clear();
     hotspots_.clear();
+    linksAttached_ = false;
+}
+
+const std::vector<Hotspot>& IRCListRow::Hotspots() const
+{
+    if (!linksAttached_ && !lines_.empty()) {
+        const std::string stripped = StripFormatting(text_);
+        AttachLinks(FindLinks(stripped).links, stripped);
+        linksAttached_ = true;
+    }
+    return hotspots_;
 }
 
 // A link is attached to the line it starts in, and again to each next line
 // it runs on into, there with a column of 0 or less.
-void IRCListRow::AttachLinks(const std::vector<LinkSpan>& links, std::string_view stripped)
+void IRCListRow::AttachLinks(const std::vector<LinkSpan>& links, std::string_view stripped) const
 {
     if (links.empty())
         return;
@@ -53,7 +61,7 @@ void IRCListRow::AttachLinks(const std::vector<LinkSpan>& links, std::string_vie
 
 const Hotspot* IRCListRow::HotspotAt(int line, int column) const
 {
-    for (const Hotspot& hotspot : hotspots_) {
+    for (const Hotspot& hotspot : Hotspots()) {
         if (hotspot.IsHit(line, column))
             return &hotspot;
     }

@@ -1,5 +1,6 @@
 // One printed line of a message view: decorated nick, timestamp, text with
-// its formatting codes, kind, and once drawn its wrapped lines and links.
+// its formatting codes, kind, and once laid out its wrapped lines; its links
+// are found when first asked for.
 #pragma once
 
 #include "irc/IrcEvent.h"
@@ -31,12 +32,12 @@ public:
     std::size_t LineCount() const { return lines_.size(); }
     std::string_view Line(std::size_t k) const { return std::string_view(text_).substr(lines_[k].start, lines_[k].length); }
 
-    // Finds the links, breaks the text into lines and attaches the links.
+    // Breaks the text into lines; the links follow the new lines.
     void Wrap(int width, const TextMeasurer& measurer, const DrawBase& base);
     void ClearLines();
 
-    // In creation order.
-    const std::vector<Hotspot>& Hotspots() const { return hotspots_; }
+    // In creation order, each attached to its lines.
+    const std::vector<Hotspot>& Hotspots() const;
     // The first hotspot hit at (line, column), or none.
     const Hotspot* HotspotAt(int line, int column) const;
 
@@ -47,7 +48,7 @@ public:
     int NickWidth(const TextMeasurer& measurer, std::uint32_t generation) const;
 
 private:
-    void AttachLinks(const std::vector<LinkSpan>& links, std::string_view stripped);
+    void AttachLinks(const std::vector<LinkSpan>& links, std::string_view stripped) const;
 
     std::string nick_;
     std::string timestamp_;
@@ -56,7 +57,8 @@ private:
     bool utf8_;
     std::uint64_t serial_;
     std::vector<LineSpan> lines_;
-    std::vector<Hotspot> hotspots_;
+    mutable std::vector<Hotspot> hotspots_;
+    mutable bool linksAttached_ = false;
     mutable std::uint32_t nickWidthGeneration_ = 0;
     mutable int nickWidth_ = 0;
 };

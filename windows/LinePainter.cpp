@@ -25,7 +25,7 @@ void DrawPiece(const LineCanvas& canvas, std::string_view piece, bool utf8, cons
                int top)
 {
     const QString text = DecodeRowPiece(piece, utf8);
-    const int width = canvas.measurer.Width(text, state.Style());
+    const int width = PieceWidth(piece, utf8, state.Style(), canvas.measurer);
     if (selected) {
         canvas.sink.FillRect(QRect(x, top, width, canvas.lineHeight).intersected(canvas.clip), canvas.highlight);
         canvas.sink.DrawRun(x, top, canvas.clip, text, state.Style(), canvas.highlightText);

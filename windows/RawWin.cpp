@@ -11,9 +11,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 
-TRawWin::TRawWin(QWidget* parent) : QWidget(parent, Qt::Window), display_(new QPlainTextEdit(this))
+TRawWin::TRawWin(QWidget* parent)
+    : QWidget(parent, Qt::Window), display_(new QPlainTextEdit(this)), pacer_([this] { SyncDisplay(); })
 {
     setWindowTitle(QStringLiteral("Raw server messages"));
     resize(640, 400);
@@ -46,16 +48,72 @@ void TRawWin::AddLine(std::string_view line)
     lines_.emplace_back(line);
     if (lines_.size() > kMaxLines)
         lines_.pop_front();
-    // A lone CR would start a second block of the display.
+    unshown_ = std::min(unshown_ + 1, kMaxLines);
+    if (isVisible())
+        pacer_.Request();
+}
+
+QString TRawWin::ShownText(std::string_view line)
+{
     QString shown = DecodeForDisplay(line);
-    shown.replace(QLatin1Char('\r'), QChar(0x240D));
-    display_->appendPlainText(shown);
+    for (QChar& c : shown) {
+        switch (c.unicode()) {
+        case u'\r':
+            c = QChar(0x240D);
+            break;
+        case u'\n':
+            c = QChar(0x240A);
+            break;
+        case 0x2028:  // line separator
+        case 0x2029:  // paragraph separator
+            c = QChar(0x2424);
+            break;
+        case 0xFDD0:  // the document's frame marks
+        case 0xFDD1:
+            c = QChar(QChar::ReplacementCharacter);
+            break;
+        default:
+            break;
+        }
+    }
+    return shown;
+}
+
+// Appends the lines the display lacks, or builds it anew when it lacks them all.
+void TRawWin::SyncDisplay() const
+{
+    if (unshown_ == 0)
+        return;
+    const std::size_t first = lines_.size() - std::min(unshown_, lines_.size());
+    QString text;
+    for (std::size_t i = first; i < lines_.size(); ++i) {
+        if (i > first)
+            text += QLatin1Char('\n');
+        text += ShownText(lines_[i]);
+    }
+    if (first == 0)
+        display_->setPlainText(text);
+    else
+        display_->appendPlainText(text);
+    unshown_ = 0;
     display_->verticalScrollBar()->setValue(display_->verticalScrollBar()->maximum());
+}
+
+QPlainTextEdit* TRawWin::Display() const
+{
+    SyncDisplay();
+    return display_;
+}
+
+void TRawWin::SetPaceTimer(std::unique_ptr<PaceTimer> timer)
+{
+    pacer_.SetTimer(std::move(timer));
 }
 
 void TRawWin::Button1Click()
 {
     lines_.clear();
+    unshown_ = 0;
     display_->clear();
 }
 
@@ -78,6 +136,12 @@ bool TRawWin::SaveLines(const std::filesystem::path& file) const
     for (const std::string& line : lines_)
         out << line << "\r\n";
     return static_cast<bool>(out);
+}
+
+void TRawWin::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    SyncDisplay();
 }
 
 void TRawWin::hideEvent(QHideEvent* event)

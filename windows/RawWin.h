@@ -1,12 +1,17 @@
 // "Raw server messages": the last 500 lines received from every server,
-// as they arrived. Closing it only hides it.
+// as they arrived. Closing it only hides it. The lines are kept as bytes;
+// the display is built from them when the window is shown and then follows
+// them with paced appends.
 #pragma once
+
+#include "windows/RepaintPacer.h"
 
 #include <QWidget>
 
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,12 +37,25 @@ public:
     bool SaveLines(const std::filesystem::path& file) const;
 
     const std::deque<std::string>& Lines() const { return lines_; }
-    QPlainTextEdit* Display() const { return display_; }
+    // The display, brought up to date with the kept lines.
+    QPlainTextEdit* Display() const;
+    // The timer that paces appends while shown; null is a QTimer.
+    void SetPaceTimer(std::unique_ptr<PaceTimer> timer);
+
+    // A line as the display shows it: one block, every character that
+    // would end a line or start a block replaced by a visible sign.
+    static QString ShownText(std::string_view line);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void SyncDisplay() const;
+
     QPlainTextEdit* display_;
     std::deque<std::string> lines_;
+    // The newest kept lines that the display lacks.
+    mutable std::size_t unshown_ = 0;
+    RepaintPacer pacer_;
 };

@@ -3,6 +3,8 @@
 // piece is decoded the way its row is.
 #pragma once
 
+#include "windows/TextMeasurer.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -21,3 +23,10 @@ std::size_t NextCharStart(std::string_view text, std::size_t i, bool utf8);
 
 // The start of the last character that begins before end.
 std::size_t LastCharStart(std::string_view text, std::size_t end, bool utf8);
+
+// The code point at i and the position after it. A byte that does not
+// start a valid sequence of a UTF-8 row counts as U+FFFD.
+char32_t CharAt(std::string_view text, std::size_t& i, bool utf8);
+
+// The piece's width as the sum of its characters' advances.
+int PieceWidth(std::string_view piece, bool utf8, TextStyle style, const TextMeasurer& measurer);

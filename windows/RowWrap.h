@@ -17,7 +17,7 @@ struct LineSpan {
 };
 
 // Wraps the raw text (codes included) to width. Runs are measured in the
-// state their codes give; a line is cut at its last fitting blank, else
+// state their codes give, as sums of character advances; a line is cut at its last fitting blank, else
 // after the first character that does not fit, so a line may reach one
 // character past the width and always holds at least one byte. The
 // accumulated width carries over from line to line. Empty text gives no

@@ -1,20 +1,6 @@
 #include "windows/TextMeasurer.h"
 
-namespace {
-
-constexpr int kStyleCount = 8;
-
-int StyleIndex(TextStyle style)
-{
-    return (style.bold ? 1 : 0) | (style.italic ? 2 : 0) | (style.underline ? 4 : 0);
-}
-
-TextStyle StyleOfIndex(int index)
-{
-    return {(index & 1) != 0, (index & 2) != 0, (index & 4) != 0};
-}
-
-}  // namespace
+#include "windows/CharAdvances.h"
 
 QFont StyledFont(const QFont& base, TextStyle style)
 {
@@ -25,10 +11,15 @@ QFont StyledFont(const QFont& base, TextStyle style)
     return font;
 }
 
-FontMeasurer::FontMeasurer(const QFont& font)
+int TextMeasurer::Advance(char32_t c, TextStyle style) const
 {
-    metrics_.reserve(kStyleCount);
-    for (int i = 0; i < kStyleCount; ++i)
+    return Width(QString::fromUcs4(&c, 1), style);
+}
+
+FontMeasurer::FontMeasurer(const QFont& font) : advances_(CharAdvances::ForFont(font))
+{
+    metrics_.reserve(CharAdvances::kStyleCount);
+    for (int i = 0; i < CharAdvances::kStyleCount; ++i)
         metrics_.emplace_back(StyledFont(font, StyleOfIndex(i)));
 }
 
@@ -40,4 +31,9 @@ int FontMeasurer::Width(const QString& text, TextStyle style) const
 int FontMeasurer::Height() const
 {
     return metrics_.front().height();
+}
+
+int FontMeasurer::Advance(char32_t c, TextStyle style) const
+{
+    return advances_->Advance(c, style);
 }

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct TextStyle {
@@ -25,7 +26,12 @@ public:
     virtual int Width(const QString& text, TextStyle style) const = 0;
     // The height of a line of text.
     virtual int Height() const = 0;
+    // One character's width, so that runs are measured as sums of these;
+    // by default the character measured alone with Width.
+    virtual int Advance(char32_t c, TextStyle style) const;
 };
+
+class CharAdvances;
 
 class FontMeasurer : public TextMeasurer {
 public:
@@ -33,7 +39,9 @@ public:
 
     int Width(const QString& text, TextStyle style) const override;
     int Height() const override;
+    int Advance(char32_t c, TextStyle style) const override;
 
 private:
     std::vector<QFontMetrics> metrics_;  // indexed by StyleIndex
+    std::shared_ptr<CharAdvances> advances_;
 };

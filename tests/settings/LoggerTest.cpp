@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "settings/LocaleDates.h"
+#include "settings/LogBatch.h"
 #include "settings/Logger.h"
 #include "settings/Prefs.h"
 #include "tests/support/TempHome.h"
@@ -7,6 +9,9 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -151,4 +156,81 @@ TEST_F(Logs, OpenUsesTheLogsFolder)
     logger.Open("irc.example.org", "#a/b");
     EXPECT_EQ(logger.GetFileName(), (DataFolder() / "Logs" / "irc.example.org_#a_b.txt").string());
     EXPECT_TRUE(logger.IsOpen());
+}
+
+// Lines written inside a batch reach the file as the batch ends, the same
+// bytes as lines written one at a time.
+TEST_F(Logs, ABatchWritesTheSameFileAsLineByLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<QDateTime> moments;  // a line at each
+    };
+    const QDateTime midnight(QDate(2009, 3, 6), QTime(0, 0));
+    const Case cases[] = {
+        {"one line", {kMoment}},
+        {"many lines", std::vector<QDateTime>(200, kMoment)},
+        {"lines at a second's boundary", {kMoment.addMSecs(998), kMoment.addMSecs(999), kMoment.addMSecs(1000)}},
+        {"midnight to the millisecond, then a millisecond after", {midnight, midnight.addMSecs(1), midnight}},
+    };
+    prefs.SetLogTimestamp(true);
+    for (const Case& c : cases) {
+        const auto write = [&](const std::string& file, bool batched) {
+            Logger log(prefs, [this] { return now; });
+            now = kMoment;
+            log.OpenPath(file);
+            const std::string started = Content(file);
+            {
+                std::optional<LogBatch> batch;
+                if (batched)
+                    batch.emplace();
+                int i = 0;
+                for (const QDateTime& moment : c.moments) {
+                    now = moment;
+                    log.WriteLine("bob", "line " + std::to_string(i++), EvMessage);
+                }
+                if (batched)
+                    EXPECT_EQ(Content(file), started) << c.what << ": kept until the batch ends";
+            }
+            now = kMoment;
+            log.Close();
+            return Content(file);
+        };
+        std::string expected = std::string("\r\n") + kStart;
+        for (std::size_t i = 0; i < c.moments.size(); ++i)
+            expected += "[" + DateTimeStampText(c.moments[i]) + "] <bob> line " + std::to_string(i) + "\r\n";
+        expected += kClose;
+        EXPECT_EQ(write(Path(std::string("single ") + c.what), false), expected) << c.what;
+        EXPECT_EQ(write(Path(std::string("batched ") + c.what), true), expected) << c.what;
+    }
+}
+
+TEST_F(Logs, WhatABatchKeptIsWrittenAtCloseAndByTheOutermostBatch)
+{
+    const std::string file = Path("log.txt");
+    const std::string other = Path("other.txt");
+    prefs.SetLogTimestamp(false);
+    {
+        LogBatch outer;
+        logger.OpenPath(file);
+        logger.WriteLine("bob", "hi", EvMessage);
+        EXPECT_EQ(Content(file), "");
+        logger.Close();
+        EXPECT_EQ(Content(file), std::string("\r\n") + kStart + "<bob> hi\r\n" + kClose) << "complete after close";
+        {
+            Logger gone(prefs, [this] { return now; });
+            gone.OpenPath(other);
+            gone.WriteLine("bob", "one", EvMessage);
+            {
+                LogBatch inner;
+                gone.WriteLine("bob", "two", EvMessage);
+            }
+            EXPECT_EQ(Content(other), "") << "an inner batch leaves the writing to the outer one";
+        }
+        EXPECT_EQ(Content(other), std::string("\r\n") + kStart + "<bob> one\r\n<bob> two\r\n" + kClose)
+            << "a logger destroyed in a batch writes what it kept";
+        logger.OpenPath(file);
+        logger.WriteLine("bob", "again", EvMessage);
+    }
+    EXPECT_EQ(Content(file), std::string("\r\n") + kStart + "<bob> hi\r\n" + kClose + "\r\n" + kStart + "<bob> again\r\n");
 }

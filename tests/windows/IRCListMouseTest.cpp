@@ -72,6 +72,20 @@ TEST_F(ViewMouse, DragWithinOneLineCopiesWhatIsHighlighted)
     EXPECT_EQ(Clipboard(), QStringLiteral("cond ")) << "backwards gives the same";
 }
 
+// The first row is laid out by a paint, the second comes during the drag and
+// is laid out when the mouse moves: the selection's lines stay on their rows.
+TEST_F(ViewMouse, ASelectionOverRowsLaidOutAtDifferentTimes)
+{
+    view->AddRow("alice", "first row", EvMessage);
+    RecordingSink sink;
+    view->Paint(sink);
+    Press(view.get(), AtColumn(3, LineY(0)));
+    view->AddRow("bob", std::string(47, 'a') + "b" + std::string(10, 'c'), EvMessage);
+    MoveWithButton(view.get(), AtColumn(3, LineY(0)));
+    Release(view.get(), AtColumn(3, LineY(0)));
+    EXPECT_EQ(Clipboard(), QString::fromStdString("rst row\r\n" + std::string(47, 'a') + "bcc"));
+}
+
 TEST_F(ViewMouse, DragOverTheLinesOfOneRowJoinsThemWithoutABreak)
 {
     view->AddRow("bob", std::string(47, 'a') + "b" + std::string(10, 'c'), EvMessage);

@@ -2,7 +2,11 @@
 #include "windows/RowBytes.h"
 #include "windows/RowWrap.h"
 
+#include "irc/FormattingCodes.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -68,4 +72,112 @@ TEST(RowWrap, ACodeCarriedToTheNextLineIsAppliedOnce)
 {
     EXPECT_EQ(Wrap("aaaa bbbb\x02" "cccccccccc", 10),
               (std::vector<std::string>{"aaaa b", "bbb\x02" "ccccccccc", "c"}));
+}
+
+namespace {
+
+// The wrapping as it was first written: every prefix decoded and measured as
+// a whole, the cut found by bisection. Kept as the reference for the sums of
+// advances that replaced it.
+std::size_t BisectedBytesToRemove(const std::string& collected, bool utf8, int x, int width, TextStyle style,
+                                  const TextMeasurer& measurer)
+{
+    const std::string_view text(collected);
+    const auto fits = [&](std::size_t length) {
+        return measurer.Width(DecodeRowPiece(text.substr(0, length), utf8), style) + x <= width;
+    };
+    const auto lastFitting = [&](const std::vector<std::size_t>& candidates) {
+        std::size_t low = 0;
+        std::size_t high = candidates.size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if (fits(candidates[middle]))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return static_cast<int>(low) - 1;
+    };
+    if (fits(text.size()))
+        return 0;
+    std::vector<std::size_t> blanks;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ')
+            blanks.push_back(i);
+    }
+    std::size_t limit = text.size();
+    if (!blanks.empty()) {
+        const int blank = lastFitting(blanks);
+        if (blank >= 0)
+            return text.size() - blanks[static_cast<std::size_t>(blank)];
+        limit = blanks.front();
+    }
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < limit; ++i) {
+        if (IsCharStart(text, i, utf8))
+            starts.push_back(i);
+    }
+    const int kept = lastFitting(starts);
+    return text.size() - (kept >= 0 ? starts[static_cast<std::size_t>(kept)] : 0);
+}
+
+std::vector<LineSpan> BisectedWrap(std::string_view text, bool utf8, int width, const TextMeasurer& measurer,
+                                   const DrawBase& base)
+{
+    std::vector<LineSpan> lines;
+    DrawState lineState = ResetState(base);
+    int x = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        DrawState state = lineState;
+        std::size_t pos = start;
+        std::string collected;
+        do {
+            while (pos < text.size() && !IsTextByte(text[pos]))
+                pos = ApplyCode(state, base, text, pos);
+            const std::size_t runStart = pos;
+            while (pos < text.size() && IsTextByte(text[pos]))
+                ++pos;
+            if (pos > runStart) {
+                const std::string_view run = text.substr(runStart, pos - runStart);
+                collected += run;
+                x += measurer.Width(DecodeRowPiece(run, utf8), state.Style());
+            }
+        } while (pos < text.size() && x <= width);
+        if (x < width)
+            break;
+        x -= measurer.Width(DecodeRowPiece(collected, utf8), state.Style());
+        const std::size_t removed = BisectedBytesToRemove(collected, utf8, x, width, state.Style(), measurer);
+        const std::size_t next = std::min(NextCharStart(text, pos - removed, utf8), text.size());
+        lines.push_back({start, next - start});
+        ApplyLineCodes(lineState, base, text.substr(start, next - start));
+        start = next;
+    }
+    if (start < text.size())
+        lines.push_back({start, text.size() - start});
+    return lines;
+}
+
+}  // namespace
+
+// Random rows of words, blanks, codes, two-byte characters and now and then
+// a byte that makes the row Windows-1252, at random widths and measures.
+TEST(RowWrap, SumsOfAdvancesCutWhereMeasuredPrefixesDid)
+{
+    const char* pieces[] = {"a", "bb", " ", "  ", "\x02", "\x1F", "\x16", "\x0F", "\x03" "4", "\x03" "12,3",
+                            "\xC3\xA9", "\xE2\x82\xAC", "www.example.org", "\xE9"};
+    const FixedMeasurer measurers[] = {FixedMeasurer(1, 2, 10), FixedMeasurer(6, 8, 12), FixedMeasurer(3, 3, 10)};
+    std::mt19937 random(20240102);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % std::size(pieces)];
+        const int width = static_cast<int>(random() % 90) - 5;
+        const FixedMeasurer& measurer = measurers[random() % std::size(measurers)];
+        const DrawBase base{0, random() % 4 == 0, false, 0xFFFFFF};
+        const bool utf8 = RowIsUtf8(text);
+        ASSERT_EQ(WrapRowText(text, utf8, width, measurer, base), BisectedWrap(text, utf8, width, measurer, base))
+            << "round " << round << " width " << width << ": " << text;
+    }
 }

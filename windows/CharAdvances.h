@@ -1,0 +1,36 @@
+// Character advances of one font, each measured once: ASCII from a table,
+// the rest from a map. One cache per font, shared by its measurers.
+#pragma once
+
+#include "windows/TextMeasurer.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class CharAdvances {
+public:
+    static constexpr int kStyleCount = 8;
+
+    // The cache for the font, made on first use.
+    static std::shared_ptr<CharAdvances> ForFont(const QFont& font);
+
+    explicit CharAdvances(const QFont& font);
+
+    int Advance(char32_t c, TextStyle style);
+
+private:
+    int Measure(char32_t c, int style) const;
+
+    std::vector<QFontMetrics> metrics_;  // indexed by style bits
+    std::array<std::array<int, 128>, kStyleCount> ascii_{};
+    std::array<std::unordered_map<char32_t, int>, kStyleCount> others_;
+};
+
+// Bold, italic and underline as bits 0, 1 and 2.
+int StyleIndex(TextStyle style);
+TextStyle StyleOfIndex(int index);

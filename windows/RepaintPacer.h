@@ -1,0 +1,45 @@
+// Paces repaints: the first request runs the action at once, the requests
+// that come within the interval after it run it once when it ends.
+#pragma once
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// A single-shot timer the pacer runs on; tests give their own.
+class PaceTimer {
+public:
+    virtual ~PaceTimer() = default;
+    virtual void Start(int ms, std::function<void()> onTimeout) = 0;
+    virtual bool IsActive() const = 0;
+};
+
+class QtPaceTimer : public PaceTimer {
+public:
+    QtPaceTimer();
+    void Start(int ms, std::function<void()> onTimeout) override;
+    bool IsActive() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+    std::function<void()> onTimeout_;
+};
+
+class RepaintPacer {
+public:
+    static constexpr int kIntervalMs = 16;
+
+    // A null timer is a QTimer.
+    explicit RepaintPacer(std::function<void()> action, std::unique_ptr<PaceTimer> timer = nullptr);
+
+    void Request();
+    void SetTimer(std::unique_ptr<PaceTimer> timer);
+
+private:
+    void Run();
+
+    std::function<void()> action_;
+    std::unique_ptr<PaceTimer> timer_;
+    bool pending_ = false;
+};
