@@ -35,8 +35,9 @@ public:
     // The modeless offer dialogs. fileName is the safe base name.
     virtual void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
                                std::string_view fileName, std::uint16_t port, std::uint32_t address) = 0;
+    // kind 0: a DCC chat, 1: a video chat.
     virtual void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
-                               std::uint32_t address) = 0;
+                               std::uint32_t address, int kind) = 0;
 };
 
 // Null removes it. An installed engine outlives its installation.

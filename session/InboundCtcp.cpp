@@ -244,7 +244,7 @@ int ServerConnection::HandleDccChatOffer(const HostMask& sender, std::string_vie
     case 1:
         if (DccEngine* engine = InstalledDccEngine()) {
             sink_.PlaySound(SoundDCCOffer);
-            engine->ShowChatOffer(*this, prefix, port, address);
+            engine->ShowChatOffer(*this, prefix, port, address, 0);
         }
         break;
     default:

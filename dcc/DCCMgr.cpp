@@ -1,0 +1,216 @@
+#include "dcc/DCCMgr.h"
+
+#include "dcc/DCCOfferDialogs.h"
+#include "dcc/DCCRowSink.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "session/ServerConnection.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TDCCMgr::TDCCMgr(DCCServices services) : services_(std::move(services))
+{
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(services_.refreshMs);
+    QObject::connect(&refresh_, &QTimer::timeout, [this] { FlushRefresh(); });
+}
+
+TDCCMgr::~TDCCMgr()
+{
+    Clear();
+}
+
+void TDCCMgr::Clear()
+{
+    refresh_.stop();
+    pending_.clear();
+    if (view_)
+        view_->RowsCleared();
+    // Deleting one may not reach the list through its destructor.
+    Transfers gone;
+    gone.swap(transfers_);
+    gone.clear();
+}
+
+bool TDCCMgr::Contains(const TDCCTransfer* transfer) const
+{
+    return std::any_of(transfers_.begin(), transfers_.end(),
+                       [transfer](const std::unique_ptr<TDCCTransfer>& each) { return each.get() == transfer; });
+}
+
+TDCCTransfer& TDCCMgr::Add(std::unique_ptr<TDCCTransfer> transfer)
+{
+    TDCCTransfer& added = *transfer;
+    transfers_.push_back(std::move(transfer));
+    if (view_)
+        view_->RowAdded(added);
+    return added;
+}
+
+void TDCCMgr::Remove(TDCCTransfer* transfer)
+{
+    const auto found = std::find_if(transfers_.begin(), transfers_.end(),
+                                    [transfer](const std::unique_ptr<TDCCTransfer>& each) { return each.get() == transfer; });
+    if (found == transfers_.end())
+        return;
+    if (view_)
+        view_->RowRemoved(*transfer);
+    pending_.erase(transfer);
+    std::unique_ptr<TDCCTransfer> owned = std::move(*found);
+    transfers_.erase(found);
+}
+
+void TDCCMgr::SetView(DCCRowSink* view)
+{
+    pending_.clear();
+    if (!view) {
+        view_ = nullptr;
+        return;
+    }
+    view_ = view;
+    view_->RowsCleared();
+    for (const std::unique_ptr<TDCCTransfer>& transfer : transfers_)
+        view_->RowAdded(*transfer);
+}
+
+TDCCTransfer* TDCCMgr::SendFile(ServerConnection& connection, std::string_view nick, const std::string& path)
+{
+    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session.ServerHost, std::string(nick), path));
+    if (!transfer.Offer()) {
+        connection.PrintToCurrent({}, "DCC send error: cannot setup the socket!", EvError);
+        return nullptr;
+    }
+    return &transfer;
+}
+
+void TDCCMgr::ReceiveFile(ServerConnection& connection, std::string_view nick, bool resume, std::uint16_t port,
+                          std::uint32_t address, std::uint64_t size, const std::string& path)
+{
+    (void)connection; (void)nick; (void)resume; (void)port; (void)address; (void)size; (void)path;
+}
+
+bool TDCCMgr::SetResumePosition(ServerConnection& connection, std::string_view nick, std::uint16_t port,
+                                std::uint64_t position)
+{
+    (void)connection; (void)nick; (void)port; (void)position;
+    return false;
+}
+
+void TDCCMgr::ConnectByPort(ServerConnection& connection, std::string_view nick, std::uint16_t port)
+{
+    (void)connection; (void)nick; (void)port;
+}
+
+TDCCTransfer* TDCCMgr::FindByPort(std::uint16_t port) const
+{
+    for (auto each = transfers_.rbegin(); each != transfers_.rend(); ++each)
+        if ((*each)->GetPort() == port)
+            return each->get();
+    return nullptr;
+}
+
+std::optional<std::uint64_t> TDCCMgr::FileSizeOf(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    const bool ok = fstat(fd, &info) == 0;
+    close(fd);
+    if (!ok)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void TDCCMgr::ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+                            std::string_view fileName, std::uint16_t port, std::uint32_t address)
+{
+    if (dialogs_)
+        dialogs_->ShowSendOffer(connection, sender, size, fileName, port, address);
+}
+
+void TDCCMgr::ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+                            std::uint32_t address, int kind)
+{
+    if (dialogs_)
+        dialogs_->ShowChatOffer(connection, sender, port, address, kind);
+}
+
+bool TDCCMgr::CanCancel(const TDCCTransfer& transfer)
+{
+    return !IsFinalState(transfer.GetState());
+}
+
+bool TDCCMgr::CanResend(const TDCCTransfer& transfer)
+{
+    return IsFinalState(transfer.GetState());
+}
+
+bool TDCCMgr::CanDelete(const TDCCTransfer& transfer)
+{
+    return IsFinalState(transfer.GetState());
+}
+
+void TDCCMgr::Cancel(TDCCTransfer& transfer)
+{
+    if (CanCancel(transfer))
+        transfer.Finish(true);
+}
+
+bool TDCCMgr::Resend(TDCCTransfer& transfer)
+{
+    return CanResend(transfer) && transfer.Offer();
+}
+
+void TDCCMgr::DeleteFile(TDCCTransfer& transfer)
+{
+    if (!CanDelete(transfer))
+        return;
+    unlink(transfer.GetFile().c_str());
+    Remove(&transfer);
+}
+
+void TDCCMgr::TidyUp()
+{
+    for (std::size_t i = transfers_.size(); i-- > 0;)
+        if (IsFinalState(transfers_[i]->GetState()))
+            Remove(transfers_[i].get());
+}
+
+ServerConnection* TDCCMgr::FindServer(std::string_view host) const
+{
+    return services_.findServer ? services_.findServer(host) : nullptr;
+}
+
+std::time_t TDCCMgr::Now() const
+{
+    return services_.clock ? services_.clock() : std::time(nullptr);
+}
+
+void TDCCMgr::RowChanged(TDCCTransfer& transfer, bool stateChanged)
+{
+    if (!view_)
+        return;
+    if (stateChanged) {
+        pending_.erase(&transfer);
+        view_->RowChanged(transfer);
+        return;
+    }
+    pending_.insert(&transfer);
+    if (!refresh_.isActive())
+        refresh_.start();
+}
+
+void TDCCMgr::FlushRefresh()
+{
+    std::unordered_set<TDCCTransfer*> due;
+    due.swap(pending_);
+    if (!view_)
+        return;
+    for (const std::unique_ptr<TDCCTransfer>& transfer : transfers_)
+        if (due.count(transfer.get()))
+            view_->RowChanged(*transfer);
+}
