@@ -205,7 +205,7 @@ void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, 
             if (chatOffer) {
                 malformed = HandleDccChatOffer(prefix, words.back(), *address, offerPort) != 0;
             } else if (videoChat) {
-                malformed = Lumiko::Instance().HandleDccChat(*this, words[1], nick, *address) != 0;
+                malformed = Lumiko::Instance().HandleDccChat(*this, words[1], prefix, *address) != 0;
             } else {
                 malformed = false;
                 HandleDccSendOffer(prefix, words, *address, offerPort);
