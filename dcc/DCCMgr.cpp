@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "session/ServerConnection.h"
+#include "session/SocketClosing.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -89,27 +90,57 @@ TDCCTransfer* TDCCMgr::SendFile(ServerConnection& connection, std::string_view n
 void TDCCMgr::ReceiveFile(ServerConnection& connection, std::string_view nick, bool resume, std::uint16_t port,
                           std::uint32_t address, std::uint64_t size, const std::string& path)
 {
-    (void)connection; (void)nick; (void)resume; (void)port; (void)address; (void)size; (void)path;
+    const std::string absolute = ResolveDataPath(path).string();
+    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session.ServerHost, std::string(nick), absolute));
+    if (!resume) {
+        transfer.Connect(address, port, size);
+        return;
+    }
+    const std::uint64_t position = FileSizeOf(absolute).value_or(0);
+    // Resuming from a file as long as the offer or longer would never end.
+    if (position >= size) {
+        transfer.Fail("the existing file is not smaller than the offered one");
+        return;
+    }
+    transfer.SetResuming(address, port, size, position);
+    connection.QueueLine("PRIVMSG " + std::string(nick) + " :\x01" "DCC RESUME file.ext " + std::to_string(port) + " "
+                         + std::to_string(position) + "\x01");
+}
+
+TDCCTransfer* TDCCMgr::FindTransfer(std::uint16_t port, const std::function<bool(const TDCCTransfer&)>& accepts) const
+{
+    for (auto each = transfers_.rbegin(); each != transfers_.rend(); ++each)
+        if ((*each)->GetPort() == port && accepts(**each))
+            return each->get();
+    return nullptr;
 }
 
 bool TDCCMgr::SetResumePosition(ServerConnection& connection, std::string_view nick, std::uint16_t port,
                                 std::uint64_t position)
 {
-    (void)connection; (void)nick; (void)port; (void)position;
-    return false;
+    TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
+        return each.IsSending() && each.GetState() == DCC_WAITING && EqualsNoCase(each.GetNick(), nick)
+               && EqualsNoCase(each.GetServer(), connection.Session.ServerHost) && position < each.GetSize();
+    });
+    if (!transfer)
+        return false;
+    transfer->SetResume(position);
+    return true;
 }
 
 void TDCCMgr::ConnectByPort(ServerConnection& connection, std::string_view nick, std::uint16_t port)
 {
-    (void)connection; (void)nick; (void)port;
+    TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
+        return !each.IsSending() && each.GetState() == DCC_RESUMING && each.HasSocket()
+               && EqualsNoCase(each.GetNick(), nick) && EqualsNoCase(each.GetServer(), connection.Session.ServerHost);
+    });
+    if (transfer)
+        transfer->ConnectStored();
 }
 
 TDCCTransfer* TDCCMgr::FindByPort(std::uint16_t port) const
 {
-    for (auto each = transfers_.rbegin(); each != transfers_.rend(); ++each)
-        if ((*each)->GetPort() == port)
-            return each->get();
-    return nullptr;
+    return FindTransfer(port, [](const TDCCTransfer&) { return true; });
 }
 
 std::optional<std::uint64_t> TDCCMgr::FileSizeOf(const std::string& path)
@@ -213,4 +244,14 @@ void TDCCMgr::FlushRefresh()
     for (const std::unique_ptr<TDCCTransfer>& transfer : transfers_)
         if (due.count(transfer.get()))
             view_->RowChanged(*transfer);
+}
+
+void TDCCMgr::Retire(std::unique_ptr<TcpSocket> socket, bool drain)
+{
+    if (!socket)
+        return;
+    if (drain)
+        DrainAndShutDown(*socket);
+    Silence(*socket);
+    retired_.Add(std::move(socket));
 }

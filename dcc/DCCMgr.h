@@ -4,6 +4,8 @@
 
 #include "dcc/DCCTransfer.h"
 #include "session/DccEngine.h"
+#include "session/Retired.h"
+#include "session/socket/TcpSocket.h"
 
 #include <QTimer>
 
@@ -95,11 +97,17 @@ public:
     std::time_t Now() const;
     // A state change reaches the view at once; progress at most every refreshMs.
     void RowChanged(TDCCTransfer& transfer, bool stateChanged);
+    // Silences the socket and frees it on the next pass of the event loop;
+    // drained first, what was written still reaches the peer.
+    void Retire(std::unique_ptr<TcpSocket> socket, bool drain = false);
 
 private:
     void FlushRefresh();
+    // Newest to oldest: the first transfer on the port that the test accepts.
+    TDCCTransfer* FindTransfer(std::uint16_t port, const std::function<bool(const TDCCTransfer&)>& accepts) const;
 
     DCCServices services_;
+    Retired<TcpSocket> retired_;  // outlives the transfers
     Transfers transfers_;
     DCCRowSink* view_ = nullptr;
     DCCOfferDialogs* dialogs_ = nullptr;

@@ -76,7 +76,30 @@ public:
     bool HasRow() const;
     bool HasSocket() const { return socket_ != nullptr; }
 
+    // The deepest nesting of socket callbacks seen since the last reset.
+    static int PeakCallbackDepth();
+    static void ResetCallbackDepth();
+
 private:
+    static void SocketCallback(Socket* socket, SocketEvent event, std::intptr_t value, void* user);
+    void OnSocketEvent(Socket* socket, SocketEvent event, std::intptr_t value);
+    void CreateSocket();
+    void DropSocket(bool drain);
+    void CloseFile();
+    void Reset();
+    void OnAccept(TcpSocket* accepted);
+    void SendNextBlock();
+    void OnAcks(int count);
+    void OnData(int count);
+    void OnPeerClosed();
+    void OpenForWrite();
+    bool ArmDataRecv();
+    void WriteFileProperties();
+    // "DCC send of \"path\" to nick" and its receive form.
+    std::string Describe() const;
+    void SetState(DCCTransferState state);
+    void Progressed();
+
     TDCCMgr& manager_;
     std::unique_ptr<TcpSocket> socket_;
     std::uint32_t Address = 0;
@@ -92,4 +115,7 @@ private:
     std::time_t Start = 0;
     std::string Reason;
     int file_ = -1;
+    std::uint64_t handed_ = 0;    // a send's bytes given to the socket, from the start of the file
+    int ackKept_ = 0;             // bytes of an incomplete acknowledgement
+    std::vector<char> data_;      // file blocks, or acknowledgements on a send
 };
