@@ -141,4 +141,25 @@ TEST_F(DCCDialogsTest, TheChatRequestNamesItsKind)
     }
 }
 
+TEST_F(DCCDialogsTest, IgnoreUserAsksWhoToIgnoreTheSendersCtcpGroupInBothDialogs)
+{
+    const std::function<QPushButton*()> dialogs[] = {
+        [&] { return SendOffer(10)->IgnoreButton(); },
+        [&] { return (new TDCCChatOfferWin(*server, HostMask("bob!b@bob.host"), 5001, 0x0100007F, 0))->IgnoreButton(); },
+    };
+    for (const auto& open : dialogs) {
+        ServerConnection& connection = server->Connection();
+        connection.WhoActions.clear();
+        QPushButton* ignore = open();
+        const QPointer<QWidget> dialog(ignore->window());
+        ignore->click();
+        FreeClosedWindows();
+        EXPECT_TRUE(dialog.isNull()) << "the dialog closes";
+        ASSERT_EQ(connection.WhoActions.size(), 1U);
+        EXPECT_EQ(connection.WhoActions.front().Kind, WHO_IGNORE);
+        EXPECT_EQ(connection.WhoActions.front().Arg, 1);
+        EXPECT_EQ(connection.WhoActions.front().Target, "bob");
+    }
+}
+
 }  // namespace
