@@ -3,6 +3,10 @@
 #include "tests/windows_dcc/DCCWindowsTestSupport.h"
 
 #include "session/Lumiko.h"
+#include "windows/dcc/ChatOfferWin.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -26,6 +30,23 @@ TEST(FrameDcc, TheBridgeAndTheEngineLiveWithTheFrame)
         EXPECT_EQ(DCCMgr(), nullptr);
         EXPECT_FALSE(Lumiko::Instance().IsAvailable());
     }
+}
+
+TEST_F(DccWindowsFixture, AVideoChatRequestToAskAboutIsAnsweredFromItsDialog)
+{
+    Preferences.SetOnLumikoRequest(1);
+    TServerWin* server = frame.OpenServerWindow(ServerSettings("irc.test"));
+    ServerConnection& connection = server->Connection();
+    connection.ClearSendQueue();
+    Lumiko::Instance().HandleCtcp(connection, HostMask("bob!b@bob.host"), "R");
+    auto* dialog = server->findChild<TDCCChatOfferWin*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Lumiko request");
+    EXPECT_TRUE(connection.SendQueue.empty()) << "nothing is answered before the user says so";
+    dialog->OkButton()->click();
+    EXPECT_EQ(std::vector<std::string>(connection.SendQueue.begin(), connection.SendQueue.end()),
+              std::vector<std::string>{"PRIVMSG bob :\x01LUMIKO A\x01"});
 }
 
 }  // namespace
