@@ -18,6 +18,7 @@
 #include <arpa/inet.h>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
@@ -186,7 +187,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make a folder here\n");
         return 1;
     }
-    const std::string folder = folderPattern;
+    const std::string folder = std::filesystem::absolute(folderPattern).string();
     const std::string source = folder + "/source.bin";
     if (!WriteRandomFile(source)) {
         std::fprintf(stderr, "cannot write %s\n", source.c_str());
