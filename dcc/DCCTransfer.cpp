@@ -362,20 +362,27 @@ void TDCCTransfer::OnAccept(TcpSocket* accepted)
 
 void TDCCTransfer::SendNextBlock()
 {
-    if (handed_ >= Size)
-        return;
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, Size - handed_));
-    ssize_t got;
-    do
-        got = ::read(file_, data_.data(), wanted);
-    while (got < 0 && errno == EINTR);
-    // A file that shrank under a send would leave both sides waiting.
-    if (got <= 0) {
-        Fail("cannot read the file \"" + Path + "\"!");
-        return;
+    // Blocks the socket takes at once are followed by the next one at once,
+    // a few at a time; the last of a burst reports from the event loop.
+    for (int block = 0; block < kBurst && handed_ < Size; ++block) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, Size - handed_));
+        ssize_t got;
+        do
+            got = ::read(file_, data_.data(), wanted);
+        while (got < 0 && errno == EINTR);
+        // A file that shrank under a send would leave both sides waiting.
+        if (got <= 0) {
+            Fail("cannot read the file \"" + Path + "\"!");
+            return;
+        }
+        handed_ += static_cast<std::uint64_t>(got);
+        if (block == kBurst - 1 || handed_ >= Size) {
+            socket_->Send(data_.data(), static_cast<int>(got));
+            return;
+        }
+        if (!socket_->SendNow(data_.data(), static_cast<int>(got)))
+            return;  // the rest goes out from the event loop, then AllSent
     }
-    handed_ += static_cast<std::uint64_t>(got);
-    socket_->Send(data_.data(), static_cast<int>(got));
 }
 
 void TDCCTransfer::OnAcks(int count)
@@ -406,21 +413,44 @@ void TDCCTransfer::OnAcks(int count)
 
 void TDCCTransfer::OnData(int count)
 {
-    Done += static_cast<std::uint64_t>(count);
-    if (!WriteAll(file_, data_.data(), static_cast<std::size_t>(count))) {
-        Fail("cannot write to the file \"" + Path + "\"!");
-        return;
+    // What is already waiting is read too, a few blocks at a time, with one
+    // acknowledgement per block read.
+    std::array<std::uint32_t, kBurst> acks{};
+    int reads = 0;
+    bool closed = false;
+    int error = 0;
+    for (ssize_t got = count;;) {
+        Done += static_cast<std::uint64_t>(got);
+        if (!WriteAll(file_, data_.data(), static_cast<std::size_t>(got))) {
+            Fail("cannot write to the file \"" + Path + "\"!");
+            return;
+        }
+        acks[reads++] = htonl(static_cast<std::uint32_t>(Done & (kAckModulus - 1)));
+        if (Done >= Size || reads == kBurst)
+            break;
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, Size - Done));
+        got = ::recv(socket_->Handle(), data_.data(), wanted, MSG_DONTWAIT);
+        if (got > 0)
+            continue;
+        if (got == 0)
+            closed = true;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            error = errno;
+        break;
     }
-    const std::uint32_t ack = htonl(static_cast<std::uint32_t>(Done & (kAckModulus - 1)));
-    const bool taken = socket_->SendNow(reinterpret_cast<const char*>(&ack), 4);
-    if (Done >= Size) {
+    const bool taken = socket_->SendNow(reinterpret_cast<const char*>(acks.data()), reads * 4);
+    if (error) {
+        Fail("socket error!");
+    } else if (closed) {
+        OnPeerClosed();
+    } else if (Done >= Size) {
         // Finished once the acknowledgement is out.
         if (taken)
             Finish(false);
-        return;
+    } else {
+        ArmDataRecv();
+        Progressed();
     }
-    ArmDataRecv();
-    Progressed();
 }
 
 bool TDCCTransfer::ArmDataRecv()

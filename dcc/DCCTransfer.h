@@ -33,6 +33,8 @@ bool IsFinalState(DCCTransferState state);
 class TDCCTransfer {
 public:
     static constexpr int kBlockSize = 16384;
+    // Blocks moved in one socket callback at most.
+    static constexpr int kBurst = 8;
 
     // server is the host name of the connection that arranged it; path is
     // absolute (bytes).

@@ -2,6 +2,8 @@
 // operations with their enabling rules, and the texts of a row.
 #include "tests/dcc/DccTestSupport.h"
 
+#include "dcc/DCCEngineInstall.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -192,6 +194,56 @@ TEST_F(Operations, RowTextsFollowTheLocaleWithoutGroupSeparators)
         EXPECT_EQ(t.SpeedText(), "0 cps");
     }
     QLocale::setDefault(QLocale::c());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineWithoutServer, AnOfferWithoutALocalAddressFails)
+{
+    TempDir files(BuildTreeScratch());
+    DccPrefs prefs(files.Path());
+    const std::string path = files.Path() + "/f.bin";
+    ASSERT_TRUE(WriteFileAt(path, "bytes"));
+    // A connection that never connected has no local address to offer.
+    ConnectionRig rig;
+    ServerConnection& connection = rig.Make(Settings("127.0.0.1", 1));
+    TDCCMgr manager(DCCServices{&rig.dispatcher, [&](std::string_view) { return &connection; }, {}, 200});
+    TDCCTransfer* t = manager.SendFile(connection, "bob", path);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetState(), DCC_ERROR);
+    EXPECT_EQ(t->GetReason(), "cannot read the local address");
+    EXPECT_TRUE(connection.SendQueue.empty());
+    EXPECT_EQ(rig.sink.Texts(), std::vector<std::string>{"DCC send of \"" + path + "\" to bob failed: cannot read the local address"});
+}
+
+TEST(EngineWithoutServer, StoppingTheEngineClosesEverythingBeforeTheDispatcherGoes)
+{
+    TempDir files(BuildTreeScratch());
+    DccPrefs prefs(files.Path());
+    auto dispatcher = std::make_unique<IODispatcher>();
+    EXPECT_EQ(DCCServices{}.refreshMs, 200);
+    TDCCMgr& manager = StartDccEngine(DCCServices{dispatcher.get(), {}, {}, 200});
+    EXPECT_EQ(DCCMgr(), &manager);
+    EXPECT_EQ(InstalledDccEngine(), &manager);
+    // A receive with its socket connecting and one with its file open.
+    std::uint16_t port = 0;
+    const int listener = rawpeer::Listen(port);
+    manager.Add(std::make_unique<TDCCTransfer>(manager, "irc.example", "bob", files.Path() + "/a"))
+        .Connect(htonl(INADDR_LOOPBACK), port, 100);
+    ASSERT_TRUE(WaitUntil([&] { return manager.GetTransfers()[0]->GetState() == DCC_RECEIVING; }));
+    const int peer = rawpeer::Accept(listener);
+    StopDccEngine();
+    StopDccEngine();
+    EXPECT_EQ(DCCMgr(), nullptr);
+    EXPECT_EQ(InstalledDccEngine(), nullptr);
+    // The connection is closed with the engine, not with the dispatcher.
+    EXPECT_EQ(rawpeer::Read(peer, 1, 2000), "");
+    EXPECT_TRUE(rawpeer::WaitFor(peer, POLLIN, 0));
+    dispatcher.reset();
+    close(peer);
+    close(listener);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -166,28 +168,94 @@ TEST_F(RawPeer, AReceiveEndsByWhatArrivedNotByTheClose)
     }
 }
 
-TEST_F(RawPeer, AClosedConnectionInTheMiddleOfASendFailsIt)
+TEST_F(RawPeer, ASendEndsByWhatWasHandedOverWhenThePeerCloses)
 {
-    ASSERT_TRUE(WriteFileAt(Outgoing("long.bin"), RandomBytes(8u << 20)));
-    TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("long.bin"));
-    ASSERT_NE(t, nullptr);
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t read;      // by the peer before it closes, without acknowledging
+        std::size_t shrinkTo;  // the file's size once offered; 0 keeps it
+        DCCTransferState state;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a peer that never acknowledges", 200000, 200000, 0, DCC_DONE, ""},
+        {"a close in the middle", 8u << 20, 100000, 0, DCC_ERROR, ""},
+        {"a file that shrinks under the send", 200000, 200000, 50000, DCC_ERROR,
+         "cannot read the file \"" + Outgoing("end.bin") + "\"!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileAt(Outgoing("end.bin"), RandomBytes(c.size)));
+        ann->irc.Forget();
+        TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("end.bin"));
+        ASSERT_NE(t, nullptr);
+        if (c.shrinkTo)
+            ASSERT_EQ(truncate(Outgoing("end.bin").c_str(), static_cast<off_t>(c.shrinkTo)), 0);
+        PeerThread peer;
+        peer.Start([&] {
+            std::uint16_t port = 0;
+            std::uint64_t size = 0;
+            if (!ReadOffer(rob, port, size))
+                return;
+            const int fd = rawpeer::Connect(port);
+            rawpeer::Read(fd, c.read, 1000);
+            close(fd);
+        });
+        ASSERT_TRUE(WaitUntil([&] { return IsFinalState(t->GetState()); }, 20000));
+        EXPECT_TRUE(peer.Wait());
+        EXPECT_EQ(t->GetState(), c.state);
+        const std::vector<std::string> printed = ann->Printed();
+        ASSERT_FALSE(printed.empty());
+        const std::string start = "DCC send of \"" + Outgoing("end.bin") + "\" to rob ";
+        if (c.state == DCC_DONE) {
+            EXPECT_EQ(printed.back().substr(0, 5 + start.size() + 8), "DCC: " + start + "complete");
+        } else {
+            // A close part-way shows as a closed connection or as a socket error, by timing.
+            EXPECT_EQ(printed.back().substr(0, 7 + start.size() + 7), "Error: " + start + "failed:");
+            if (!c.reason.empty())
+                EXPECT_EQ(t->GetReason(), c.reason);
+        }
+    }
+}
+
+TEST_F(RawPeer, AWriteThatFailsFailsTheReceive)
+{
+    // Writes past 20000 bytes fail, as on a full disk.
+    struct Limit {
+        Limit()
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit low = saved;
+            low.rlim_cur = 20000;
+            setrlimit(RLIMIT_FSIZE, &low);
+        }
+        ~Limit()
+        {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, SIG_DFL);
+        }
+        rlimit saved{};
+    };
+    std::uint16_t port = 0;
+    const int listener = rawpeer::Listen(port);
+    ASSERT_GE(listener, 0);
+    const std::string data = RandomBytes(50000);
     PeerThread peer;
     peer.Start([&] {
-        std::uint16_t port = 0;
-        std::uint64_t size = 0;
-        if (!ReadOffer(rob, port, size))
-            return;
-        const int fd = rawpeer::Connect(port);
-        rawpeer::Read(fd, 100000);
+        const int fd = rawpeer::Accept(listener);
+        rawpeer::Send(fd, data);
+        rawpeer::Read(fd, 1 << 20, 2000);
         close(fd);
     });
-    ASSERT_TRUE(WaitUntil([&] { return IsFinalState(t->GetState()); }, 20000));
+    const Limit limit;
+    Ctcp(rob, "DCC SEND full.bin " + kLoopbackNumber + " " + std::to_string(port) + " 50000");
+    ASSERT_TRUE(WaitUntil([&] { return ann->Last() && IsFinalState(ann->Last()->GetState()); }, 10000));
+    EXPECT_EQ(ann->Last()->GetState(), DCC_ERROR);
+    EXPECT_EQ(ann->Last()->GetReason(), "cannot write to the file \"" + Incoming("full.bin") + "\"!");
     EXPECT_TRUE(peer.Wait());
-    EXPECT_EQ(t->GetState(), DCC_ERROR);
-    const std::string start = "Error: DCC send of \"" + Outgoing("long.bin") + "\" to rob failed: ";
-    const std::vector<std::string> printed = ann->Printed();
-    ASSERT_FALSE(printed.empty());
-    EXPECT_EQ(printed.back().substr(0, start.size()), start);
+    close(listener);
 }
 
 TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
