@@ -67,12 +67,16 @@ TEST_F(DCCMgrWinTest, TheMenusFollowTheStatesOfTheSelectedRows)
     EXPECT_FALSE(window.TidyUpMenu()->isEnabled());
 }
 
-TEST_F(DCCMgrWinTest, CancelEndsOnlyTheRowsStillMoving)
+TEST_F(DCCMgrWinTest, CancelAndResendActOnlyOnTheRowsTheirRuleAllows)
 {
     TDCCTransfer& resuming = Add(DCC_RESUMING, "resuming");
     TDCCTransfer& failed = Add(DCC_ERROR, "error");
     TDCCMgrWin& window = Window();
     Select(window, {0, 1});
+    // A resend of a moving transfer would reopen its file and drop its connection.
+    window.ResendMenuClick();
+    EXPECT_EQ(resuming.GetState(), DCC_RESUMING);
+    EXPECT_FALSE(resuming.IsSending());
     window.CancelMenuClick();
     EXPECT_EQ(resuming.GetState(), DCC_DONE);
     EXPECT_EQ(failed.GetState(), DCC_ERROR) << "a failed transfer is not turned into an aborted one";
