@@ -8,8 +8,6 @@
 #include "session/SocketClosing.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 TDCCMgr::TDCCMgr(DCCServices services) : services_(std::move(services))
@@ -145,15 +143,7 @@ TDCCTransfer* TDCCMgr::FindByPort(std::uint16_t port) const
 
 std::optional<std::uint64_t> TDCCMgr::FileSizeOf(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    const bool ok = fstat(fd, &info) == 0;
-    close(fd);
-    if (!ok)
-        return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_size);
+    return DccEngine::FileSizeOf(path);
 }
 
 void TDCCMgr::ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,

@@ -34,7 +34,7 @@ class TDCCTransfer {
 public:
     static constexpr int kBlockSize = 16384;
     // Blocks moved in one socket callback at most.
-    static constexpr int kBurst = 16;
+    static constexpr int kBurst = 3;
 
     // server is the host name of the connection that arranged it; path is
     // absolute (bytes).

@@ -367,3 +367,32 @@ TEST_F(RawPeer, ResumingFromAFileThatIsNotSmallerFails)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RawPeer, AReceiveNeverWritesThroughASymbolicLink)
+{
+    Preferences.SetIfExists(1);  // overwrite
+    const std::string outside = files.Path() + "/outside.bin";
+    ASSERT_TRUE(WriteFileAt(outside, "untouched"));
+    ASSERT_EQ(symlink(outside.c_str(), Incoming("link.bin").c_str()), 0);
+    std::uint16_t port = 0;
+    const int listener = rawpeer::Listen(port);
+    ASSERT_GE(listener, 0);
+    PeerThread peer;
+    peer.Start([&] {
+        const int fd = rawpeer::Accept(listener);
+        rawpeer::Send(fd, "replaced!");
+        rawpeer::Read(fd, 4, 1000);
+        close(fd);
+    });
+    Ctcp(rob, "DCC SEND link.bin " + kLoopbackNumber + " " + std::to_string(port) + " 9");
+    ASSERT_TRUE(WaitUntil([&] { return ann->Last() && IsFinalState(ann->Last()->GetState()); }, 10000));
+    EXPECT_TRUE(peer.Wait());
+    close(listener);
+    EXPECT_EQ(ann->Last()->GetState(), DCC_ERROR);
+    EXPECT_EQ(ann->Last()->GetReason(), "cannot write to the file \"" + Incoming("link.bin") + "\"!");
+    EXPECT_EQ(ReadFileAt(outside), "untouched");
+}
+
+}  // namespace

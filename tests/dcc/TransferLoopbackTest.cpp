@@ -117,10 +117,11 @@ TEST_F(TwoEngines, FilesArriveWholeFromTheStartOrResumed)
     }
 }
 
-TEST_F(TwoEngines, AnEmptyOrMissingFileIsNotOffered)
+TEST_F(TwoEngines, AnEmptyMissingOrNonRegularFileIsNotOffered)
 {
     ASSERT_TRUE(WriteFileAt(Outgoing("empty"), ""));
-    for (const std::string& path : {Outgoing("empty"), Outgoing("missing")}) {
+    ASSERT_EQ(mkdir(Outgoing("folder").c_str(), 0755), 0);
+    for (const std::string& path : {Outgoing("empty"), Outgoing("missing"), Outgoing("folder")}) {
         SCOPED_TRACE(path);
         ann->irc.Forget();
         scripts.fired.clear();
