@@ -11,6 +11,7 @@
 #include "windows/LinkDesktopQt.h"
 #include "windows/MainWin.h"
 #include "windows/VelkoApplication.h"
+#include "windows/dcc/DccWindows.h"
 #include "windows/lists/ToolWindowSetup.h"
 #include "windows/scripting/ScriptingWindows.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     RegisterBufferSearch();
     RegisterScriptingWindows();
     RegisterToolWindows();
+    RegisterDccWindows();
     // The frame starts the engine, which wraps the signal handlers it finds:
     // the exit signals' are installed before the forms.
     InstallScriptBridge();

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev libpcre2-dev libsodium-dev libcanberra-dev libphp8.2-embed
   php8.2-dev ngircd clang-14 libclang-rt-14-dev fonts-dejavu-core
-  xvfb xauth imagemagick twm
+  xvfb xauth imagemagick twm weechat-headless weechat-plugins attr
 )
 
 missing=()

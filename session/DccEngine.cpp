@@ -1,7 +1,8 @@
 #include "session/DccEngine.h"
 
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -11,11 +12,15 @@ DccEngine* installed = nullptr;
 
 std::optional<std::uint64_t> DccEngine::FileSizeOf(const std::string& path)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error)
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return std::nullopt;
-    return static_cast<std::uint64_t>(size);
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    if (!regular)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 void InstallDccEngine(DccEngine* engine)

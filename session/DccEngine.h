@@ -29,14 +29,15 @@ public:
                                    std::uint64_t position) = 0;
     // The peer accepted our resume: the receive on that port connects.
     virtual void ConnectByPort(ServerConnection& connection, std::string_view nick, std::uint16_t port) = 0;
-    // The size of a file; none when it does not exist.
+    // The size of a regular file; none when there is none or it cannot be read.
     virtual std::optional<std::uint64_t> FileSizeOf(const std::string& path);
 
     // The modeless offer dialogs. fileName is the safe base name.
     virtual void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
                                std::string_view fileName, std::uint16_t port, std::uint32_t address) = 0;
+    // kind 0: a DCC chat, 1: a video chat.
     virtual void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
-                               std::uint32_t address) = 0;
+                               std::uint32_t address, int kind) = 0;
 };
 
 // Null removes it. An installed engine outlives its installation.

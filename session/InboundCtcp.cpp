@@ -20,6 +20,7 @@
 #include <QLocale>
 
 #include <arpa/inet.h>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -68,6 +69,15 @@ bool IsIgnored(const HostMask& sender, std::string& text, std::uint32_t bit)
 bool StartsWithNoCase(std::string_view text, std::string_view start)
 {
     return text.size() >= start.size() && EqualsNoCase(text.substr(0, start.size()), start);
+}
+
+// A size word of digits that no file offset can hold (2^63 and above).
+bool IsOversizedOffer(std::string_view word)
+{
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const std::optional<std::uint64_t> size = ParseDecimal64(word);
+    return !size || *size > static_cast<std::uint64_t>(INT64_MAX);
 }
 
 // A port word in 0..65535; none when it does not convert or is larger.
@@ -196,7 +206,8 @@ void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, 
             const std::optional<std::uint32_t> address = ParseDccAddress(words[2]);
             const std::optional<std::uint32_t> port = ParseDecimal32(words[3]);
             const bool acceptable = address && port && IsAcceptableDccPeer(ntohl(*address), *port)
-                                    && !(send && SafeBaseName(words[1]).empty());
+                                    && !(send && SafeBaseName(words[1]).empty())
+                                    && !(send && words.size() > 4 && IsOversizedOffer(words[4]));
             if (!acceptable) {
                 PrintToCurrent({}, "Refused DCC request from " + nick + ": " + whole, EvError);
                 return;
@@ -205,7 +216,7 @@ void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, 
             if (chatOffer) {
                 malformed = HandleDccChatOffer(prefix, words.back(), *address, offerPort) != 0;
             } else if (videoChat) {
-                malformed = Lumiko::Instance().HandleDccChat(*this, words[1], nick, *address) != 0;
+                malformed = Lumiko::Instance().HandleDccChat(*this, words[1], prefix, *address) != 0;
             } else {
                 malformed = false;
                 HandleDccSendOffer(prefix, words, *address, offerPort);
@@ -244,7 +255,7 @@ int ServerConnection::HandleDccChatOffer(const HostMask& sender, std::string_vie
     case 1:
         if (DccEngine* engine = InstalledDccEngine()) {
             sink_.PlaySound(SoundDCCOffer);
-            engine->ShowChatOffer(*this, prefix, port, address);
+            engine->ShowChatOffer(*this, prefix, port, address, 0);
         }
         break;
     default:

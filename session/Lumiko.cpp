@@ -1,5 +1,9 @@
 #include "session/Lumiko.h"
 
+#include "session/ServerConnection.h"
+
+#include <string>
+
 namespace {
 
 Lumiko* installed = nullptr;
@@ -15,4 +19,9 @@ Lumiko& Lumiko::Instance()
 void Lumiko::Install(Lumiko* bridge)
 {
     installed = bridge;
+}
+
+void Lumiko::SendRequest(ServerConnection& connection, std::string_view nick)
+{
+    connection.QueueLine("PRIVMSG " + std::string(nick) + " :\x01LUMIKO R\x01");
 }

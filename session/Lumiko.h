@@ -1,5 +1,6 @@
-// The video-chat bridge's part in received CTCP requests. Until the
-// bridge installs itself it is not available and handles nothing.
+// The video-chat bridge's part in received CTCP requests, DCC offers and
+// the /DCC LUMIKO command. Until the bridge installs itself it is not
+// available, sends bare requests and handles nothing.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +19,13 @@ public:
     static void Install(Lumiko* bridge);
 
     virtual bool IsAvailable() const { return false; }
+    // Queues the CTCP request "LUMIKO R" to nick.
+    virtual void SendRequest(ServerConnection& connection, std::string_view nick);
+    // Answers nick's request; a failure is an Error line in the current window.
+    virtual void AcceptRequest(ServerConnection& /*connection*/, std::string_view /*nick*/) {}
     // A DCC CHAT offer whose protocol word starts with "LUMIKO"; address in
     // network order. 0 when handled, 1 otherwise (the offer is malformed).
-    virtual int HandleDccChat(ServerConnection& /*connection*/, std::string_view /*word*/, std::string_view /*nick*/,
+    virtual int HandleDccChat(ServerConnection& /*connection*/, std::string_view /*word*/, const HostMask& /*sender*/,
                               std::uint32_t /*address*/)
     {
         return 1;

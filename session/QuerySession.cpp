@@ -1,6 +1,7 @@
 #include "session/QuerySession.h"
 
 #include "platform/Text.h"
+#include "session/DccListenPort.h"
 #include "session/QueryView.h"
 #include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int kListenBacklog = 5;
-constexpr std::uint32_t kLastPort = 65535;
 constexpr std::string_view kAction = "\x01" "ACTION";
 
 }  // namespace
@@ -170,7 +170,7 @@ void QuerySession::OfferDccChat()
     const TcpSocket* server = connection_.GetSocket();
     std::unique_ptr<TcpSocket> socket = NewChatSocket();
     const bool linked = connection_.IsLinkUp() && server && server->IsValid() && server->LocalPort() != 0;
-    if (!linked || !socket->IsValid() || !BindDccPort(*socket) || !socket->Listen(kListenBacklog)) {
+    if (!linked || !socket->IsValid() || !BindDccListenPort(*socket, Preferences) || !socket->Listen(kListenBacklog)) {
         Retire(std::move(socket));
         SetDccButton(false);
         Notice("Cannot create a DCC connection!", EvError);
@@ -197,18 +197,6 @@ void QuerySession::ConnectDccChat(std::uint32_t address, std::uint16_t port)
     ChatSocket = std::move(socket);
     SetDccButton(true);
     Notice("Establishing a DCC Chat connection...", EvDCC);
-}
-
-bool QuerySession::BindDccPort(TcpSocket& socket) const
-{
-    if (!Preferences.GetDCCBindRange())
-        return socket.Bind(0);
-    const std::uint32_t from = std::max<std::uint32_t>(1, Preferences.GetPortRangeFrom());
-    const std::uint32_t to = std::min(kLastPort, Preferences.GetPortRangeTo());
-    for (std::uint32_t port = from; port <= to; ++port)
-        if (socket.Bind(static_cast<std::uint16_t>(port)))
-            return true;
-    return false;
 }
 
 std::unique_ptr<TcpSocket> QuerySession::NewChatSocket()

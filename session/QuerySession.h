@@ -95,7 +95,6 @@ private:
 
     static void DccSocketCallback(Socket* socket, SocketEvent event, std::intptr_t value, void* user);
     void OnDccSocketEvent(Socket* socket, SocketEvent event, std::intptr_t value);
-    bool BindDccPort(TcpSocket& socket) const;
     void DccChatAccepted(std::unique_ptr<TcpSocket> accepted);
     void DccChatEstablished();
     void DccChatFailed(std::string_view text);

@@ -1,5 +1,7 @@
 #include "session/VideoChatRequest.h"
 
+#include "session/Lumiko.h"
+
 namespace {
 
 VideoChatRequestSender& Installed()
@@ -19,4 +21,6 @@ void SendVideoChatRequest(ServerConnection& connection, std::string_view nick)
 {
     if (const VideoChatRequestSender& sender = Installed())
         sender(connection, nick);
+    else
+        Lumiko::Instance().SendRequest(connection, nick);
 }

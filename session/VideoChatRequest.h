@@ -1,5 +1,5 @@
-// The video-chat bridge's request to a nick (/DCC LUMIKO). Until the bridge
-// installs its sender, nothing is sent.
+// The video-chat bridge's request to a nick (/DCC LUMIKO). An installed
+// sender takes the place of the bridge's own request.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,6 @@ class ServerConnection;
 
 using VideoChatRequestSender = std::function<void(ServerConnection& connection, std::string_view nick)>;
 
-// An empty function goes back to sending nothing.
+// An empty function goes back to the bridge.
 void InstallVideoChatRequestSender(VideoChatRequestSender sender);
 void SendVideoChatRequest(ServerConnection& connection, std::string_view nick);

@@ -162,6 +162,7 @@ public:
     std::uint8_t GetOnSendRequest() const { return OnSendRequest; }
     void SetOnSendRequest(std::uint8_t value) { OnSendRequest = value; }
     std::uint8_t GetOnLumikoRequest() const { return OnLumikoRequest; }
+    void SetOnLumikoRequest(std::uint8_t value) { OnLumikoRequest = value; }
     std::uint8_t GetIfExists() const { return IfExists; }
     void SetIfExists(std::uint8_t value) { IfExists = value; }
 

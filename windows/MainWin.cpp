@@ -1,5 +1,7 @@
 #include "windows/MainWin.h"
 
+#include "dcc/DCCEngineInstall.h"
+#include "dcc/LumikoBridge.h"
 #include "platform/Paths.h"
 #include "session/ScriptEvents.h"
 #include "settings/Prefs.h"
@@ -7,6 +9,7 @@
 #include "settings/VersionInfo.h"
 #include "windows/AboutWin.h"
 #include "windows/AppIcons.h"
+#include "windows/ExecutableFolder.h"
 #include "windows/FormStorage.h"
 #include "windows/RawWin.h"
 #include "windows/ScriptBridgeCalls.h"
@@ -80,6 +83,13 @@ void TMainWin::FormCreate()
     });
 
     identd_ = std::make_unique<TIdentd>(dispatcher_, setup_.identPort);
+    // Before any conversation window: their menus ask whether video chat is there.
+    lumiko_ = std::make_unique<LumikoBridge>(setup_.lumikoLibrary.value_or(ExecutableFolder() / "libLumikoAPI.so"));
+    Lumiko::Install(lumiko_.get());
+    StartDccEngine({&dispatcher_, [this](std::string_view host) -> ServerConnection* {
+                        TServerWin* server = FindServerWin(host);
+                        return server ? &server->Connection() : nullptr;
+                    }, setup_.clock}).SetOfferDialogs(RegisteredWindows().dccOfferDialogs);
     lookups_ = std::make_unique<HostLookups>(*resolver_, [this](std::string_view host) -> ServerConnection* {
         TServerWin* server = FindServerWin(host);
         return server ? &server->Connection() : nullptr;
@@ -141,6 +151,9 @@ void TMainWin::FormDestroy()
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     disconnect(mdiArea_, &QMdiArea::subWindowActivated, this, nullptr);
     lookups_.reset();
+    // Transfers close their sockets while the dispatcher is there.
+    StopDccEngine();
+    Lumiko::Install(nullptr);
     identd_.reset();
     timer_.stop();
 }

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+class LumikoBridge;
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
@@ -83,6 +84,7 @@ struct MainWinSetup {
     std::uint16_t identPort = TIdentd::kIdentPort;
     HostQueries* hostQueries = nullptr;                  // null: QHostInfo
     std::optional<std::filesystem::path> updateLibrary;  // none: beside the executable
+    std::optional<std::filesystem::path> lumikoLibrary;  // none: beside the executable
     int timerMs = 1000;
     ConnectionTimings connectionTimings;
 };
@@ -228,6 +230,7 @@ private:
     std::unique_ptr<HostLookups> lookups_;
     std::string applicationName_;
     UpdateLibrary updateLibrary_;
+    std::unique_ptr<LumikoBridge> lumiko_;
     UpdateCheckRecord updateRecord_{};
     std::time_t lastNotifyPoll_ = 0;
     QTimer timer_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+class DCCOfferDialogs;
 class TConversationWin;
 class TIRCList;
 class TMainWin;
@@ -44,6 +45,8 @@ struct LaterWindows {
     std::map<ToolWindow, ToolWindowFactory> tools;
     FavouritesWindowCalls favourites;
     DccSendFileCall dccSendFile;
+    // Shown for offers the preferences ask about; installed on the DCC engine.
+    DCCOfferDialogs* dccOfferDialogs = nullptr;
     BufferSearchCall bufferSearch;
     ConversationFactory channelWindow;
     ConversationFactory queryWindow;

@@ -258,6 +258,12 @@ TEST(Ctcp, FileOffersAreCheckedThenHandedToTheEngine)
         {"ignoring chats does not hide refused files", send("file.txt 0 80 10"), {Refused("DCC SEND file.txt 0 80 10")},
          {}, {}, [](World&) { IgnoreBob(IgnoreDCCChat); }},
         {"port 80", send("file.txt 3232235777 80 10"), {Refused("DCC SEND file.txt 3232235777 80 10")}, {}},
+        {"a size no file offset holds", send("file.txt 3232235777 5000 9223372036854775808"),
+         {Refused("DCC SEND file.txt 3232235777 5000 9223372036854775808")}, {}},
+        {"a size past 64 bits", send("file.txt 3232235777 5000 18446744073709551616"),
+         {Refused("DCC SEND file.txt 3232235777 5000 18446744073709551616")}, {}},
+        {"the largest size", send("file.txt 3232235777 5000 9223372036854775807"), {}, {},
+         {"receive bob new 192.168.1.1:5000 9223372036854775807 <dl>file.txt"}},
         {"three words", send("a b"), {Malformed("DCC SEND a b")}, {kMalformedNotice}},
         {"an unknown kind", kFromBob + C("DCC FOO a b c"), {Malformed("DCC FOO a b c")}, {kMalformedNotice}},
     });

@@ -208,9 +208,11 @@ public:
         calls.push_back("send dialog " + sender.Get() + " " + std::string(fileName) + " " + std::to_string(size) + " "
                         + AddressToString(address) + ":" + std::to_string(port));
     }
-    void ShowChatOffer(ServerConnection&, const HostMask& sender, std::uint16_t port, std::uint32_t address) override
+    void ShowChatOffer(ServerConnection&, const HostMask& sender, std::uint16_t port, std::uint32_t address,
+                       int kind) override
     {
-        calls.push_back("chat dialog " + sender.Get() + " " + AddressToString(address) + ":" + std::to_string(port));
+        calls.push_back((kind == 0 ? "chat dialog " : "video chat dialog ") + sender.Get() + " "
+                        + AddressToString(address) + ":" + std::to_string(port));
     }
 
     std::vector<std::string> calls;

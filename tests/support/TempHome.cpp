@@ -7,9 +7,13 @@
 #include <stdexcept>
 #include <unistd.h>
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velko-test-XXXXXX").string();
+}
+
+TempDir::TempDir(const std::string& parent)
+{
+    std::string pattern = (std::filesystem::path(parent) / "velko-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
@@ -19,6 +23,17 @@ TempDir::~TempDir()
 {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string BuildTreeScratch()
+{
+    const char* build = std::getenv("VELKO_BINARY_DIR");
+    if (!build || !*build)
+        return std::filesystem::temp_directory_path().string();
+    const std::filesystem::path folder = std::filesystem::path(build) / "test-scratch";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder.string();
 }
 
 TempHome::TempHome()

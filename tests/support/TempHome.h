@@ -6,6 +6,8 @@
 class TempDir {
 public:
     TempDir();
+    // Inside the given folder.
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -15,6 +17,11 @@ public:
 private:
     std::string path_;
 };
+
+// A folder of the build tree for test files (made when missing): unlike
+// the system temporary folder it has the checkout's file system, with its
+// extended attributes and sparse files. The system one outside ctest.
+std::string BuildTreeScratch();
 
 // Points VELKO_HOME at a fresh temporary folder for its lifetime, restoring
 // the previous value afterwards; store writes still waiting go into it first.

@@ -1,0 +1,247 @@
+#include "dcc/DCCMgr.h"
+
+#include "dcc/DCCOfferDialogs.h"
+#include "dcc/DCCRowSink.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "session/ServerConnection.h"
+#include "session/SocketClosing.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+TDCCMgr::TDCCMgr(DCCServices services) : services_(std::move(services))
+{
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(services_.refreshMs);
+    QObject::connect(&refresh_, &QTimer::timeout, [this] { FlushRefresh(); });
+}
+
+TDCCMgr::~TDCCMgr()
+{
+    Clear();
+}
+
+void TDCCMgr::Clear()
+{
+    refresh_.stop();
+    pending_.clear();
+    if (view_)
+        view_->RowsCleared();
+    // Deleting one may not reach the list through its destructor.
+    Transfers gone;
+    gone.swap(transfers_);
+    gone.clear();
+}
+
+bool TDCCMgr::Contains(const TDCCTransfer* transfer) const
+{
+    return std::any_of(transfers_.begin(), transfers_.end(),
+                       [transfer](const std::unique_ptr<TDCCTransfer>& each) { return each.get() == transfer; });
+}
+
+TDCCTransfer& TDCCMgr::Add(std::unique_ptr<TDCCTransfer> transfer)
+{
+    TDCCTransfer& added = *transfer;
+    transfers_.push_back(std::move(transfer));
+    if (view_)
+        view_->RowAdded(added);
+    return added;
+}
+
+void TDCCMgr::Remove(TDCCTransfer* transfer)
+{
+    const auto found = std::find_if(transfers_.begin(), transfers_.end(),
+                                    [transfer](const std::unique_ptr<TDCCTransfer>& each) { return each.get() == transfer; });
+    if (found == transfers_.end())
+        return;
+    if (view_)
+        view_->RowRemoved(*transfer);
+    pending_.erase(transfer);
+    std::unique_ptr<TDCCTransfer> owned = std::move(*found);
+    transfers_.erase(found);
+}
+
+void TDCCMgr::SetView(DCCRowSink* view)
+{
+    pending_.clear();
+    if (!view) {
+        view_ = nullptr;
+        return;
+    }
+    view_ = view;
+    view_->RowsCleared();
+    for (const std::unique_ptr<TDCCTransfer>& transfer : transfers_)
+        view_->RowAdded(*transfer);
+}
+
+TDCCTransfer* TDCCMgr::SendFile(ServerConnection& connection, std::string_view nick, const std::string& path)
+{
+    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session.ServerHost, std::string(nick), path));
+    if (!transfer.Offer()) {
+        connection.PrintToCurrent({}, "DCC send error: cannot setup the socket!", EvError);
+        return nullptr;
+    }
+    return &transfer;
+}
+
+void TDCCMgr::ReceiveFile(ServerConnection& connection, std::string_view nick, bool resume, std::uint16_t port,
+                          std::uint32_t address, std::uint64_t size, const std::string& path)
+{
+    const std::string absolute = ResolveDataPath(path).string();
+    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session.ServerHost, std::string(nick), absolute));
+    if (!resume) {
+        transfer.Connect(address, port, size);
+        return;
+    }
+    const std::uint64_t position = FileSizeOf(absolute).value_or(0);
+    // Resuming from a file as long as the offer or longer would never end.
+    if (position >= size) {
+        transfer.Fail("the existing file is not smaller than the offered one");
+        return;
+    }
+    transfer.SetResuming(address, port, size, position);
+    connection.QueueLine("PRIVMSG " + std::string(nick) + " :\x01" "DCC RESUME file.ext " + std::to_string(port) + " "
+                         + std::to_string(position) + "\x01");
+}
+
+TDCCTransfer* TDCCMgr::FindTransfer(std::uint16_t port, const std::function<bool(const TDCCTransfer&)>& accepts) const
+{
+    for (auto each = transfers_.rbegin(); each != transfers_.rend(); ++each)
+        if ((*each)->GetPort() == port && accepts(**each))
+            return each->get();
+    return nullptr;
+}
+
+bool TDCCMgr::SetResumePosition(ServerConnection& connection, std::string_view nick, std::uint16_t port,
+                                std::uint64_t position)
+{
+    TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
+        return each.IsSending() && each.GetState() == DCC_WAITING && EqualsNoCase(each.GetNick(), nick)
+               && EqualsNoCase(each.GetServer(), connection.Session.ServerHost) && position < each.GetSize();
+    });
+    if (!transfer)
+        return false;
+    transfer->SetResume(position);
+    return true;
+}
+
+void TDCCMgr::ConnectByPort(ServerConnection& connection, std::string_view nick, std::uint16_t port)
+{
+    TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
+        return !each.IsSending() && each.GetState() == DCC_RESUMING && each.HasSocket()
+               && EqualsNoCase(each.GetNick(), nick) && EqualsNoCase(each.GetServer(), connection.Session.ServerHost);
+    });
+    if (transfer)
+        transfer->ConnectStored();
+}
+
+TDCCTransfer* TDCCMgr::FindByPort(std::uint16_t port) const
+{
+    return FindTransfer(port, [](const TDCCTransfer&) { return true; });
+}
+
+std::optional<std::uint64_t> TDCCMgr::FileSizeOf(const std::string& path)
+{
+    return DccEngine::FileSizeOf(path);
+}
+
+void TDCCMgr::ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+                            std::string_view fileName, std::uint16_t port, std::uint32_t address)
+{
+    if (dialogs_)
+        dialogs_->ShowSendOffer(connection, sender, size, fileName, port, address);
+}
+
+void TDCCMgr::ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+                            std::uint32_t address, int kind)
+{
+    if (dialogs_)
+        dialogs_->ShowChatOffer(connection, sender, port, address, kind);
+}
+
+bool TDCCMgr::CanCancel(const TDCCTransfer& transfer)
+{
+    return !IsFinalState(transfer.GetState());
+}
+
+bool TDCCMgr::CanResend(const TDCCTransfer& transfer)
+{
+    return IsFinalState(transfer.GetState());
+}
+
+bool TDCCMgr::CanDelete(const TDCCTransfer& transfer)
+{
+    return IsFinalState(transfer.GetState());
+}
+
+void TDCCMgr::Cancel(TDCCTransfer& transfer)
+{
+    if (CanCancel(transfer))
+        transfer.Finish(true);
+}
+
+bool TDCCMgr::Resend(TDCCTransfer& transfer)
+{
+    return CanResend(transfer) && transfer.Offer();
+}
+
+void TDCCMgr::DeleteFile(TDCCTransfer& transfer)
+{
+    if (!CanDelete(transfer))
+        return;
+    unlink(transfer.GetFile().c_str());
+    Remove(&transfer);
+}
+
+void TDCCMgr::TidyUp()
+{
+    for (std::size_t i = transfers_.size(); i-- > 0;)
+        if (IsFinalState(transfers_[i]->GetState()))
+            Remove(transfers_[i].get());
+}
+
+ServerConnection* TDCCMgr::FindServer(std::string_view host) const
+{
+    return services_.findServer ? services_.findServer(host) : nullptr;
+}
+
+std::time_t TDCCMgr::Now() const
+{
+    return services_.clock ? services_.clock() : std::time(nullptr);
+}
+
+void TDCCMgr::RowChanged(TDCCTransfer& transfer, bool stateChanged)
+{
+    if (!view_)
+        return;
+    if (stateChanged) {
+        pending_.erase(&transfer);
+        view_->RowChanged(transfer);
+        return;
+    }
+    pending_.insert(&transfer);
+    if (!refresh_.isActive())
+        refresh_.start();
+}
+
+void TDCCMgr::FlushRefresh()
+{
+    std::unordered_set<TDCCTransfer*> due;
+    due.swap(pending_);
+    if (!view_)
+        return;
+    for (const std::unique_ptr<TDCCTransfer>& transfer : transfers_)
+        if (due.count(transfer.get()))
+            view_->RowChanged(*transfer);
+}
+
+void TDCCMgr::Retire(std::unique_ptr<TcpSocket> socket, bool drain)
+{
+    if (!socket)
+        return;
+    if (drain)
+        DrainAndShutDown(*socket);
+    Silence(*socket);
+    retired_.Add(std::move(socket));
+}

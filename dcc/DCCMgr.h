@@ -1,0 +1,116 @@
+// Every DCC transfer of the run, finished ones included, in creation order;
+// the engine behind the session's DccEngine seam and the transfers window.
+#pragma once
+
+#include "dcc/DCCTransfer.h"
+#include "session/DccEngine.h"
+#include "session/Retired.h"
+#include "session/socket/TcpSocket.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+class DCCOfferDialogs;
+class DCCRowSink;
+class IODispatcher;
+class ServerConnection;
+
+struct DCCServices {
+    // The connection whose server host equals the text (ASCII folded); null when none.
+    using FindServer = std::function<ServerConnection*(std::string_view serverHost)>;
+    // Whole seconds of the system clock.
+    using Clock = std::function<std::time_t()>;
+
+    IODispatcher* dispatcher = nullptr;
+    FindServer findServer;
+    Clock clock;                   // default: time()
+    int refreshMs = 200;           // least gap between progress refreshes of a row
+};
+
+class TDCCMgr : public DccEngine {
+public:
+    using Transfers = std::vector<std::unique_ptr<TDCCTransfer>>;
+
+    explicit TDCCMgr(DCCServices services);
+    // Clear().
+    ~TDCCMgr() override;
+    TDCCMgr(const TDCCMgr&) = delete;
+    TDCCMgr& operator=(const TDCCMgr&) = delete;
+
+    // Deletes every transfer (sockets and files closed); the view is told.
+    void Clear();
+
+    const Transfers& GetTransfers() const { return transfers_; }
+    bool Contains(const TDCCTransfer* transfer) const;
+    TDCCTransfer& Add(std::unique_ptr<TDCCTransfer> transfer);
+    // Takes it out and deletes it; the view gets RowRemoved first.
+    void Remove(TDCCTransfer* transfer);
+
+    // Binds the transfers window's list (refilled at once) or, with null,
+    // unbinds it. Transfers go on either way.
+    void SetView(DCCRowSink* view);
+    DCCRowSink* GetView() const { return view_; }
+    // The window code's offer dialogs; null shows nothing.
+    void SetOfferDialogs(DCCOfferDialogs* dialogs) { dialogs_ = dialogs; }
+
+    // Entry points.
+    // A new send offered through the connection; null after the error line
+    // when no socket could be set up.
+    TDCCTransfer* SendFile(ServerConnection& connection, std::string_view nick, const std::string& path);
+    void ReceiveFile(ServerConnection& connection, std::string_view nick, bool resume, std::uint16_t port,
+                     std::uint32_t address, std::uint64_t size, const std::string& path) override;
+    bool SetResumePosition(ServerConnection& connection, std::string_view nick, std::uint16_t port,
+                           std::uint64_t position) override;
+    void ConnectByPort(ServerConnection& connection, std::string_view nick, std::uint16_t port) override;
+    // Newest to oldest: the first transfer on the port, or null.
+    TDCCTransfer* FindByPort(std::uint16_t port) const;
+    std::optional<std::uint64_t> FileSizeOf(const std::string& path) override;
+    void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+                       std::string_view fileName, std::uint16_t port, std::uint32_t address) override;
+    void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+                       std::uint32_t address, int kind) override;
+
+    // What the window's menus may do with a transfer, and doing it; each
+    // operation does nothing where its rule says no.
+    static bool CanCancel(const TDCCTransfer& transfer);  // not done, aborted or error
+    static bool CanResend(const TDCCTransfer& transfer);  // the opposite
+    static bool CanDelete(const TDCCTransfer& transfer);  // as Resend
+    void Cancel(TDCCTransfer& transfer);
+    bool Resend(TDCCTransfer& transfer);
+    // Deletes the file from the disk, then the transfer.
+    void DeleteFile(TDCCTransfer& transfer);
+    // Removes every done, aborted and failed transfer.
+    void TidyUp();
+
+    // For transfers.
+    IODispatcher* Dispatcher() const { return services_.dispatcher; }
+    ServerConnection* FindServer(std::string_view host) const;
+    std::time_t Now() const;
+    // A state change reaches the view at once; progress at most every refreshMs.
+    void RowChanged(TDCCTransfer& transfer, bool stateChanged);
+    // Silences the socket and frees it on the next pass of the event loop;
+    // drained first, what was written still reaches the peer.
+    void Retire(std::unique_ptr<TcpSocket> socket, bool drain = false);
+
+private:
+    void FlushRefresh();
+    // Newest to oldest: the first transfer on the port that the test accepts.
+    TDCCTransfer* FindTransfer(std::uint16_t port, const std::function<bool(const TDCCTransfer&)>& accepts) const;
+
+    DCCServices services_;
+    Retired<TcpSocket> retired_;  // outlives the transfers
+    Transfers transfers_;
+    DCCRowSink* view_ = nullptr;
+    DCCOfferDialogs* dialogs_ = nullptr;
+    std::unordered_set<TDCCTransfer*> pending_;
+    QTimer refresh_;
+};

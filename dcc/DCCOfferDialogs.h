@@ -1,0 +1,22 @@
+// The offer dialogs, installed on the manager by the window code. Without
+// them an offer to ask about shows nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class HostMask;
+class ServerConnection;
+
+class DCCOfferDialogs {
+public:
+    virtual ~DCCOfferDialogs() = default;
+
+    // Addresses in network order, ports in host order; fileName is the safe
+    // base name.
+    virtual void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+                               std::string_view fileName, std::uint16_t port, std::uint32_t address) = 0;
+    // kind 0: a DCC chat, 1: a video chat.
+    virtual void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+                               std::uint32_t address, int kind) = 0;
+};

@@ -1,0 +1,123 @@
+// One DCC file send or receive: its socket, its open file and its progress.
+// Owned by a TDCCMgr; driven by socket events from the event loop.
+#pragma once
+
+#include "session/socket/SocketEvent.h"
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ServerConnection;
+class Socket;
+class TcpSocket;
+class TDCCMgr;
+
+enum DCCTransferState : std::uint8_t {
+    DCC_WAITING = 0,
+    DCC_RESUMING = 1,
+    DCC_CONNECTING = 2,
+    DCC_SENDING = 3,
+    DCC_RECEIVING = 4,
+    DCC_DONE = 5,
+    DCC_ABORTED = 6,
+    DCC_ERROR = 7,
+};
+
+// Done, aborted or error: nothing moves any more.
+bool IsFinalState(DCCTransferState state);
+
+class TDCCTransfer {
+public:
+    static constexpr int kBlockSize = 16384;
+    // Blocks moved in one socket callback at most.
+    static constexpr int kBurst = 3;
+
+    // server is the host name of the connection that arranged it; path is
+    // absolute (bytes).
+    TDCCTransfer(TDCCMgr& manager, std::string server, std::string nick, std::string path);
+    // Closes the socket and the file.
+    ~TDCCTransfer();
+    TDCCTransfer(const TDCCTransfer&) = delete;
+    TDCCTransfer& operator=(const TDCCTransfer&) = delete;
+
+    // Starts or restarts a send of the path to the nick; false when no
+    // listening socket could be set up.
+    bool Offer();
+    // Starts the data connection of a receive.
+    bool Connect(std::uint32_t address, std::uint16_t port, std::uint64_t size);
+    void SetResuming(std::uint32_t address, std::uint16_t port, std::uint64_t size, std::uint64_t position);
+    void ConnectStored();
+    void Fail(std::string_view reason);
+    void Finish(bool aborted);
+
+    // UTF-8 texts for the list and the printed lines.
+    std::string StatusText() const;
+    std::string SizeText() const;
+    std::string ProgressText() const;
+    std::string SpeedText() const;
+    // Tells the bound view about a change.
+    void UpdateRow();
+
+    const std::string& GetNick() const { return Nick; }
+    const std::string& GetServer() const { return Server; }
+    const std::string& GetFile() const { return Path; }
+    std::uint64_t GetSize() const { return Size; }
+    std::uint64_t GetDone() const { return Done; }
+    std::uint64_t GetResume() const { return Resume; }
+    DCCTransferState GetState() const { return State; }
+    std::uint16_t GetPort() const { return Port; }
+    bool IsSending() const { return Sending; }
+    // The reason of the last Fail; empty when it never failed.
+    const std::string& GetReason() const { return Reason; }
+    void SetResume(std::uint64_t position) { Resume = position; }
+    // Whether the manager has a view bound, so the transfer has a row.
+    bool HasRow() const;
+    bool HasSocket() const { return socket_ != nullptr; }
+
+    // The deepest nesting of socket callbacks seen since the last reset.
+    static int PeakCallbackDepth();
+    static void ResetCallbackDepth();
+
+private:
+    static void SocketCallback(Socket* socket, SocketEvent event, std::intptr_t value, void* user);
+    void OnSocketEvent(Socket* socket, SocketEvent event, std::intptr_t value);
+    void CreateSocket();
+    void DropSocket(bool drain);
+    void CloseFile();
+    void Reset();
+    void OnAccept(TcpSocket* accepted);
+    void SendNextBlock();
+    void OnAcks(int count);
+    void OnData(int count);
+    void OnPeerClosed();
+    void OpenForWrite();
+    bool ArmDataRecv();
+    void WriteFileProperties();
+    // "DCC send of \"path\" to nick" and its receive form.
+    std::string Describe() const;
+    void SetState(DCCTransferState state);
+    void Progressed();
+
+    TDCCMgr& manager_;
+    std::unique_ptr<TcpSocket> socket_;
+    std::uint32_t Address = 0;
+    std::uint16_t Port = 0;
+    std::string Nick;
+    std::string Path;
+    std::string Server;
+    DCCTransferState State = DCC_WAITING;
+    std::uint64_t Size = 0;
+    std::uint64_t Done = 0;
+    std::uint64_t Resume = 0;
+    bool Sending = false;
+    std::time_t Start = 0;
+    std::string Reason;
+    int file_ = -1;
+    std::uint64_t handed_ = 0;    // a send's bytes given to the socket, from the start of the file
+    int ackKept_ = 0;             // bytes of an incomplete acknowledgement
+    std::vector<char> data_;      // file blocks, or acknowledgements on a send
+};

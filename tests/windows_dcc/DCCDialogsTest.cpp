@@ -1,0 +1,165 @@
+// The offer dialogs and the delete question.
+#include "tests/windows_dcc/DCCWindowsTestSupport.h"
+#include "windows/FileEdit.h"
+#include "windows/dcc/AskRemoveWin.h"
+#include "windows/dcc/CentreOnFrame.h"
+#include "windows/dcc/ChatOfferWin.h"
+#include "windows/dcc/SendOfferWin.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class DCCDialogsTest : public DccWindowsFixture {
+protected:
+    DCCDialogsTest()
+    {
+        Preferences.SetDownloadsDir(files.Path());
+        server = frame.OpenServerWindow(ServerSettings("irc.test"));
+    }
+
+    TDCCSendOfferWin* SendOffer(std::uint64_t size, const std::string& name = "offer.bin")
+    {
+        auto* dialog = new TDCCSendOfferWin(*server, size, name, HostMask("bob!b@bob.host"), 5000, 0x0100007F);
+        dialog->show();
+        return dialog;
+    }
+
+    TServerWin* server = nullptr;
+};
+
+TEST(CentreOnFrame, HalvesRoundTowardsMinusInfinity)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {7, 3}, {-1, -1}, {-7, -4}, {-8, -4}};
+    for (const auto& [length, half] : cases)
+        EXPECT_EQ(HalfDown(length), half) << length;
+}
+
+TEST_F(DCCDialogsTest, TheDeleteQuestionKeepsItsAnswerWhenClosedByItsBorder)
+{
+    TAskRemoveWin ask(&frame);
+    const auto answerWith = [&](std::function<void()> act) {
+        QTimer::singleShot(0, &ask, std::move(act));
+        return ask.Ask("file?");
+    };
+    EXPECT_EQ(answerWith([&] { ask.close(); }), DeleteAsker::Cancel) << "the first question starts at Cancel";
+    EXPECT_EQ(answerWith([&] { ask.NoButton()->click(); }), DeleteAsker::No);
+    EXPECT_EQ(answerWith([&] { ask.close(); }), DeleteAsker::No);
+    EXPECT_EQ(answerWith([&] { ask.YesAllButton()->click(); }), DeleteAsker::YesToAll);
+    EXPECT_EQ(answerWith([&] { QTest::keyClick(&ask, Qt::Key_Escape); }), DeleteAsker::Cancel);
+    EXPECT_EQ(answerWith([&] { QTest::keyClick(&ask, Qt::Key_Return); }), DeleteAsker::Yes);
+    EXPECT_EQ(ask.Msg()->text(), "file?");
+}
+
+TEST_F(DCCDialogsTest, TheSavePathLosesOnlyAPairOfEnclosingQuotes)
+{
+    TDCCSendOfferWin* dialog = SendOffer(10);
+    EXPECT_EQ(dialog->GetPath(), files.Path() + "/offer.bin") << "the download folder for the name, then the name";
+    const std::pair<std::string, std::string> cases[] = {
+        {"\"/tmp/a b\"", "/tmp/a b"}, {"\"/tmp/a", "\"/tmp/a"}, {"/tmp/a\"", "/tmp/a\""},
+        {"\"\"", ""},                 {"\"", "\""},             {"/tmp/\"a\"", "/tmp/\"a\""},
+    };
+    for (const auto& [typed, path] : cases) {
+        dialog->File()->ShowBytes(typed);
+        EXPECT_EQ(dialog->GetPath(), path) << typed;
+    }
+    dialog->close();
+}
+
+TEST_F(DCCDialogsTest, ResumeIsOfferedForAFileThereAndTickedOnlyWhenItIsSmaller)
+{
+    struct Case {
+        const char* name;
+        int existing;  // bytes; -1 for no file
+        bool shown, ticked;
+    };
+    const Case cases[] = {
+        {"none", -1, false, false}, {"same", 100, true, false}, {"smaller", 40, true, true}, {"larger", 150, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".bin";
+        if (c.existing >= 0)
+            std::ofstream(Path(name), std::ios::binary) << std::string(static_cast<std::size_t>(c.existing), 'x');
+        TDCCSendOfferWin* dialog = SendOffer(100, name);
+        EXPECT_EQ(dialog->Resume()->isVisibleTo(dialog), c.shown);
+        EXPECT_EQ(dialog->Resume()->isChecked(), c.ticked);
+        // Typing another path checks again.
+        dialog->File()->Edit()->selectAll();
+        QTest::keyClicks(dialog->File()->Edit(), QString::fromStdString(Path("elsewhere.bin")));
+        EXPECT_FALSE(dialog->Resume()->isVisibleTo(dialog));
+        EXPECT_FALSE(dialog->Resume()->isChecked());
+        dialog->close();
+    }
+}
+
+TEST_F(DCCDialogsTest, AcceptingAnOfferStartsAReceiveAndOpensTheTransfersWindow)
+{
+    TDCCSendOfferWin* dialog = SendOffer(1000);
+    const QPointer<TDCCSendOfferWin> open(dialog);
+    EXPECT_EQ(dialog->SizeLabel()->text(), QLocale().toString(1000));
+    EXPECT_EQ(dialog->Label()->text(), "bob (b@bob.host) would like to send you a file.");
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(dialog->isModal());
+    dialog->OkButton()->click();
+    FreeClosedWindows();
+    EXPECT_TRUE(open.isNull());
+    ASSERT_NE(TDCCMgrWin::Instance(), nullptr);
+    ASSERT_EQ(Engine().GetTransfers().size(), 1U);
+    const TDCCTransfer& transfer = *Engine().GetTransfers().front();
+    EXPECT_FALSE(transfer.IsSending());
+    EXPECT_EQ(transfer.GetFile(), Path("offer.bin"));
+    EXPECT_EQ(transfer.GetNick(), "bob");
+}
+
+TEST_F(DCCDialogsTest, TheChatRequestNamesItsKind)
+{
+    struct Case {
+        int kind;
+        QString caption;
+        QString label;
+    };
+    const Case cases[] = {
+        {0, "DCC Chat Request",
+         "bob (b@bob.host) would like to establish a DCC Chat session with you.\n\nDo you wish to accept?"},
+        {1, "Lumiko request",
+         "bob (b@bob.host) would like to establish an Lumiko session with you.\n\nDo you wish to accept?"},
+    };
+    for (const Case& c : cases) {
+        auto* dialog = new TDCCChatOfferWin(*server, HostMask("bob!b@bob.host"), 5001, 0x0100007F, c.kind);
+        EXPECT_EQ(dialog->windowTitle(), c.caption);
+        EXPECT_EQ(dialog->Label()->text(), c.label);
+        EXPECT_EQ(dialog->parentWidget(), server);
+        dialog->CancelButton()->click();
+        FreeClosedWindows();
+    }
+}
+
+TEST_F(DCCDialogsTest, IgnoreUserAsksWhoToIgnoreTheSendersCtcpGroupInBothDialogs)
+{
+    const std::function<QPushButton*()> dialogs[] = {
+        [&] { return SendOffer(10)->IgnoreButton(); },
+        [&] { return (new TDCCChatOfferWin(*server, HostMask("bob!b@bob.host"), 5001, 0x0100007F, 0))->IgnoreButton(); },
+    };
+    for (const auto& open : dialogs) {
+        ServerConnection& connection = server->Connection();
+        connection.WhoActions.clear();
+        QPushButton* ignore = open();
+        const QPointer<QWidget> dialog(ignore->window());
+        ignore->click();
+        FreeClosedWindows();
+        EXPECT_TRUE(dialog.isNull()) << "the dialog closes";
+        ASSERT_EQ(connection.WhoActions.size(), 1U);
+        EXPECT_EQ(connection.WhoActions.front().Kind, WHO_IGNORE);
+        EXPECT_EQ(connection.WhoActions.front().Arg, 1);
+        EXPECT_EQ(connection.WhoActions.front().Target, "bob");
+    }
+}
+
+}  // namespace

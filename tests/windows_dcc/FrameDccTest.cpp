@@ -1,0 +1,52 @@
+// The frame builds the video-chat bridge before any window asks for it and
+// runs the DCC engine from its creation to its destruction.
+#include "tests/windows_dcc/DCCWindowsTestSupport.h"
+
+#include "session/Lumiko.h"
+#include "windows/dcc/ChatOfferWin.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+TEST(FrameDcc, TheBridgeAndTheEngineLiveWithTheFrame)
+{
+    TempHome home;
+    SilentQueries queries;
+    for (const bool withLibrary : {false, true}) {
+        SCOPED_TRACE(withLibrary);
+        MainWinSetup setup = QuietSetup(&queries);
+        setup.lumikoLibrary = withLibrary ? LUMIKO_STANDIN : "/nonexistent/libLumikoAPI.so";
+        {
+            TMainWin frame(std::move(setup));
+            EXPECT_EQ(Lumiko::Instance().IsAvailable(), withLibrary);
+            ASSERT_NE(DCCMgr(), nullptr);
+            // Its socket must go before the dispatcher.
+            TDCCTransfer& transfer =
+                DCCMgr()->Add(std::make_unique<TDCCTransfer>(*DCCMgr(), "irc.test", "bob", "/nonexistent"));
+            EXPECT_TRUE(transfer.HasSocket());
+        }
+        EXPECT_EQ(DCCMgr(), nullptr);
+        EXPECT_FALSE(Lumiko::Instance().IsAvailable());
+    }
+}
+
+TEST_F(DccWindowsFixture, AVideoChatRequestToAskAboutIsAnsweredFromItsDialog)
+{
+    Preferences.SetOnLumikoRequest(1);
+    TServerWin* server = frame.OpenServerWindow(ServerSettings("irc.test"));
+    ServerConnection& connection = server->Connection();
+    connection.ClearSendQueue();
+    Lumiko::Instance().HandleCtcp(connection, HostMask("bob!b@bob.host"), "R");
+    auto* dialog = server->findChild<TDCCChatOfferWin*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Lumiko request");
+    EXPECT_TRUE(connection.SendQueue.empty()) << "nothing is answered before the user says so";
+    dialog->OkButton()->click();
+    EXPECT_EQ(std::vector<std::string>(connection.SendQueue.begin(), connection.SendQueue.end()),
+              std::vector<std::string>{"PRIVMSG bob :\x01LUMIKO A\x01"});
+}
+
+}  // namespace

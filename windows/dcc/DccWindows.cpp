@@ -1,0 +1,51 @@
+#include "windows/dcc/DccWindows.h"
+
+#include "dcc/DCCOfferDialogs.h"
+#include "session/ServerConnection.h"
+#include "windows/MainWin.h"
+#include "windows/ServerWin.h"
+#include "windows/ToolWindows.h"
+#include "windows/dcc/ChatOfferWin.h"
+#include "windows/dcc/DCCMgrWin.h"
+#include "windows/dcc/SendOfferWin.h"
+
+namespace {
+
+// The connection's server window; null for one without (tests' connections).
+TServerWin* ServerWindowOf(ServerConnection& connection)
+{
+    return dynamic_cast<TServerWin*>(&connection.Sink());
+}
+
+class OfferDialogs : public DCCOfferDialogs {
+public:
+    void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+                       std::string_view fileName, std::uint16_t port, std::uint32_t address) override
+    {
+        if (TServerWin* server = ServerWindowOf(connection))
+            (new TDCCSendOfferWin(*server, size, std::string(fileName), sender, port, address))->show();
+    }
+    void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+                       std::uint32_t address, int kind) override
+    {
+        if (TServerWin* server = ServerWindowOf(connection))
+            (new TDCCChatOfferWin(*server, sender, port, address, kind))->show();
+    }
+};
+
+}  // namespace
+
+void RegisterDccWindows()
+{
+    static OfferDialogs dialogs;
+    LaterWindows& windows = RegisteredWindows();
+    windows.tools[ToolWindow::DCCTransfers] = [](QWidget* owner) -> QWidget* {
+        auto* frame = qobject_cast<TMainWin*>(owner);
+        return frame ? new TDCCMgrWin(*frame) : nullptr;
+    };
+    windows.dccSendFile = [](QWidget* dccWindow, TServerWin& server, std::string_view nick, const std::string& file) {
+        if (auto* transfers = qobject_cast<TDCCMgrWin*>(dccWindow))
+            transfers->SendFile(server, nick, file);
+    };
+    windows.dccOfferDialogs = &dialogs;
+}

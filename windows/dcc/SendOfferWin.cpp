@@ -1,0 +1,112 @@
+#include "windows/dcc/SendOfferWin.h"
+
+#include "dcc/DCCEngineInstall.h"
+#include "platform/DisplayText.h"
+#include "platform/FileNameGate.h"
+#include "platform/Paths.h"
+#include "session/ServerConnection.h"
+#include "settings/Prefs.h"
+#include "windows/FileEdit.h"
+#include "windows/MainWin.h"
+#include "windows/ServerWin.h"
+#include "windows/dcc/CentreOnFrame.h"
+#include "windows/dcc/OfferDialogFrame.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+TDCCSendOfferWin::TDCCSendOfferWin(TServerWin& server, std::uint64_t size, const std::string& fileName,
+                                   const HostMask& sender, std::uint16_t port, std::uint32_t address)
+    : QDialog(&server), server_(&server), connection_(&server.Connection()), size_(size), address_(address),
+      port_(port), nick_(sender.GetNick())
+{
+    SetUpOfferDialog(*this, QStringLiteral("DCC Send offer"));
+    auto* layout = new QVBoxLayout(this);
+    label_ = NewOfferLabel(*this, DecodeForDisplay(nick_ + " (" + sender.UserHost() + ") would like to send you a file."));
+    layout->addWidget(label_);
+    auto* fields = new QFormLayout;
+    fileOffered_ = new QLabel(DecodeForDisplay(fileName), this);
+    fileOffered_->setTextFormat(Qt::PlainText);
+    sizeLabel_ = new QLabel(QLocale().toString(static_cast<qulonglong>(size)), this);
+    file_ = new TFileEdit(this, TFileEdit::Mode::SaveFile);
+    fields->addRow(QStringLiteral("File:"), fileOffered_);
+    fields->addRow(QStringLiteral("Size:"), sizeLabel_);
+    fields->addRow(QStringLiteral("Save as"), file_);
+    layout->addLayout(fields);
+    resume_ = new QCheckBox(QStringLiteral("Resume"), this);
+    resume_->setVisible(false);
+    layout->addWidget(resume_);
+    const OfferButtons buttons = AddOfferButtons(*this, *layout);
+    ok_ = buttons.ok;
+    cancel_ = buttons.cancel;
+    ignore_ = buttons.ignore;
+    connect(ok_, &QPushButton::clicked, this, &TDCCSendOfferWin::OkClick);
+    connect(ignore_, &QPushButton::clicked, this, &TDCCSendOfferWin::IgnoreClick);
+    connect(file_->Edit(), &QLineEdit::textChanged, this, &TDCCSendOfferWin::FileChange);
+
+    const std::optional<std::filesystem::path> path =
+        JoinInsideFolder(ResolveDataPath(Preferences.DownloadDirFor(fileName)), fileName);
+    file_->ShowBytes(path ? path->string() : fileName);
+    FileChange();
+    adjustSize();
+    CentreOnFrame(*this, &server.Frame());
+}
+
+std::string TDCCSendOfferWin::GetPath() const
+{
+    std::string path = file_->Bytes();
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    return path;
+}
+
+void TDCCSendOfferWin::FileChange()
+{
+    const std::string path = GetPath();
+    const bool exists = Exists(path);
+    resume_->setVisible(exists);
+    std::optional<std::uint64_t> existing;
+    if (exists)
+        if (TDCCMgr* engine = DCCMgr())
+            existing = engine->FileSizeOf(path);
+    resume_->setChecked(exists && existing && *existing < size_);
+}
+
+void TDCCSendOfferWin::OkClick()
+{
+    const QPointer<TDCCSendOfferWin> self(this);
+    const std::string path = GetPath();
+    const bool resume = resume_->isChecked();
+    if (server_)
+        server_->Frame().EnsureDCCMgrWin();
+    if (!self)
+        return;
+    TDCCMgr* engine = DCCMgr();
+    if (engine && connection_)
+        engine->ReceiveFile(*connection_, nick_, resume, port_, address_, size_, path);
+    if (self)
+        close();
+}
+
+void TDCCSendOfferWin::IgnoreClick()
+{
+    IgnoreOfferingUser(connection_, nick_);
+    close();
+}
