@@ -91,7 +91,11 @@ std::uint32_t BuildEventArguments(int id, const ScriptEventArgs& args, std::arra
         const std::string_view text = i < args.texts.size() ? args.texts[i] : std::string_view();
         SetScriptString(&values[count++], text);
     }
-    if (shape.transfer)
-        ZVAL_NULL(&values[count++]);
+    if (shape.transfer) {
+        if (args.transfer)
+            MakeDCCTransferObject(&values[count++], *args.transfer);
+        else
+            ZVAL_NULL(&values[count++]);
+    }
     return count;
 }

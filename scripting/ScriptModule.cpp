@@ -219,4 +219,5 @@ void RegisterScriptClasses()
 {
     RegisterMemberClasses();
     RegisterWindowClasses();
+    RegisterTransferClass();
 }

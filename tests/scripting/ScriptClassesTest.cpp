@@ -39,8 +39,8 @@ TEST_F(ScriptClassesTest, ConstantsAreTheModulesInTheirOrder)
                          echo "$name=$value\n";)"),
               expected);
     EXPECT_TRUE(HasLine(Run("echo se_join;"), "Undefined constant \"se_join\""));
-    EXPECT_EQ(Run("echo implode(' ', array_slice(get_declared_classes(), -5)), \"\\n\";"),
-              Lines{"User HostMask Server Channel Query"});
+    EXPECT_EQ(Run("echo implode(' ', array_slice(get_declared_classes(), -6)), \"\\n\";"),
+              Lines{"User HostMask Server Channel Query DCCTransfer"});
 }
 
 TEST_F(ScriptClassesTest, CmdRunsInTheActiveServerWithTheActiveChannel)

@@ -1,10 +1,15 @@
 // Raising events: the arguments each id passes, the veto rule, handlers
 // that change the list while it is walked, handlers that fail, and a fatal
 // error deep inside a handler.
+#include "dcc/DCCMgr.h"
+#include "dcc/DCCTransfer.h"
 #include "irc/HostMask.h"
 #include "session/ScriptEvaluator.h"
 #include "tests/scripting/ScriptWindowsRig.h"
 
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <map>
 
 namespace {
@@ -101,6 +106,24 @@ TEST_F(ScriptEventsTest, EveryIdPassesTheArgumentsOfItsRow)
     Program().lines.clear();
     EXPECT_EQ(FireScriptEvent(static_cast<ScriptEventId>(kScriptEventCount), args), 1);
     EXPECT_EQ(Program().lines, Lines{});
+}
+
+TEST_F(ScriptEventsTest, TransferEventsPassTheTransfer)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("notes.txt").toStdString();
+    std::ofstream(path) << "12345";
+    TDCCMgr manager(DCCServices{&windows.rig.dispatcher, {}, {}, 200});
+    TDCCTransfer transfer(manager, "irc.test", "bob", path);
+
+    Run(R"(function done($t) { echo get_class($t), '|', $t->getNick(), '|', $t->getServer(), '|',
+                                   $t->getFile(), '|', $t->getSize(), "\n"; return 1; }
+           foreach ([SE_FILERCVD, SE_FILESENT, SE_GETFAIL, SE_SENDFAIL] as $id) RegisterEvent('done', $id);)");
+    for (ScriptEventId id : {SE_FILERCVD, SE_FILESENT, SE_GETFAIL, SE_SENDFAIL}) {
+        Program().lines.clear();
+        EXPECT_EQ(FireScriptEvent(id, transfer), 1);
+        EXPECT_EQ(Program().lines, Lines{"DCCTransfer|bob|irc.test|" + path + "|5"}) << id;
+    }
 }
 
 TEST_F(ScriptEventsTest, WindowsBecomeTheirObjectsAndTheSenderAHostMask)
