@@ -176,6 +176,20 @@ struct EngineClient {
     TDCCMgr manager;
 };
 
+// What the engine tests share: folders for the files sent and received, the
+// preferences, recorded script events and sounds, the engine router, the
+// server and ann, the engine client the tests drive.
+struct DccWorld {
+    TempDir files{BuildTreeScratch()};
+    TempDir downloads{BuildTreeScratch()};
+    DccPrefs prefs{downloads.Path()};
+    ScriptEventStub scripts;
+    SoundRecorder sounds;
+    EngineRouter router;
+    NgircdServer server;
+    std::unique_ptr<EngineClient> ann;
+};
+
 // Files.
 inline std::string RandomBytes(std::size_t size, unsigned seed = 1)
 {

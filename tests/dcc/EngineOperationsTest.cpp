@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Operations : testing::Test {
+struct Operations : testing::Test, DccWorld {
     void SetUp() override
     {
         ASSERT_TRUE(server.Start());
@@ -52,14 +52,6 @@ struct Operations : testing::Test {
         return ids;
     }
 
-    TempDir files{BuildTreeScratch()};
-    TempDir downloads{BuildTreeScratch()};
-    DccPrefs prefs{downloads.Path()};
-    ScriptEventStub scripts;
-    SoundRecorder sounds;
-    EngineRouter router;
-    NgircdServer server;
-    std::unique_ptr<EngineClient> ann;
 };
 
 TEST_F(Operations, EndingATransferOnceAndAgainWithAndWithoutItsServerWindow)

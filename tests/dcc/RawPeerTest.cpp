@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 const std::string kLoopbackNumber = "2130706433";
 
-struct RawPeer : testing::Test {
+struct RawPeer : testing::Test, DccWorld {
     void SetUp() override
     {
         ASSERT_TRUE(server.Start());
@@ -51,14 +51,6 @@ struct RawPeer : testing::Test {
         return true;
     }
 
-    TempDir files{BuildTreeScratch()};
-    TempDir downloads{BuildTreeScratch()};
-    DccPrefs prefs{downloads.Path()};
-    ScriptEventStub scripts;
-    SoundRecorder sounds;
-    EngineRouter router;
-    NgircdServer server;
-    std::unique_ptr<EngineClient> ann;
     RawIrcClient rob;
     RawIrcClient eve;
 };

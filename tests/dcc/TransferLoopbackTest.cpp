@@ -21,7 +21,7 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text)
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-struct TwoEngines : testing::Test {
+struct TwoEngines : testing::Test, DccWorld {
     void SetUp() override
     {
         ASSERT_TRUE(server.Start());
@@ -32,14 +32,6 @@ struct TwoEngines : testing::Test {
     std::string Outgoing(const std::string& name) const { return files.Path() + "/" + name; }
     std::string Incoming(const std::string& name) const { return downloads.Path() + "/" + name; }
 
-    TempDir files{BuildTreeScratch()};
-    TempDir downloads{BuildTreeScratch()};
-    DccPrefs prefs{downloads.Path()};
-    ScriptEventStub scripts;
-    SoundRecorder sounds;
-    EngineRouter router;
-    NgircdServer server;
-    std::unique_ptr<EngineClient> ann;
     std::unique_ptr<EngineClient> bob;
 };
 
