@@ -28,6 +28,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,6 +134,10 @@ private:
         const int fd = ::accept(listener_, nullptr, nullptr);
         if (fd < 0)
             return;
+        // The PING after the workload goes out at once, not after the
+        // client's delayed acknowledgement.
+        const int noDelay = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         if (WaitFor(fd, "USER ")) {
             WriteAll(fd, ":irc.example.org 001 me :Welcome\r\n:me!u@me.host JOIN #flood\r\nPING :ready\r\n");
             if (WaitFor(fd, "PONG") && WaitFor(fd, "ready")) {
