@@ -139,8 +139,9 @@ TEST_F(RawPeer, AReceiveEndsByWhatArrivedNotByTheClose)
         ASSERT_TRUE(WaitUntil([&] { return ann->Last() && ann->Last()->GetFile() == Incoming(name); }));
         TDCCTransfer& t = *ann->Last();
         ASSERT_TRUE(WaitUntil([&] { return IsFinalState(t.GetState()); }, 10000));
-        if (c.size != 0)
+        if (c.size != 0) {
             EXPECT_TRUE(peer.Wait());
+        }
         close(listener);
         EXPECT_EQ(t.GetState(), c.state);
         const bool failed = c.state == DCC_ERROR;
@@ -182,8 +183,9 @@ TEST_F(RawPeer, ASendEndsByWhatWasHandedOverWhenThePeerCloses)
         ann->irc.Forget();
         TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("end.bin"));
         ASSERT_NE(t, nullptr);
-        if (c.shrinkTo)
+        if (c.shrinkTo) {
             ASSERT_EQ(truncate(Outgoing("end.bin").c_str(), static_cast<off_t>(c.shrinkTo)), 0);
+        }
         PeerThread peer;
         peer.Start([&] {
             std::uint16_t port = 0;
@@ -205,8 +207,9 @@ TEST_F(RawPeer, ASendEndsByWhatWasHandedOverWhenThePeerCloses)
         } else {
             // A close part-way shows as a closed connection or as a socket error, by timing.
             EXPECT_EQ(printed.back().substr(0, 7 + start.size() + 7), "Error: " + start + "failed:");
-            if (!c.reason.empty())
+            if (!c.reason.empty()) {
                 EXPECT_EQ(t->GetReason(), c.reason);
+            }
         }
     }
 }

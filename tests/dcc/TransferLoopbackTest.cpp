@@ -65,8 +65,9 @@ TEST_F(TwoEngines, FilesArriveWholeFromTheStartOrResumed)
             ASSERT_TRUE(MakeSparse(target, c.partial));
         } else {
             ASSERT_TRUE(WriteFileAt(source, data));
-            if (c.partial)
+            if (c.partial) {
                 ASSERT_TRUE(WriteFileAt(target, data.substr(0, static_cast<std::size_t>(c.partial))));
+            }
         }
         scripts.fired.clear();
         sounds.played.clear();

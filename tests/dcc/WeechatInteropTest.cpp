@@ -120,8 +120,9 @@ TEST(WeechatInterop, FilesMoveBothWaysFromTheStartAndResumed)
         const std::string source = dir.Path() + "/" + name;
         const std::string target = (c.weechatSends ? ours : weechat.Downloads()) + "/" + name;
         ASSERT_TRUE(WriteFileAt(source, data));
-        if (c.partial)
+        if (c.partial) {
             ASSERT_TRUE(WriteFileAt(target, data.substr(0, kPartial)));
+        }
 
         if (c.weechatSends)
             ASSERT_TRUE(weechat.Command("irc.server.t */dcc send velko " + source));

@@ -189,8 +189,9 @@ TEST_F(Logs, ABatchWritesTheSameFileAsLineByLine)
                     now = moment;
                     log.WriteLine("bob", "line " + std::to_string(i++), EvMessage);
                 }
-                if (batched)
+                if (batched) {
                     EXPECT_EQ(Content(file), started) << c.what << ": kept until the batch ends";
+                }
             }
             now = kMoment;
             log.Close();
