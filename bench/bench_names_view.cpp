@@ -18,6 +18,7 @@
 #include "windows/MainWin.h"
 #include "windows/NickListView.h"
 #include "windows/ServerWin.h"
+#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseCachedIconStyle();
     RegisterConversationWindows();
 
     NoLookups lookups;

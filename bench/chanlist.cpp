@@ -5,6 +5,7 @@
 #include "bench/BenchFrame.h"
 #include "bench/ResidentMemory.h"
 #include "windows/ChanListWin.h"
+#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseCachedIconStyle();
 
     NoLookups lookups;
     TMainWin frame(BenchFrameSetup(lookups));

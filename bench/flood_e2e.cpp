@@ -22,6 +22,7 @@
 #include "settings/Prefs.h"
 #include "windows/AppForms.h"
 #include "windows/ConversationWindows.h"
+#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -266,6 +267,7 @@ int main(int argc, char** argv)
     const bool names = argc > 1 && std::string_view(argv[1]) == "--names";
 
     QApplication app(argc, argv);
+    UseCachedIconStyle();
     RegisterConversationWindows();
     SetUpPreferences(home);
     QTimer::singleShot(300 * 1000, &app, [] {

@@ -11,6 +11,7 @@
 #include "windows/MainWin.h"
 #include "windows/ServerWin.h"
 #include "windows/ToolWindows.h"
+#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
     ::setenv("VELKO_HOME", home, 1);
 
     QApplication app(argc, argv);
+    UseCachedIconStyle();
     RegisterConversationWindows();
     // Each new query window's creation time, taken as the factory is asked.
     std::vector<Clock::time_point> created;

@@ -4,6 +4,7 @@
 #include "lists/LinkSearch.h"
 #include "settings/ColorSet.h"
 #include "windows/IRCList.h"
+#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -147,6 +148,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseCachedIconStyle();
     QTimer::singleShot(0, [] {
         Run();
         QApplication::quit();

@@ -1,6 +1,7 @@
 #include "windows/VelkoApplication.h"
 
 #include "settings/VersionInfo.h"
+#include "windows/CachedIconStyle.h"
 
 #include <QMessageBox>
 
@@ -16,6 +17,7 @@ VelkoApplication::VelkoApplication(int& argc, char** argv) : QApplication(argc, 
 {
     setApplicationName(QString::fromStdString(TheVersionInfo().GetProductName()));
     setQuitOnLastWindowClosed(false);
+    UseCachedIconStyle();
 }
 
 bool VelkoApplication::notify(QObject* receiver, QEvent* event)

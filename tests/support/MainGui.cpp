@@ -1,4 +1,5 @@
 #include "tests/support/TempHome.h"
+#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     UseProcessTempHome();
     QApplication app(argc, argv);
+    UseCachedIconStyle();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,39 @@
+#include "windows/CachedIconStyle.h"
+
+#include <QApplication>
+
+namespace {
+
+// The menu button is left out: it may show the window's own icon.
+bool IsTitleBarIcon(QStyle::StandardPixmap which)
+{
+    switch (which) {
+    case QStyle::SP_TitleBarMinButton:
+    case QStyle::SP_TitleBarMaxButton:
+    case QStyle::SP_TitleBarCloseButton:
+    case QStyle::SP_TitleBarNormalButton:
+    case QStyle::SP_TitleBarShadeButton:
+    case QStyle::SP_TitleBarUnshadeButton:
+    case QStyle::SP_TitleBarContextHelpButton:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QIcon CachedIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
+{
+    if (option || !IsTitleBarIcon(which))
+        return QProxyStyle::standardIcon(which, option, widget);
+    auto found = titleBarIcons_.find(which);
+    if (found == titleBarIcons_.end())
+        found = titleBarIcons_.emplace(which, QProxyStyle::standardIcon(which, nullptr, nullptr)).first;
+    return found->second;
+}
+
+void UseCachedIconStyle()
+{
+    QApplication::setStyle(new CachedIconStyle);
+}
