@@ -3,12 +3,12 @@
 #include "dcc/LumikoPeers.h"
 #include "irc/HostMask.h"
 #include "lists/IgnoreMgr.h"
+#include "platform/Address.h"
 #include "platform/Text.h"
 #include "session/DccEngine.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 
 namespace {
@@ -21,16 +21,6 @@ void QueueCtcp(ServerConnection& connection, std::string_view nick, std::string_
 void PrintError(ServerConnection& connection, const LumikoError& error)
 {
     connection.PrintToCurrent({}, error.what(), EvError);
-}
-
-// Network order to dotted text.
-std::string DottedAddress(std::uint32_t address)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr value{};
-    value.s_addr = address;
-    inet_ntop(AF_INET, &value, text, sizeof text);
-    return text;
 }
 
 }  // namespace
@@ -149,7 +139,7 @@ void LumikoBridge::OnOffer(ServerConnection& connection, std::string_view nick, 
     if (!library_.Launch(connection.Session.Nick))
         throw LumikoError("Cannot launch Lumiko!");
     QueueCtcp(connection, nick, "DCC CHAT LUMIKO_A " + OfferEnd(connection));
-    library_.Connect(DottedAddress(address));
+    library_.Connect(AddressToString(address));
     library_.Show();
 }
 
@@ -157,7 +147,7 @@ void LumikoBridge::OnAnswer(std::string_view nick, std::uint32_t address)
 {
     if (!library_.IsRunning())
         throw LumikoError("Lumiko has been stopped!");
-    if (!library_.Invite(DottedAddress(address)))
+    if (!library_.Invite(AddressToString(address)))
         throw LumikoError("Lumiko: cannot add " + std::string(nick) + " among the allowed clients: "
                           + (library_.IsFull() ? "you have invited too many people." : "an unexpected error occurred."));
     library_.Show();

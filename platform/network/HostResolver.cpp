@@ -1,20 +1,13 @@
 #include "platform/network/HostResolver.h"
 
+#include "platform/Address.h"
+
 #include <QHostAddress>
 #include <QTimer>
 
 #include <arpa/inet.h>
 
 namespace {
-
-// Whole-text dotted IPv4 address by the inet_addr rules (a.b.c.d, a.b.c, a.b, a).
-bool DottedAddress(std::string_view text, std::uint32_t& address)
-{
-    if (text.empty() || text.find_first_of(std::string_view(" \t\r\n\v\f\0", 7)) != std::string_view::npos)
-        return false;
-    address = inet_addr(std::string(text).c_str());
-    return address != INADDR_NONE;
-}
 
 LookupError ErrorOf(const QHostInfo& info)
 {
@@ -60,15 +53,6 @@ LookupResult ReverseResult(const QHostInfo& info, const std::string& addressText
     return result;
 }
 
-std::string AddressText(std::uint32_t address)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr in{};
-    in.s_addr = address;
-    inet_ntop(AF_INET, &in, text, sizeof text);
-    return text;
-}
-
 }  // namespace
 
 int SystemHostQueries::Start(const QString& name, QObject* context, Answer answer)
@@ -96,7 +80,7 @@ HostLookupId HostResolver::LookupHost(std::string_view name, LookupDone done)
 {
     const HostLookupId handle = Begin(std::move(done));
     std::uint32_t address = 0;
-    if (DottedAddress(name, address)) {
+    if (ParseAddress(name, address)) {
         QTimer::singleShot(0, this, [this, handle, address] { Finish(handle, LookupResult{LookupError::None, address, {}}); });
         return handle;
     }
@@ -109,7 +93,7 @@ HostLookupId HostResolver::LookupHost(std::string_view name, LookupDone done)
 HostLookupId HostResolver::LookupAddress(std::uint32_t address, LookupDone done)
 {
     const HostLookupId handle = Begin(std::move(done));
-    const std::string text = AddressText(address);
+    const std::string text = AddressToString(address);
     pending_[handle].queryId = queries_.Start(QString::fromStdString(text), this, [this, handle, text](const QHostInfo& info) {
         Finish(handle, ReverseResult(info, text));
     });
