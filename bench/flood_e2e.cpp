@@ -142,6 +142,9 @@ private:
         if (WaitFor(fd, "USER ")) {
             WriteAll(fd, ":irc.example.org 001 me :Welcome\r\n:me!u@me.host JOIN #flood\r\nPING :ready\r\n");
             if (WaitFor(fd, "PONG") && WaitFor(fd, "ready")) {
+                // The frame and the new channel window paint for the first
+                // time before the clock starts.
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
                 const Clock::time_point start = Clock::now();
                 WriteAll(fd, workload_);
                 WriteAll(fd, "PING :done\r\n");

@@ -97,7 +97,8 @@ public:
     {
         thread_ = std::thread([this] {
             Serve();
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            // exit, not quit: quit would close the frame, which asks first.
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         });
     }
 
@@ -164,7 +165,7 @@ int main(int argc, char** argv)
     const double before = ResidentMiB();
     fake.Start();
     frame.OpenServerWindow(settings);
-    QTimer::singleShot(120 * 1000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(120 * 1000, &app, [] { QCoreApplication::exit(1); });
     app.exec();
 
     if (!fake.Succeeded() || created.size() != static_cast<std::size_t>(kSenders)) {

@@ -15,6 +15,7 @@
 #include "windows/QtColors.h"
 #include "windows/ServerWin.h"
 #include "windows/StatusGlyphs.h"
+#include "windows/SteadyLabel.h"
 #include "windows/StatusHint.h"
 #include "windows/SubWindowSize.h"
 #include "windows/WindowPrint.h"
@@ -110,9 +111,10 @@ void TChanWin::BuildLayout()
     auto* right = new QVBoxLayout(panelRight_);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    usersStats_ = new QLabel(panelRight_);
+    auto* usersBox = new SteadyLabel(panelRight_);
+    usersStats_ = usersBox->Label();
     usersStats_->setAlignment(Qt::AlignCenter);
-    right->addWidget(usersStats_);
+    right->addWidget(usersBox);
     users_ = new TNickListView(panelRight_);
     right->addWidget(users_, 1);
     splitter_->addWidget(view_);

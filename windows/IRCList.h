@@ -96,8 +96,9 @@ public:
     void SaveBuffer();
     void SaveBuffer(const std::string& fileName);
 
-    // Lays out and draws the view; paintEvent passes a painter sink.
-    void Paint(RunSink& sink);
+    // Lays out and draws the view; paintEvent passes a painter sink and
+    // the area to repaint, outside which no line is drawn.
+    void Paint(RunSink& sink, const QRect& area = QRect());
 
     // Null measures with the view's font.
     void SetTextMeasurer(std::unique_ptr<TextMeasurer> measurer);
@@ -161,7 +162,7 @@ private:
     DrawBase BaseFor(const IRCListRow& row) const;
 
     // Drawing.
-    void Draw(RunSink& sink) const;
+    void Draw(RunSink& sink, const QRect& area) const;
     void DrawLineCells(RunSink& sink, const VisibleLine& visible) const;
 
     // Links and selection.

@@ -7,6 +7,7 @@
 #include "settings/ColorSet.h"
 #include "windows/QtColors.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -23,7 +24,7 @@ const QColor kSelectedCellBackground = QColor(0, 0, 255);
 
 }  // namespace
 
-void TIRCList::paintEvent(QPaintEvent*)
+void TIRCList::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     // Left of the scroll bar, beside the text area.
@@ -31,17 +32,17 @@ void TIRCList::paintEvent(QPaintEvent*)
     const int stripLeft = std::max(viewWidth - 2, 0);
     painter.fillRect(Cell(stripLeft, 0, viewWidth, height()), ToQColor(colours_->GetColor(ClrTextBackground)));
     PainterRunSink sink(painter, font());
-    Paint(sink);
+    Paint(sink, event->rect());
 }
 
-void TIRCList::Paint(RunSink& sink)
+void TIRCList::Paint(RunSink& sink, const QRect& area)
 {
     Layout();
     if (laidOut_)
-        Draw(sink);
+        Draw(sink, area.isValid() ? area : rect());
 }
 
-void TIRCList::Draw(RunSink& sink) const
+void TIRCList::Draw(RunSink& sink, const QRect& area) const
 {
     const QRect bitmap(0, 0, bitmapWidth_, height());
     const auto fill = [&](const QRect& rect, const QColor& colour) {
@@ -54,7 +55,8 @@ void TIRCList::Draw(RunSink& sink) const
     fill(Cell(timestampWidth_, 0, textLeft, height()), ToQColor(colours_->GetColor(ClrNickBackground)));
     fill(Cell(textLeft, 0, bitmapWidth_, height()), ToQColor(colours_->GetColor(ClrTextBackground)));
     for (const VisibleLine& visible : visibleLines_)
-        DrawLineCells(sink, visible);
+        if (visible.bottom > area.top() && visible.top <= area.bottom())
+            DrawLineCells(sink, visible);
     fill(Cell(0, height() - 1, bitmapWidth_, height()), palette().color(QPalette::Button));
 }
 

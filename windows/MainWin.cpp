@@ -18,15 +18,30 @@
 #include "windows/StatusPanels.h"
 #include "windows/WindowBar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr std::string_view kFormName = "MainWin";
+
+// With every child marked to stay on top, the area raises a child by
+// itself instead of re-stacking all others first, so activating a window
+// no longer costs more with every window open. Among equals the mark
+// changes nothing, so its system-menu entry goes.
+void KeepStackingCheap(QMdiSubWindow& sub)
+{
+    sub.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (QMenu* menu = sub.systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->isCheckable())
+                menu->removeAction(action);
+}
 
 }  // namespace
 
@@ -193,6 +208,7 @@ QMdiSubWindow* TMainWin::AddChild(TFrameChild* child)
 {
     QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    KeepStackingCheap(*sub);
     sub->setWindowIcon(VelkoIcon());
     return sub;
 }

@@ -6,11 +6,15 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
+
+class CharAdvances;
 
 class QPainter;
 
@@ -33,11 +37,16 @@ public:
 private:
     struct StyledFace {
         QFont font;
+        QRawFont raw;
         int ascent = 0;
     };
     const StyledFace& Face(TextStyle style);
+    // Latin letters, digits and signs need no shaping: their glyphs go
+    // where the measured advances put them. False for any other text.
+    bool DrawPlainGlyphs(const StyledFace& face, int x, int baseline, const QString& text, TextStyle style);
 
     QPainter& painter_;
     QFont font_;
+    std::shared_ptr<CharAdvances> advances_;
     std::array<std::optional<StyledFace>, 8> faces_;  // by bold, italic, underline
 };

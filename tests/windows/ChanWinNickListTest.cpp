@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 namespace {
 
@@ -99,6 +100,39 @@ TEST_F(ChanWinNickList, RowsWithoutStatusHaveNoIcon)
         EXPECT_TRUE(IconDrawn(*chan, nick)) << nick;
     EXPECT_FALSE(IconDrawn(*chan, "plain"));
     EXPECT_FALSE(IconDrawn(*chan, "me"));
+}
+
+namespace {
+
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(ChanWinNickList, ANewCountLaysNothingOut)
+{
+    TChanWin* chan = Join("#t", "me @op voice");
+    chan->parentWidget()->show();
+    // What showing left to lay out goes first.
+    QTest::qWait(50);
+    LayoutRequests requests;
+    chan->parentWidget()->installEventFilter(&requests);
+    chan->installEventFilter(&requests);
+    for (const char* stats : {"9 users, 1 ops", "10 users, 1 ops", "10000 users, 500 ops", "1 users, 0 ops"}) {
+        chan->StatsChanged(stats);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chan->UsersStats()->text(), QString::fromLatin1(stats));
+    }
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_GT(chan->UsersStats()->width(), chan->UsersStats()->fontMetrics().horizontalAdvance(chan->UsersStats()->text()));
+    EXPECT_GE(chan->UsersStats()->height(), chan->UsersStats()->fontMetrics().height());
 }
 
 TEST_F(ChanWinNickList, StatsLabelAndTopicBar)

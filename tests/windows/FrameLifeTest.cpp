@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -262,3 +265,26 @@ TEST_F(FrameLife, NotifyPollEveryIntervalFromStartUp)
 }
 
 }  // namespace
+
+TEST_F(FrameLife, ActivatingAChildBringsItToTheFrontOfAllOthers)
+{
+    StoreFlags(0, 0);
+    auto frame = ShownFrame();
+    std::vector<TServerWin*> servers;
+    for (const char* host : {"a.example", "b.example", "c.example", "d.example"})
+        servers.push_back(frame->OpenServerWindow(ServerSettings(host)));
+    ASSERT_EQ(frame->ChildOrder().front(), servers.back());
+
+    for (TServerWin* server : {servers[1], servers[0], servers[2]}) {
+        frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(server->parentWidget()));
+        EXPECT_EQ(frame->ChildOrder().front(), server) << server->Connection().Server.Host;
+    }
+    const std::vector<TFrameChild*> expected{servers[2], servers[0], servers[1], servers[3]};
+    EXPECT_EQ(frame->ChildOrder(), expected);
+
+    // Stacking among the children is the frame's own affair.
+    QMenu* menu = qobject_cast<QMdiSubWindow*>(servers[0]->parentWidget())->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const QAction* action : menu->actions())
+        EXPECT_FALSE(action->isCheckable()) << action->text().toStdString();
+}

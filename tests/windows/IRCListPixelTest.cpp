@@ -2,7 +2,10 @@
 // without antialiasing.
 #include "tests/windows/ViewFixture.h"
 
+#include "windows/RunSink.h"
+
 #include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -84,4 +87,48 @@ TEST_F(ViewPixels, TheStripBesideTheScrollBarIsTextBackground)
     view->AddRow("bob", "hello", EvMessage);
     const QImage image = Grab();
     EXPECT_EQ(Count(image, QRect(kTextWidth - 2, 0, 2, kHeight), QColor(10, 200, 30)), 2 * kHeight);
+}
+
+namespace {
+
+QImage DrawnRuns(const std::vector<std::pair<int, QString>>& runs, TextStyle style = {})
+{
+    QImage image(200, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PainterRunSink sink(painter, SharpFont());
+    for (const auto& [x, text] : runs)
+        sink.DrawRun(x, 4, image.rect(), text, style, Qt::black);
+    return image;
+}
+
+}  // namespace
+
+TEST(RunPixels, ARunLooksTheSameDrawnWholeOrInPiecesAtTheMeasuredAdvances)
+{
+    FontMeasurer measurer(SharpFont());
+    const struct {
+        QString left, right;
+        TextStyle style;
+    } cases[] = {
+        {QStringLiteral("hello "), QStringLiteral("world"), {}},
+        {QStringLiteral("Wi"), QStringLiteral("ll AV.;"), {true, false, false}},
+        {QStringLiteral("under"), QStringLiteral("lined"), {false, false, true}},
+        {QStringLiteral("caf\u00e9 "), QStringLiteral("na\u00efve"), {}},
+    };
+    for (const auto& c : cases) {
+        int split = 10;
+        for (QChar ch : c.left)
+            split += measurer.Advance(ch.unicode(), c.style);
+        const QImage whole = DrawnRuns({{10, c.left + c.right}}, c.style);
+        EXPECT_EQ(whole, DrawnRuns({{10, c.left}, {split, c.right}}, c.style)) << c.left.toStdString();
+        EXPECT_LT(Count(whole, whole.rect(), QColor(Qt::white)), whole.width() * whole.height());
+    }
+}
+
+TEST(RunPixels, AnUnderlinedRunHasPixelsBelowThePlainOne)
+{
+    const QImage plain = DrawnRuns({{10, QStringLiteral("xxxx")}});
+    const QImage underlined = DrawnRuns({{10, QStringLiteral("xxxx")}}, {false, false, true});
+    EXPECT_LT(Count(underlined, underlined.rect(), QColor(Qt::white)), Count(plain, plain.rect(), QColor(Qt::white)));
 }

@@ -107,6 +107,34 @@ TEST_F(ViewTest, PositionZeroShowsNoLineAndOneOnlyTheFirst)
     EXPECT_EQ(rowTexts.front().top, kHeight - 2 - kLineHeight) << "at the bottom";
 }
 
+TEST_F(ViewTest, APartialRepaintDrawsOnlyTheLinesItTouches)
+{
+    for (int i = 0; i < 5; ++i)
+        view->AddRow("bob", "r" + std::to_string(i), EvMessage);
+    const auto rowsIn = [&](const QRect& area) {
+        RecordingSink sink;
+        view->Paint(sink, area);
+        std::vector<QString> rows;
+        for (const RecordedRun& run : sink.runs)
+            if (run.text.startsWith(QLatin1Char('r')))
+                rows.push_back(run.text);
+        return rows;
+    };
+    // Lines are drawn from the bottom up.
+    const struct {
+        QRect area;
+        std::vector<QString> rows;
+    } cases[] = {
+        {QRect(0, LineY(0), 10, 1), {"r4"}},
+        {QRect(0, LineY(1), 10, 1), {"r3"}},
+        {QRect(0, LineY(1), 10, LineY(0) - LineY(1) + 1), {"r4", "r3"}},
+        {QRect(0, 0, 10, 5), {}},
+        {QRect(), {"r4", "r3", "r2", "r1", "r0"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rowsIn(c.area), c.rows) << c.area.y() << "+" << c.area.height();
+}
+
 TEST_F(ViewTest, AViewNoWiderThanItsScrollBarPlusOnePaintsNothing)
 {
     view->AddRow("bob", "text", EvMessage);

@@ -1,0 +1,24 @@
+// A one-line label whose new texts lay nothing out: it sits in a box of
+// fixed height without a layout, so a changing count repaints the label
+// alone instead of the whole window around it.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class SteadyLabel : public QWidget {
+public:
+    explicit SteadyLabel(QWidget* parent = nullptr);
+
+    QLabel* Label() const { return label_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FitHeight();
+
+    QLabel* label_;
+};
