@@ -30,7 +30,10 @@ QPixmap Badge(const QColor& fill, const QColor& letter)
 
 QIcon VelkoIcon()
 {
-    return QIcon(Badge(QColor(0x1f, 0x4e, 0x8c), Qt::white));
+    // Every window carries it: drawn once, and kept past the application
+    // object, since pixmaps must not go after it.
+    static const QIcon* const icon = new QIcon(Badge(QColor(0x1f, 0x4e, 0x8c), Qt::white));
+    return *icon;
 }
 
 QIcon VelkoBlinkIcon()

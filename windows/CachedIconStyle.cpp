@@ -4,10 +4,10 @@
 
 namespace {
 
-// The menu button is left out: it may show the window's own icon.
 bool IsTitleBarIcon(QStyle::StandardPixmap which)
 {
     switch (which) {
+    case QStyle::SP_TitleBarMenuButton:
     case QStyle::SP_TitleBarMinButton:
     case QStyle::SP_TitleBarMaxButton:
     case QStyle::SP_TitleBarCloseButton:

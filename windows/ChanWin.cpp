@@ -111,10 +111,10 @@ void TChanWin::BuildLayout()
     auto* right = new QVBoxLayout(panelRight_);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    auto* usersBox = new SteadyLabel(panelRight_);
-    usersStats_ = usersBox->Label();
+    usersBox_ = new SteadyLabel(panelRight_);
+    usersStats_ = usersBox_->Label();
     usersStats_->setAlignment(Qt::AlignCenter);
-    right->addWidget(usersBox);
+    right->addWidget(usersBox_);
     users_ = new TNickListView(panelRight_);
     right->addWidget(users_, 1);
     splitter_->addWidget(view_);
@@ -295,7 +295,7 @@ void TChanWin::TopicChanged(std::string_view topic)
 
 void TChanWin::StatsChanged(std::string_view label)
 {
-    usersStats_->setText(DecodeForDisplay(label));
+    usersBox_->SetText(DecodeForDisplay(label));
 }
 
 void TChanWin::ClearView()

@@ -28,6 +28,7 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QToolButton;
+class SteadyLabel;
 class TIRCEdit;
 class TIRCList;
 class TIRCTopic;
@@ -170,6 +171,7 @@ private:
     QWidget* panelRight_ = nullptr;
     int rightPanelWidth_ = 0;  // what the nick list wants; 0 until shown
     bool fittingColumns_ = false;
+    SteadyLabel* usersBox_ = nullptr;
     QLabel* usersStats_ = nullptr;
     TNickListView* users_ = nullptr;
     TIRCList* view_ = nullptr;

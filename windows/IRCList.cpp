@@ -37,6 +37,8 @@ TIRCList::TIRCList(QWidget* parent, ServerLineSink* server, ColorSet* colours)
     setFont(viewFont);
 
     scrollBar_->setRange(0, 0);
+    // Its own background: a moving slider repaints the bar, not the view.
+    scrollBar_->setAutoFillBackground(true);
     scrollBar_->installEventFilter(this);
     scrollBar_->setGeometry(width() - scrollBar_->sizeHint().width(), 0, scrollBar_->sizeHint().width(), height());
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this] {

@@ -3,11 +3,18 @@
 #include <QEvent>
 #include <QLabel>
 
-SteadyLabel::SteadyLabel(QWidget* parent) : QWidget(parent), label_(new QLabel(this))
+SteadyLabel::SteadyLabel(QWidget* parent)
+    : QWidget(parent), label_(new QLabel(this)), pacer_([this] { label_->setText(text_); })
 {
     // Its own background, so its repaints stop at the label.
     label_->setAutoFillBackground(true);
     FitHeight();
+}
+
+void SteadyLabel::SetText(const QString& text)
+{
+    text_ = text;
+    pacer_.Request();
 }
 
 void SteadyLabel::resizeEvent(QResizeEvent* event)

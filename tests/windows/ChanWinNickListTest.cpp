@@ -1,3 +1,4 @@
+#include "tests/support/BoundedWait.h"
 #include "tests/windows/ConversationTestSupport.h"
 #include "windows/NickListDelegate.h"
 #include "windows/StatusGlyphs.h"
@@ -127,8 +128,7 @@ TEST_F(ChanWinNickList, ANewCountLaysNothingOut)
     chan->installEventFilter(&requests);
     for (const char* stats : {"9 users, 1 ops", "10 users, 1 ops", "10000 users, 500 ops", "1 users, 0 ops"}) {
         chan->StatsChanged(stats);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(chan->UsersStats()->text(), QString::fromLatin1(stats));
+        EXPECT_TRUE(WaitUntil([&] { return chan->UsersStats()->text() == QString::fromLatin1(stats); })) << stats;
     }
     EXPECT_EQ(requests.count, 0);
     EXPECT_GT(chan->UsersStats()->width(), chan->UsersStats()->fontMetrics().horizontalAdvance(chan->UsersStats()->text()));
@@ -138,9 +138,10 @@ TEST_F(ChanWinNickList, ANewCountLaysNothingOut)
 TEST_F(ChanWinNickList, StatsLabelAndTopicBar)
 {
     TChanWin* chan = Join("#t", "me @op voice");
-    EXPECT_EQ(chan->UsersStats()->text(), QStringLiteral("3 users, 1 ops"));
+    EXPECT_TRUE(WaitUntil([&] { return chan->UsersStats()->text() == QStringLiteral("3 users, 1 ops"); }));
     Feed(":new!n@h JOIN #t");
-    EXPECT_EQ(chan->UsersStats()->text(), QStringLiteral("4 users, 1 ops"));
+    // A new count shows within a frame.
+    EXPECT_TRUE(WaitUntil([&] { return chan->UsersStats()->text() == QStringLiteral("4 users, 1 ops"); }));
     Feed(":op!o@h TOPIC #t :\x02" "bold\x02 news");
     EXPECT_EQ(chan->Topic()->GetTopic(), "\x02" "bold\x02 news");
     EXPECT_EQ(chan->Topic()->toolTip(), QStringLiteral("bold news"));

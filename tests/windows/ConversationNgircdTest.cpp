@@ -132,7 +132,7 @@ TEST_F(ConversationsOnNgircd, JoinShowsTheNickListWithIconsAndTheTopicBar)
     EXPECT_EQ(IconOf(*chan, "watcher"), 0);
     EXPECT_EQ(IconOf(*chan, "velkoa"), -1);
     EXPECT_EQ(chan->StatusLedIcon(), 4);
-    EXPECT_EQ(chan->UsersStats()->text(), QStringLiteral("2 users, 1 ops"));
+    EXPECT_TRUE(WaitUntil([&] { return chan->UsersStats()->text() == QStringLiteral("2 users, 1 ops"); }));
     EXPECT_TRUE(WaitUntil([&] { return chan->Topic()->GetTopic() == "News of the day"; }));
     // ngircd's channel modes have no "p".
     EXPECT_TRUE(chan->ModeButton('p')->isHidden());
