@@ -48,7 +48,8 @@ bool PainterRunSink::DrawPlainGlyphs(const StyledFace& face, int x, int baseline
         const char16_t u = c.unicode();
         return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x250);
     });
-    if (!plain || !face.raw.isValid())
+    // Glyph runs leave out the underline.
+    if (!plain || style.underline || !face.raw.isValid())
         return false;
     const QList<quint32> glyphs = face.raw.glyphIndexesForString(text);
     if (glyphs.size() != text.size() || glyphs.contains(0u))
@@ -64,7 +65,6 @@ bool PainterRunSink::DrawPlainGlyphs(const StyledFace& face, int x, int baseline
     run.setRawFont(face.raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    run.setUnderline(style.underline);
     painter_.drawGlyphRun(QPointF(x, baseline), run);
     return true;
 }

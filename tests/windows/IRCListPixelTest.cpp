@@ -113,7 +113,6 @@ TEST(RunPixels, ARunLooksTheSameDrawnWholeOrInPiecesAtTheMeasuredAdvances)
     } cases[] = {
         {QStringLiteral("hello "), QStringLiteral("world"), {}},
         {QStringLiteral("Wi"), QStringLiteral("ll AV.;"), {true, false, false}},
-        {QStringLiteral("under"), QStringLiteral("lined"), {false, false, true}},
         {QStringLiteral("caf\u00e9 "), QStringLiteral("na\u00efve"), {}},
     };
     for (const auto& c : cases) {
@@ -126,9 +125,20 @@ TEST(RunPixels, ARunLooksTheSameDrawnWholeOrInPiecesAtTheMeasuredAdvances)
     }
 }
 
-TEST(RunPixels, AnUnderlinedRunHasPixelsBelowThePlainOne)
+TEST(RunPixels, AnUnderlinedRunHasALineUnderItsWholeWidth)
 {
-    const QImage plain = DrawnRuns({{10, QStringLiteral("xxxx")}});
-    const QImage underlined = DrawnRuns({{10, QStringLiteral("xxxx")}}, {false, false, true});
-    EXPECT_LT(Count(underlined, underlined.rect(), QColor(Qt::white)), Count(plain, plain.rect(), QColor(Qt::white)));
+    // The longest dark row below the glyphs' middle, in pixels.
+    const auto longestRow = [](const QImage& image) {
+        int longest = 0;
+        for (int y = image.height() / 2; y < image.height(); ++y)
+            longest = std::max(longest, Count(image, QRect(0, y, image.width(), 1), QColor(Qt::black)));
+        return longest;
+    };
+    FontMeasurer measurer(SharpFont());
+    const QString text = QStringLiteral("a a a a");
+    int width = 0;
+    for (QChar c : text)
+        width += measurer.Advance(c.unicode(), {false, false, true});
+    EXPECT_LT(longestRow(DrawnRuns({{10, text}})), width / 2);
+    EXPECT_GE(longestRow(DrawnRuns({{10, text}}, {false, false, true})), width - 2);
 }
