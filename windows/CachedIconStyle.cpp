@@ -4,9 +4,12 @@
 
 namespace {
 
-bool IsTitleBarIcon(QStyle::StandardPixmap which)
+// Title-bar buttons and the tool bars' extension arrows: every window has them.
+bool IsWindowIcon(QStyle::StandardPixmap which)
 {
     switch (which) {
+    case QStyle::SP_ToolBarHorizontalExtensionButton:
+    case QStyle::SP_ToolBarVerticalExtensionButton:
     case QStyle::SP_TitleBarMenuButton:
     case QStyle::SP_TitleBarMinButton:
     case QStyle::SP_TitleBarMaxButton:
@@ -25,11 +28,11 @@ bool IsTitleBarIcon(QStyle::StandardPixmap which)
 
 QIcon CachedIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
 {
-    if (option || !IsTitleBarIcon(which))
+    if (option || !IsWindowIcon(which))
         return QProxyStyle::standardIcon(which, option, widget);
-    auto found = titleBarIcons_.find(which);
-    if (found == titleBarIcons_.end())
-        found = titleBarIcons_.emplace(which, QProxyStyle::standardIcon(which, nullptr, nullptr)).first;
+    auto found = windowIcons_.find(which);
+    if (found == windowIcons_.end())
+        found = windowIcons_.emplace(which, QProxyStyle::standardIcon(which, nullptr, nullptr)).first;
     return found->second;
 }
 

@@ -1,6 +1,7 @@
-// The application's style with the title-bar icons loaded once: every MDI
-// child builds a system menu from them, and the style reads them from
-// image files on each call.
+// The application's style with the icons every window shows loaded once:
+// each MDI child builds a system menu from the title-bar icons and each
+// tool bar an extension button, and the style reads them from image files
+// on each call.
 #pragma once
 
 #include <QIcon>
@@ -13,7 +14,7 @@ public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override;
 
 private:
-    mutable std::map<StandardPixmap, QIcon> titleBarIcons_;
+    mutable std::map<StandardPixmap, QIcon> windowIcons_;
 };
 
 // Puts it in front of the application's style.
