@@ -30,13 +30,16 @@ namespace {
 
 constexpr std::string_view kFormName = "MainWin";
 
-// With every child marked to stay on top, the area raises a child by
-// itself instead of re-stacking all others first, so activating a window
-// no longer costs more with every window open. Among equals the mark
-// changes nothing, so its system-menu entry goes.
-void KeepStackingCheap(QMdiSubWindow& sub)
+// Every child is marked to stay on top from the start, so the area raises a
+// new or activated child by itself instead of re-stacking all others first:
+// otherwise each window costs more than the one before. Among equals the
+// mark changes nothing, so its system-menu entry goes.
+constexpr Qt::WindowFlags kChildFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                        | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
+                                        | Qt::WindowStaysOnTopHint;
+
+void DropStayOnTopEntry(QMdiSubWindow& sub)
 {
-    sub.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (QMenu* menu = sub.systemMenu())
         for (QAction* action : menu->actions())
             if (action->isCheckable())
@@ -206,9 +209,9 @@ std::time_t TMainWin::Now() const
 
 QMdiSubWindow* TMainWin::AddChild(TFrameChild* child)
 {
-    QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
+    QMdiSubWindow* sub = mdiArea_->addSubWindow(child, kChildFlags);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    KeepStackingCheap(*sub);
+    DropStayOnTopEntry(*sub);
     sub->setWindowIcon(VelkoIcon());
     return sub;
 }
