@@ -13,12 +13,12 @@
 #include "session/ChannelModel.h"
 #include "session/ServerConnection.h"
 #include "windows/ChanWin.h"
+#include "windows/ChildFrames.h"
 #include "windows/ConversationWindows.h"
 #include "windows/IRCList.h"
 #include "windows/MainWin.h"
 #include "windows/NickListView.h"
 #include "windows/ServerWin.h"
-#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    UseCachedIconStyle();
+    UseCheapChildFrames();
     RegisterConversationWindows();
 
     NoLookups lookups;

@@ -5,7 +5,7 @@
 #include "bench/BenchFrame.h"
 #include "bench/ResidentMemory.h"
 #include "windows/ChanListWin.h"
-#include "windows/CachedIconStyle.h"
+#include "windows/ChildFrames.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    UseCachedIconStyle();
+    UseCheapChildFrames();
 
     NoLookups lookups;
     TMainWin frame(BenchFrameSetup(lookups));

@@ -21,8 +21,8 @@
 #include "session/HeadlessWindowHost.h"
 #include "settings/Prefs.h"
 #include "windows/AppForms.h"
+#include "windows/ChildFrames.h"
 #include "windows/ConversationWindows.h"
-#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -270,7 +270,7 @@ int main(int argc, char** argv)
     const bool names = argc > 1 && std::string_view(argv[1]) == "--names";
 
     QApplication app(argc, argv);
-    UseCachedIconStyle();
+    UseCheapChildFrames();
     RegisterConversationWindows();
     SetUpPreferences(home);
     QTimer::singleShot(300 * 1000, &app, [] {

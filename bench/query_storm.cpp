@@ -7,11 +7,11 @@
 // at the PONG), the whole storm, and resident memory per window.
 #include "bench/BenchFrame.h"
 #include "bench/ResidentMemory.h"
+#include "windows/ChildFrames.h"
 #include "windows/ConversationWindows.h"
 #include "windows/MainWin.h"
 #include "windows/ServerWin.h"
 #include "windows/ToolWindows.h"
-#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     ::setenv("VELKO_HOME", home, 1);
 
     QApplication app(argc, argv);
-    UseCachedIconStyle();
+    UseCheapChildFrames();
     RegisterConversationWindows();
     // Each new query window's creation time, taken as the factory is asked.
     std::vector<Clock::time_point> created;

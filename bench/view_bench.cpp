@@ -3,8 +3,8 @@
 // search per row in each pattern form, and peak memory.
 #include "lists/LinkSearch.h"
 #include "settings/ColorSet.h"
+#include "windows/ChildFrames.h"
 #include "windows/IRCList.h"
-#include "windows/CachedIconStyle.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    UseCachedIconStyle();
+    UseCheapChildFrames();
     QTimer::singleShot(0, [] {
         Run();
         QApplication::quit();

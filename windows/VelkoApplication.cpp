@@ -1,7 +1,7 @@
 #include "windows/VelkoApplication.h"
 
 #include "settings/VersionInfo.h"
-#include "windows/CachedIconStyle.h"
+#include "windows/ChildFrames.h"
 
 #include <QMessageBox>
 
@@ -17,7 +17,7 @@ VelkoApplication::VelkoApplication(int& argc, char** argv) : QApplication(argc, 
 {
     setApplicationName(QString::fromStdString(TheVersionInfo().GetProductName()));
     setQuitOnLastWindowClosed(false);
-    UseCachedIconStyle();
+    UseCheapChildFrames();
 }
 
 bool VelkoApplication::notify(QObject* receiver, QEvent* event)

@@ -1,5 +1,5 @@
 #include "tests/support/TempHome.h"
-#include "windows/CachedIconStyle.h"
+#include "windows/ChildFrames.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     UseProcessTempHome();
     QApplication app(argc, argv);
-    UseCachedIconStyle();
+    UseCheapChildFrames();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

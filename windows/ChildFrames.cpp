@@ -1,0 +1,21 @@
+#include "windows/ChildFrames.h"
+
+#include "windows/CachedIconStyle.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace {
+
+constexpr const char* kTitleBarClass = "QMdiSubWindowTitleBar";
+
+}  // namespace
+
+void UseCheapChildFrames()
+{
+    UseCachedIconStyle();
+    // Latin titles lose only their kerning; scripts that need shaping keep it.
+    QFont title = QApplication::font(kTitleBarClass);
+    title.setStyleStrategy(QFont::StyleStrategy(title.styleStrategy() | QFont::PreferNoShaping));
+    QApplication::setFont(title, kTitleBarClass);
+}

@@ -1,0 +1,8 @@
+// What every MDI child draws its frame with, set up once for the
+// application: the style with the title-bar icons loaded once, and a
+// title-bar font laid out without shaping. The area re-measures every
+// child's title whenever any child is activated, so both costs grow with
+// the number of windows.
+#pragma once
+
+void UseCheapChildFrames();
