@@ -46,7 +46,8 @@ bool PainterRunSink::DrawPlainGlyphs(const StyledFace& face, int x, int baseline
 {
     const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
         const char16_t u = c.unicode();
-        return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x250);
+        // Shaping hides the soft hyphen; a glyph run would draw it.
+        return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x250 && u != 0xAD);
     });
     // Glyph runs leave out the underline.
     if (!plain || style.underline || !face.raw.isValid())

@@ -142,3 +142,9 @@ TEST(RunPixels, AnUnderlinedRunHasALineUnderItsWholeWidth)
     EXPECT_LT(longestRow(DrawnRuns({{10, text}})), width / 2);
     EXPECT_GE(longestRow(DrawnRuns({{10, text}}, {false, false, true})), width - 2);
 }
+
+TEST(RunPixels, ASoftHyphenDrawsNothing)
+{
+    const QImage image = DrawnRuns({{10, QStringLiteral("\u00ad\u00ad\u00ad")}});
+    EXPECT_EQ(Count(image, image.rect(), QColor(Qt::white)), image.width() * image.height());
+}
