@@ -107,6 +107,14 @@ const std::string& Logger::StampText(const QDateTime& moment)
     return stampText_;
 }
 
+const std::string& Logger::CurrentStampText()
+{
+    // Within the second of the last stamp the clock is not asked for the local time.
+    if (!clock_ && stampValid_ && QDateTime::currentSecsSinceEpoch() == stampSecond_)
+        return stampText_;
+    return StampText(Now());
+}
+
 void Logger::WriteLine(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind)
 {
     if (IsOpen())
@@ -119,7 +127,7 @@ void Logger::WriteDecoratedLine(std::string_view decoratedNick, std::string_view
         return;
     std::string line;
     if (prefs_.GetLogTimestamp())
-        line = "[" + StampText(Now()) + "] ";
+        line = "[" + CurrentStampText() + "] ";
     line += decoratedNick;
     line += ' ';
     line += prefs_.GetLogStripCodes() ? StripFormatting(text) : std::string(text);

@@ -48,6 +48,7 @@ private:
     QDateTime Now() const;
     // The time stamp of a line, formatted once a second.
     const std::string& StampText(const QDateTime& moment);
+    const std::string& CurrentStampText();
 
     const TPrefs& prefs_;
     LogClock clock_;

@@ -52,7 +52,17 @@ TIRCList::~TIRCList() = default;
 
 void TIRCList::AddRow(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind)
 {
-    AddDecoratedRow(DecorateNick(nick, kind), text, kind, clock_ ? clock_() : QDateTime::currentDateTime());
+    if (clock_) {
+        AddDecoratedRow(DecorateNick(nick, kind), text, kind, clock_());
+        return;
+    }
+    // The local time is worked out again only when the second changes.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != nowSecond_) {
+        nowSecond_ = now;
+        nowTime_ = QDateTime::fromSecsSinceEpoch(now);
+    }
+    AddDecoratedRow(DecorateNick(nick, kind), text, kind, nowTime_);
 }
 
 void TIRCList::AddDecoratedRow(std::string nick, std::string_view text, TIRCEvent kind, const QDateTime& time)

@@ -201,6 +201,8 @@ private:
     // Changes with the measurer; rows keep their nick widths for one.
     std::uint32_t measurerGeneration_ = 1;
     ViewClock clock_;
+    qint64 nowSecond_ = -1;
+    QDateTime nowTime_;
     int stampSecond_ = -1;
     std::string stamp_;
     LinkOpener* linkOpener_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <vector>
@@ -234,4 +235,31 @@ TEST_F(Logs, WhatABatchKeptIsWrittenAtCloseAndByTheOutermostBatch)
         logger.WriteLine("bob", "again", EvMessage);
     }
     EXPECT_EQ(Content(file), std::string("\r\n") + kStart + "<bob> hi\r\n" + kClose + "\r\n" + kStart + "<bob> again\r\n");
+}
+
+TEST_F(Logs, WithoutAClockLinesCarryTheStampOfTheirSecond)
+{
+    prefs.SetLogTimestamp(true);
+    Logger system(prefs);
+    const std::string file = Path("system.txt");
+    system.OpenPath(file);
+    std::vector<std::pair<std::string, std::string>> allowed;
+    for (int i = 0; i < 3; ++i) {
+        const std::string before = DateTimeStampText(QDateTime::currentDateTime());
+        system.WriteLine("bob", "line", EvMessage);
+        allowed.emplace_back(before, DateTimeStampText(QDateTime::currentDateTime()));
+        if (i == 0)
+            ::usleep(1'100'000);
+    }
+    system.Close();
+    const std::string content = Content(file);
+    std::size_t at = 0;
+    for (const auto& [before, after] : allowed) {
+        at = content.find("<bob> line", at);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t open = content.rfind('[', at);
+        const std::string stamp = content.substr(open + 1, content.find(']', open) - open - 1);
+        EXPECT_TRUE(stamp == before || stamp == after) << stamp << " not " << before;
+        ++at;
+    }
 }

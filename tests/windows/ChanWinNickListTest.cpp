@@ -121,11 +121,16 @@ TEST_F(ChanWinNickList, ANewCountLaysNothingOut)
 {
     TChanWin* chan = Join("#t", "me @op voice");
     chan->parentWidget()->show();
-    // What showing left to lay out goes first.
-    QTest::qWait(50);
     LayoutRequests requests;
     chan->parentWidget()->installEventFilter(&requests);
     chan->installEventFilter(&requests);
+    // What showing left to lay out goes first: wait for a quiet spell.
+    for (int quiet = 0, rounds = 0; quiet < 3 && rounds < 250; ++rounds) {
+        const int seen = requests.count;
+        QTest::qWait(20);
+        quiet = requests.count == seen ? quiet + 1 : 0;
+    }
+    requests.count = 0;
     for (const char* stats : {"9 users, 1 ops", "10 users, 1 ops", "10000 users, 500 ops", "1 users, 0 ops"}) {
         chan->StatsChanged(stats);
         EXPECT_TRUE(WaitUntil([&] { return chan->UsersStats()->text() == QString::fromLatin1(stats); })) << stats;

@@ -2,6 +2,7 @@
 #include "windows/IRCEdit.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace {
@@ -31,6 +32,21 @@ TEST_F(ViewTest, RowsCarryTheirDecoratedNickTimestampAndKind)
     EXPECT_EQ(view->GetRow(1)->Kind(), EvJoin);
     EXPECT_EQ(view->GetRow(2), nullptr);
     EXPECT_EQ(view->GetRow(-1), nullptr);
+}
+
+TEST_F(ViewTest, WithoutAClockRowsCarryTheLocalTimeOfTheirSecond)
+{
+    view->SetClock(nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const QDateTime before = QDateTime::currentDateTime();
+        view->AddRow("bob", "row", EvMessage);
+        const QDateTime after = QDateTime::currentDateTime();
+        const std::string stamp = view->GetRow(view->RowCount() - 1)->Timestamp();
+        EXPECT_TRUE(stamp == before.toString(QStringLiteral("HH:mm:ss")).toStdString()
+                    || stamp == after.toString(QStringLiteral("HH:mm:ss")).toStdString())
+            << stamp;
+        QTest::qWait(i == 0 ? 1000 : 0);
+    }
 }
 
 TEST_F(ViewTest, TheThousandAndFirstRowDropsTheOldestWithItsLinesAndLinks)
