@@ -1,7 +1,5 @@
 #include "windows/CachedIconStyle.h"
 
-#include <QApplication>
-
 namespace {
 
 // Title-bar buttons and the tool bars' extension arrows: every window has them.
@@ -34,9 +32,4 @@ QIcon CachedIconStyle::standardIcon(StandardPixmap which, const QStyleOption* op
     if (found == windowIcons_.end())
         found = windowIcons_.emplace(which, QProxyStyle::standardIcon(which, nullptr, nullptr)).first;
     return found->second;
-}
-
-void UseCachedIconStyle()
-{
-    QApplication::setStyle(new CachedIconStyle);
 }

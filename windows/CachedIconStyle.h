@@ -16,6 +16,3 @@ public:
 private:
     mutable std::map<StandardPixmap, QIcon> windowIcons_;
 };
-
-// Puts it in front of the application's style.
-void UseCachedIconStyle();

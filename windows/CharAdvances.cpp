@@ -36,9 +36,12 @@ std::shared_ptr<CharAdvances> CharAdvances::ForFont(const QFont& font)
 
 CharAdvances::CharAdvances(const QFont& font)
 {
+    fonts_.reserve(kStyleCount);
     metrics_.reserve(kStyleCount);
-    for (int i = 0; i < kStyleCount; ++i)
-        metrics_.emplace_back(StyledFont(font, StyleOfIndex(i)));
+    for (int i = 0; i < kStyleCount; ++i) {
+        fonts_.push_back(StyledFont(font, StyleOfIndex(i)));
+        metrics_.emplace_back(fonts_.back());
+    }
     for (auto& table : ascii_)
         table.fill(-1);
 }
@@ -64,4 +67,22 @@ int CharAdvances::Advance(char32_t c, TextStyle textStyle)
     const int width = Measure(c, style);
     map.emplace(c, width);
     return width;
+}
+
+const QFont& CharAdvances::Font(TextStyle style) const
+{
+    return fonts_[static_cast<std::size_t>(StyleIndex(style))];
+}
+
+const QFontMetrics& CharAdvances::Metrics(TextStyle style) const
+{
+    return metrics_[static_cast<std::size_t>(StyleIndex(style))];
+}
+
+const QRawFont& CharAdvances::RawFont(TextStyle style)
+{
+    std::optional<QRawFont>& raw = rawFonts_[static_cast<std::size_t>(StyleIndex(style))];
+    if (!raw)
+        raw = QRawFont::fromFont(Font(style));
+    return *raw;
 }

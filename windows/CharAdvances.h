@@ -1,14 +1,18 @@
-// Character advances of one font, each measured once: ASCII from a table,
-// the rest from a map. One cache per font, shared by its measurers.
+// One font in each style: the styled fonts, their metrics, their glyphs
+// for drawing, and character advances measured once each (ASCII from a
+// table, the rest from a map). One cache per font, shared by its measurers
+// and painters.
 #pragma once
 
 #include "windows/TextMeasurer.h"
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QRawFont>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -22,11 +26,18 @@ public:
     explicit CharAdvances(const QFont& font);
 
     int Advance(char32_t c, TextStyle style);
+    const QFont& Font(TextStyle style) const;
+    const QFontMetrics& Metrics(TextStyle style) const;
+    // Made on first use.
+    const QRawFont& RawFont(TextStyle style);
 
 private:
     int Measure(char32_t c, int style) const;
 
-    std::vector<QFontMetrics> metrics_;  // indexed by style bits
+    // Indexed by style bits.
+    std::vector<QFont> fonts_;
+    std::vector<QFontMetrics> metrics_;
+    std::array<std::optional<QRawFont>, kStyleCount> rawFonts_;
     std::array<std::array<int, 128>, kStyleCount> ascii_{};
     std::array<std::unordered_map<char32_t, int>, kStyleCount> others_;
 };

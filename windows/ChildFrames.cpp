@@ -13,7 +13,8 @@ constexpr const char* kTitleBarClass = "QMdiSubWindowTitleBar";
 
 void UseCheapChildFrames()
 {
-    UseCachedIconStyle();
+    // In front of the application's style.
+    QApplication::setStyle(new CachedIconStyle);
     // Latin titles lose only their kerning; scripts that need shaping keep it.
     QFont title = QApplication::font(kTitleBarClass);
     title.setStyleStrategy(QFont::StyleStrategy(title.styleStrategy() | QFont::PreferNoShaping));

@@ -6,13 +6,10 @@
 
 #include <QColor>
 #include <QFont>
-#include <QRawFont>
 #include <QRect>
 #include <QString>
 
-#include <array>
 #include <memory>
-#include <optional>
 
 class CharAdvances;
 
@@ -35,18 +32,10 @@ public:
     void DrawRun(int x, int top, const QRect& clip, const QString& text, TextStyle style, const QColor& colour) override;
 
 private:
-    struct StyledFace {
-        QFont font;
-        QRawFont raw;
-        int ascent = 0;
-    };
-    const StyledFace& Face(TextStyle style);
     // Latin letters, digits and signs need no shaping: their glyphs go
     // where the measured advances put them. False for any other text.
-    bool DrawPlainGlyphs(const StyledFace& face, int x, int baseline, const QString& text, TextStyle style);
+    bool DrawPlainGlyphs(int x, int baseline, const QString& text, TextStyle style);
 
     QPainter& painter_;
-    QFont font_;
     std::shared_ptr<CharAdvances> advances_;
-    std::array<std::optional<StyledFace>, 8> faces_;  // by bold, italic, underline
 };

@@ -16,21 +16,16 @@ int TextMeasurer::Advance(char32_t c, TextStyle style) const
     return Width(QString::fromUcs4(&c, 1), style);
 }
 
-FontMeasurer::FontMeasurer(const QFont& font) : advances_(CharAdvances::ForFont(font))
-{
-    metrics_.reserve(CharAdvances::kStyleCount);
-    for (int i = 0; i < CharAdvances::kStyleCount; ++i)
-        metrics_.emplace_back(StyledFont(font, StyleOfIndex(i)));
-}
+FontMeasurer::FontMeasurer(const QFont& font) : advances_(CharAdvances::ForFont(font)) {}
 
 int FontMeasurer::Width(const QString& text, TextStyle style) const
 {
-    return metrics_[static_cast<std::size_t>(StyleIndex(style))].horizontalAdvance(text);
+    return advances_->Metrics(style).horizontalAdvance(text);
 }
 
 int FontMeasurer::Height() const
 {
-    return metrics_.front().height();
+    return advances_->Metrics({}).height();
 }
 
 int FontMeasurer::Advance(char32_t c, TextStyle style) const

@@ -42,6 +42,5 @@ public:
     int Advance(char32_t c, TextStyle style) const override;
 
 private:
-    std::vector<QFontMetrics> metrics_;  // indexed by StyleIndex
     std::shared_ptr<CharAdvances> advances_;
 };

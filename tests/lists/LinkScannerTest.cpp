@@ -1,8 +1,8 @@
 #include "lists/LinkScanner.h"
+#include "tests/support/RandomTokenLines.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -45,14 +45,8 @@ TEST(LinkScanner, TwoStepSearchAgreesWithTheExactPattern)
         "x1", "42", ":80", "\t", "\xC3\xA9", "\x02", "\x03" "4",
     };
     const LinkScanner scanner;
-    std::mt19937 random(20261216);
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
-    std::uniform_int_distribution<int> length(1, 40);
     int compared = 0;
-    for (int line = 0; line < 4000; ++line) {
-        std::string text;
-        for (int n = length(random); n > 0; --n)
-            text += tokens[pick(random)];
+    for (const std::string& text : RandomTokenLines(tokens, 20261216, 4000)) {
         const LinkSearchResult exact = scanner.Find(text, LinkPatternForm::Exact);
         const LinkSearchResult twoStep = scanner.Find(text, LinkPatternForm::TwoStep);
         if (exact.stoppedByError || twoStep.stoppedByError)

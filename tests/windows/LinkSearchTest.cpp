@@ -1,9 +1,8 @@
 #include "lists/LinkSearch.h"
+#include "tests/support/RandomTokenLines.h"
 #include "windows/Hotspot.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 namespace {
 
@@ -115,14 +114,8 @@ TEST(LinkSearch, TwoStepFormAgreesWithTheExactPattern)
         "/", "(", ")", "<", ">", "[", "]", "\"", "?", ",", "!", " ", " ", " ", "a", "Bc", "org", "example",
         "x1", "42", ":80", "\t", "\xC3\xA9",
     };
-    std::mt19937 random(20260705);
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
-    std::uniform_int_distribution<int> length(1, 40);
     int compared = 0;
-    for (int line = 0; line < 4000; ++line) {
-        std::string text;
-        for (int n = length(random); n > 0; --n)
-            text += tokens[pick(random)];
+    for (const std::string& text : RandomTokenLines(tokens, 20260705, 4000)) {
         const LinkSearchResult exact = FindLinks(text, LinkPatternForm::Exact);
         const LinkSearchResult twoStep = FindLinks(text, LinkPatternForm::TwoStep);
         if (exact.stoppedByError || twoStep.stoppedByError)

@@ -178,28 +178,26 @@ void TDCCMgrWin::UpdateMenus()
     tidyUpMenu_->setEnabled(model_->rowCount() > 0);
 }
 
-void TDCCMgrWin::CancelMenuClick()
+void TDCCMgrWin::RunOnSelected(bool (*allowed)(const TDCCTransfer&), void (*command)(TDCCMgr&, TDCCTransfer&))
 {
     const QPointer<TDCCMgrWin> self(this);
     for (std::uint64_t serial : SelectedSerials()) {
         if (!self)
             return;
         TDCCTransfer* transfer = StillThere(serial);
-        if (transfer && TDCCMgr::CanCancel(*transfer))
-            DCCMgr()->Cancel(*transfer);
+        if (transfer && allowed(*transfer))
+            command(*DCCMgr(), *transfer);
     }
+}
+
+void TDCCMgrWin::CancelMenuClick()
+{
+    RunOnSelected(&TDCCMgr::CanCancel, [](TDCCMgr& engine, TDCCTransfer& transfer) { engine.Cancel(transfer); });
 }
 
 void TDCCMgrWin::ResendMenuClick()
 {
-    const QPointer<TDCCMgrWin> self(this);
-    for (std::uint64_t serial : SelectedSerials()) {
-        if (!self)
-            return;
-        TDCCTransfer* transfer = StillThere(serial);
-        if (transfer && TDCCMgr::CanResend(*transfer))
-            DCCMgr()->Resend(*transfer);
-    }
+    RunOnSelected(&TDCCMgr::CanResend, [](TDCCMgr& engine, TDCCTransfer& transfer) { engine.Resend(transfer); });
 }
 
 void TDCCMgrWin::OpenFileMenuClick()

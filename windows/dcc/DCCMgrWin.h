@@ -24,6 +24,7 @@ class QAction;
 class QMenu;
 class QSortFilterProxyModel;
 class QTreeView;
+class TDCCMgr;
 class TDCCTransfer;
 class TMainWin;
 class TServerWin;
@@ -97,6 +98,9 @@ private:
     std::vector<TDCCTransfer*> SelectedTransfers() const;
     // The transfer of a serial while it still has its row and is managed.
     TDCCTransfer* StillThere(std::uint64_t serial) const;
+    // The command on each selected transfer still listed that the rule
+    // allows, until one of them closes the window.
+    void RunOnSelected(bool (*allowed)(const TDCCTransfer&), void (*command)(TDCCMgr&, TDCCTransfer&));
 
     TMainWin& frame_;
     QTreeView* list_ = nullptr;
