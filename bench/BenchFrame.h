@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/network/HostResolver.h"
-#include "windows/MainWin.h"
-#include "windows/ServerWin.h"
+#include "windows/frame/MainWin.h"
+#include "windows/conversation/ServerWin.h"
 
 class NoLookups : public HostQueries {
 public:

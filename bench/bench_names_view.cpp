@@ -12,13 +12,13 @@
 #include "bench/ResidentMemory.h"
 #include "session/ChannelModel.h"
 #include "session/ServerConnection.h"
-#include "windows/ChanWin.h"
-#include "windows/ChildFrames.h"
-#include "windows/ConversationWindows.h"
-#include "windows/IRCList.h"
-#include "windows/MainWin.h"
-#include "windows/NickListView.h"
-#include "windows/ServerWin.h"
+#include "windows/conversation/ChanWin.h"
+#include "windows/frame/ChildFrames.h"
+#include "windows/conversation/ConversationWindows.h"
+#include "windows/view/IRCList.h"
+#include "windows/frame/MainWin.h"
+#include "windows/conversation/NickListView.h"
+#include "windows/conversation/ServerWin.h"
 
 #include <QApplication>
 

@@ -4,8 +4,8 @@
 // milliseconds of each step.
 #include "bench/BenchFrame.h"
 #include "bench/ResidentMemory.h"
-#include "windows/ChanListWin.h"
-#include "windows/ChildFrames.h"
+#include "windows/conversation/ChanListWin.h"
+#include "windows/frame/ChildFrames.h"
 
 #include <QApplication>
 #include <QLineEdit>

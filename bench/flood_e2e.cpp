@@ -20,9 +20,9 @@
 #include "bench/SilentConnection.h"
 #include "session/HeadlessWindowHost.h"
 #include "settings/Prefs.h"
-#include "windows/AppForms.h"
-#include "windows/ChildFrames.h"
-#include "windows/ConversationWindows.h"
+#include "windows/frame/AppForms.h"
+#include "windows/frame/ChildFrames.h"
+#include "windows/conversation/ConversationWindows.h"
 
 #include <QApplication>
 #include <QTimer>

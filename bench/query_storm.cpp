@@ -7,10 +7,10 @@
 // at the PONG), the whole storm, and resident memory per window.
 #include "bench/BenchFrame.h"
 #include "bench/ResidentMemory.h"
-#include "windows/ChildFrames.h"
-#include "windows/ConversationWindows.h"
-#include "windows/MainWin.h"
-#include "windows/ServerWin.h"
+#include "windows/frame/ChildFrames.h"
+#include "windows/conversation/ConversationWindows.h"
+#include "windows/frame/MainWin.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/ToolWindows.h"
 
 #include <QApplication>
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     // Each new query window's creation time, taken as the factory is asked.
     std::vector<Clock::time_point> created;
     created.reserve(kSenders);
-    LaterWindows& windows = RegisteredWindows();
+    WindowRegistry& windows = RegisteredWindows();
     windows.queryWindow = [make = windows.queryWindow, &created](TServerWin& server, std::string_view nick) {
         created.push_back(Clock::now());
         return make(server, nick);

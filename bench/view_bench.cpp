@@ -3,8 +3,8 @@
 // search per row in each pattern form, and peak memory.
 #include "lists/LinkSearch.h"
 #include "settings/ColorSet.h"
-#include "windows/ChildFrames.h"
-#include "windows/IRCList.h"
+#include "windows/frame/ChildFrames.h"
+#include "windows/view/IRCList.h"
 
 #include <QApplication>
 #include <QEventLoop>

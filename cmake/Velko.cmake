@@ -1,13 +1,18 @@
-# velko_library(<name> [SUBDIR <dir>] [LIBS ...] [QT_FREE])
+# velko_library(<name> [SUBDIR <dir>] [ROOMS <dir> ...] [LIBS ...])
 # Makes the static library velko_<name> from every .cpp in the current folder
-# (or in SUBDIR), with the project root as include root.
+# (or in SUBDIR) and in each of its ROOMS subfolders, with the project root as
+# include root.
 function(velko_library name)
-  cmake_parse_arguments(ARG "" "SUBDIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SUBDIR" "ROOMS;LIBS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_SUBDIR)
     set(dir ${dir}/${ARG_SUBDIR})
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  set(patterns ${dir}/*.cpp ${dir}/*.h)
+  foreach(room IN LISTS ARG_ROOMS)
+    list(APPEND patterns ${dir}/${room}/*.cpp ${dir}/${room}/*.h)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(velko_${name} STATIC ${sources})
   # Moc's build step only watches the headers it saw before; when files
   # join or leave the folder, drop its stamp so it scans them all again.
@@ -26,11 +31,12 @@ function(velko_library name)
 endfunction()
 
 # velko_tests(<folder> [GUI] LIBS ...)
-# One GoogleTest binary per folder: tests/<folder>/*.cpp plus tests/support.
+# One GoogleTest binary per folder: tests/<folder>/*.cpp, its subfolders'
+# included, plus tests/support.
 # GUI tests get a QApplication, the others a QCoreApplication.
 function(velko_tests folder)
   cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()

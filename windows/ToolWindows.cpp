@@ -1,7 +1,7 @@
 #include "windows/ToolWindows.h"
 
-LaterWindows& RegisteredWindows()
+WindowRegistry& RegisteredWindows()
 {
-    static LaterWindows windows;
+    static WindowRegistry windows;
     return windows;
 }

@@ -1,5 +1,5 @@
-// The windows that later parts of the program make, registered with the
-// frame before it is built. A menu item whose window has no factory is
+// The windows that the libraries above the frame make (options, lists, DCC,
+// scripting, the conversation windows), registered before the frame is built. A menu item whose window has no factory is
 // disabled; the frame holds each single-instance window by QPointer, so a
 // window that frees itself on closing is made again on the next use.
 #pragma once
@@ -41,7 +41,7 @@ using BufferSearchCall = std::function<void(TMainWin& frame, TIRCList& view)>;
 // of the server's connection; the server window shows it and owns it.
 using ConversationFactory = std::function<TConversationWin*(TServerWin& server, std::string_view name)>;
 
-struct LaterWindows {
+struct WindowRegistry {
     std::map<ToolWindow, ToolWindowFactory> tools;
     FavouritesWindowCalls favourites;
     DccSendFileCall dccSendFile;
@@ -52,5 +52,6 @@ struct LaterWindows {
     ConversationFactory queryWindow;
 };
 
-// The one registry; its issue's code fills it before the frame is made.
-LaterWindows& RegisteredWindows();
+// The one registry; each library's set-up call fills its part before the
+// frame is made.
+WindowRegistry& RegisteredWindows();

@@ -1,5 +1,5 @@
 #include "settings/VersionInfo.h"
-#include "windows/CrashCatcher.h"
+#include "windows/frame/CrashCatcher.h"
 
 #include <gtest/gtest.h>
 

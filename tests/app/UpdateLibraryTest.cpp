@@ -2,8 +2,8 @@
 #include "settings/VersionInfo.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TempHome.h"
-#include "windows/MainWin.h"
-#include "windows/WebPages.h"
+#include "windows/frame/MainWin.h"
+#include "windows/frame/WebPages.h"
 
 #include <QAction>
 #include <gtest/gtest.h>

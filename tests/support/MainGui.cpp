@@ -1,5 +1,5 @@
 #include "tests/support/TempHome.h"
-#include "windows/ChildFrames.h"
+#include "windows/frame/ChildFrames.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -11,12 +11,12 @@
 #include "tests/support/TempHome.h"
 #include "tests/windows/FrameTestSupport.h"
 #include "tests/windows/WindowsTestSupport.h"
-#include "windows/ChanWin.h"
-#include "windows/ConversationWindows.h"
-#include "windows/IRCEdit.h"
-#include "windows/IRCTopic.h"
-#include "windows/NickListView.h"
-#include "windows/QueryWin.h"
+#include "windows/conversation/ChanWin.h"
+#include "windows/conversation/ConversationWindows.h"
+#include "windows/conversation/IRCEdit.h"
+#include "windows/conversation/IRCTopic.h"
+#include "windows/conversation/NickListView.h"
+#include "windows/conversation/QueryWin.h"
 
 #include <QApplication>
 #include <QLabel>

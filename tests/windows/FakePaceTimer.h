@@ -1,7 +1,7 @@
 // A pace timer that fires only when the test says so.
 #pragma once
 
-#include "windows/RepaintPacer.h"
+#include "windows/view/RepaintPacer.h"
 
 #include <functional>
 

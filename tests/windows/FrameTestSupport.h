@@ -6,11 +6,11 @@
 #include "platform/network/HostResolver.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"
-#include "windows/ConversationWin.h"
-#include "windows/IRCList.h"
-#include "windows/MainWin.h"
+#include "windows/conversation/ConversationWin.h"
+#include "windows/view/IRCList.h"
+#include "windows/frame/MainWin.h"
 #include "windows/MySpeedButton.h"
-#include "windows/ServerWin.h"
+#include "windows/conversation/ServerWin.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -4,8 +4,8 @@
 
 #include "settings/ColorSet.h"
 #include "tests/windows/WindowsTestSupport.h"
-#include "windows/IRCList.h"
-#include "windows/ServerLineSink.h"
+#include "windows/view/IRCList.h"
+#include "windows/view/ServerLineSink.h"
 
 #include <QScrollBar>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // records what is drawn, and mouse events sent one by one.
 #pragma once
 
-#include "windows/RunSink.h"
-#include "windows/TextMeasurer.h"
+#include "windows/view/RunSink.h"
+#include "windows/view/TextMeasurer.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 // The offer dialogs and the delete question.
 #include "tests/windows_dcc/DCCWindowsTestSupport.h"
-#include "windows/FileEdit.h"
+#include "windows/forms/FileEdit.h"
 #include "windows/dcc/AskRemoveWin.h"
 #include "windows/dcc/CentreOnFrame.h"
 #include "windows/dcc/ChatOfferWin.h"

@@ -4,7 +4,7 @@
 #include "tests/support/RawIrcWatch.h"
 #include "tests/windows/ConversationTestSupport.h"
 #include "tests/windows_lists/ListWindowsTestSupport.h"
-#include "windows/ChanWin.h"
+#include "windows/conversation/ChanWin.h"
 #include "windows/lists/FavouritesWin.h"
 
 #include <QCheckBox>

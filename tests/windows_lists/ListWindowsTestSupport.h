@@ -6,8 +6,8 @@
 #include "tests/support/TempHome.h"
 #include "tests/windows/FrameTestSupport.h"
 #include "tests/windows/Typing.h"
-#include "windows/ChanWinDialogs.h"
-#include "windows/ConversationWindows.h"
+#include "windows/conversation/ChanWinDialogs.h"
+#include "windows/conversation/ConversationWindows.h"
 #include "windows/ToolWindows.h"
 #include "windows/lists/ToolWindowSetup.h"
 

@@ -1,6 +1,6 @@
 #include "tests/windows/ConversationTestSupport.h"
 #include "tests/windows_options/OptionsTestSupport.h"
-#include "windows/FileEdit.h"
+#include "windows/forms/FileEdit.h"
 #include "windows/QtColors.h"
 #include "windows/options/ColourPanel.h"
 #include "windows/options/DCCPages.h"

@@ -8,7 +8,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/windows/FrameTestSupport.h"
 #include "windows/ScriptBridgeCalls.h"
-#include "windows/WindowBar.h"
+#include "windows/frame/WindowBar.h"
 #include "windows/scripting/FrameScriptProgram.h"
 #include "windows/scripting/ScriptMessageBox.h"
 #include "windows/scripting/ScriptingWin.h"

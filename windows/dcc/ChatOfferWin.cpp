@@ -3,8 +3,8 @@
 #include "platform/DisplayText.h"
 #include "session/Lumiko.h"
 #include "session/ServerConnection.h"
-#include "windows/MainWin.h"
-#include "windows/ServerWin.h"
+#include "windows/frame/MainWin.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/dcc/CentreOnFrame.h"
 #include "windows/dcc/OfferDialogFrame.h"
 

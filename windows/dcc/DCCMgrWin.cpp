@@ -2,11 +2,11 @@
 
 #include "dcc/DCCEngineInstall.h"
 #include "platform/DisplayText.h"
-#include "windows/ColumnLayout.h"
-#include "windows/FormStorage.h"
-#include "windows/MainWin.h"
-#include "windows/ModelessDialog.h"
-#include "windows/ServerWin.h"
+#include "windows/forms/ColumnLayout.h"
+#include "windows/forms/FormStorage.h"
+#include "windows/frame/MainWin.h"
+#include "windows/forms/ModelessDialog.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/dcc/DCCTransferModel.h"
 
 #include <QCloseEvent>

@@ -2,8 +2,8 @@
 
 #include "dcc/DCCOfferDialogs.h"
 #include "session/ServerConnection.h"
-#include "windows/MainWin.h"
-#include "windows/ServerWin.h"
+#include "windows/frame/MainWin.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/ToolWindows.h"
 #include "windows/dcc/ChatOfferWin.h"
 #include "windows/dcc/DCCMgrWin.h"
@@ -38,7 +38,7 @@ public:
 void RegisterDccWindows()
 {
     static OfferDialogs dialogs;
-    LaterWindows& windows = RegisteredWindows();
+    WindowRegistry& windows = RegisteredWindows();
     windows.tools[ToolWindow::DCCTransfers] = [](QWidget* owner) -> QWidget* {
         auto* frame = qobject_cast<TMainWin*>(owner);
         return frame ? new TDCCMgrWin(*frame) : nullptr;

@@ -1,5 +1,5 @@
-// The DCC transfers window and the offer dialogs among the frame's later
-// windows: registered before the frame is made.
+// The DCC transfers window and the offer dialogs in the frame's window
+// registry: registered before the frame is made.
 #pragma once
 
 void RegisterDccWindows();

@@ -6,9 +6,9 @@
 #include "platform/Paths.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
-#include "windows/FileEdit.h"
-#include "windows/MainWin.h"
-#include "windows/ServerWin.h"
+#include "windows/forms/FileEdit.h"
+#include "windows/frame/MainWin.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/dcc/CentreOnFrame.h"
 #include "windows/dcc/OfferDialogFrame.h"
 

@@ -2,13 +2,13 @@
 
 #include "platform/DisplayText.h"
 #include "settings/Prefs.h"
-#include "windows/ColumnLayout.h"
-#include "windows/FieldText.h"
-#include "windows/MainWin.h"
-#include "windows/ModalDialog.h"
-#include "windows/RecordItem.h"
-#include "windows/ReportList.h"
-#include "windows/ServerWin.h"
+#include "windows/forms/ColumnLayout.h"
+#include "windows/forms/FieldText.h"
+#include "windows/frame/MainWin.h"
+#include "windows/forms/ModalDialog.h"
+#include "windows/forms/RecordItem.h"
+#include "windows/forms/ReportList.h"
+#include "windows/conversation/ServerWin.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

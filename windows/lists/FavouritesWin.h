@@ -5,9 +5,9 @@
 #pragma once
 
 #include "lists/FavouritesMgr.h"
-#include "windows/EditDialog.h"
+#include "windows/forms/EditDialog.h"
 
-#include "windows/ModelessDialog.h"
+#include "windows/forms/ModelessDialog.h"
 #include <QPointer>
 
 #include <memory>

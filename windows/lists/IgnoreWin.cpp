@@ -2,10 +2,10 @@
 
 #include "platform/DisplayText.h"
 #include "settings/Prefs.h"
-#include "windows/DialogButtons.h"
-#include "windows/FieldText.h"
-#include "windows/RecordItem.h"
-#include "windows/ReportList.h"
+#include "windows/forms/DialogButtons.h"
+#include "windows/forms/FieldText.h"
+#include "windows/forms/RecordItem.h"
+#include "windows/forms/ReportList.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

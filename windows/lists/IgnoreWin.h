@@ -4,7 +4,7 @@
 
 #include "lists/IgnoreMgr.h"
 
-#include "windows/ModelessDialog.h"
+#include "windows/forms/ModelessDialog.h"
 #include <QPointer>
 
 #include <array>

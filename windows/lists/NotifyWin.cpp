@@ -3,11 +3,11 @@
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
 #include "settings/Prefs.h"
-#include "windows/ColumnLayout.h"
-#include "windows/FieldText.h"
-#include "windows/ModalDialog.h"
-#include "windows/RecordItem.h"
-#include "windows/ReportList.h"
+#include "windows/forms/ColumnLayout.h"
+#include "windows/forms/FieldText.h"
+#include "windows/forms/ModalDialog.h"
+#include "windows/forms/RecordItem.h"
+#include "windows/forms/ReportList.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

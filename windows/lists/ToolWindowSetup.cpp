@@ -1,8 +1,8 @@
 #include "windows/lists/ToolWindowSetup.h"
 
-#include "windows/ChanWinDialogs.h"
-#include "windows/MainWin.h"
-#include "windows/ServerWin.h"
+#include "windows/conversation/ChanWinDialogs.h"
+#include "windows/frame/MainWin.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/ToolWindows.h"
 #include "windows/lists/FavouritesWin.h"
 #include "windows/lists/IgnoreWin.h"
@@ -26,7 +26,7 @@ TMainWin* FrameOf(QWidget* owner)
 
 void RegisterToolWindows()
 {
-    LaterWindows& windows = RegisteredWindows();
+    WindowRegistry& windows = RegisteredWindows();
     windows.tools[ToolWindow::Options] = [](QWidget* owner) -> QWidget* {
         return OptionsWin = new TOptionsWin(owner, FrameOf(owner));
     };

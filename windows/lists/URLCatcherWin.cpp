@@ -1,11 +1,11 @@
 #include "windows/lists/URLCatcherWin.h"
 
 #include "platform/DisplayText.h"
-#include "windows/ColumnLayout.h"
-#include "windows/FieldText.h"
-#include "windows/ModalDialog.h"
-#include "windows/ReportList.h"
-#include "windows/RecordItem.h"
+#include "windows/forms/ColumnLayout.h"
+#include "windows/forms/FieldText.h"
+#include "windows/forms/ModalDialog.h"
+#include "windows/forms/ReportList.h"
+#include "windows/forms/RecordItem.h"
 
 #include <QApplication>
 #include <QDrag>

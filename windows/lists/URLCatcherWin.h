@@ -4,9 +4,9 @@
 #pragma once
 
 #include "lists/URLCatcher.h"
-#include "windows/EditDialog.h"
+#include "windows/forms/EditDialog.h"
 
-#include "windows/ModelessDialog.h"
+#include "windows/forms/ModelessDialog.h"
 #include <QPointer>
 
 #include <string_view>

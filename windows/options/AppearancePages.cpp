@@ -1,6 +1,6 @@
 #include "windows/options/AppearancePages.h"
 
-#include "windows/FieldText.h"
+#include "windows/forms/FieldText.h"
 #include "windows/QtColors.h"
 #include "windows/options/OptionsControls.h"
 

@@ -5,7 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "settings/ColorSet.h"
-#include "windows/IRCList.h"
+#include "windows/view/IRCList.h"
 #include "windows/options/ColourPanel.h"
 #include "windows/options/OptionsControls.h"
 

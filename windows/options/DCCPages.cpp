@@ -1,9 +1,9 @@
 #include "windows/options/DCCPages.h"
 
 #include "platform/DisplayText.h"
-#include "windows/FileEdit.h"
-#include "windows/RecordItem.h"
-#include "windows/ReportList.h"
+#include "windows/forms/FileEdit.h"
+#include "windows/forms/RecordItem.h"
+#include "windows/forms/ReportList.h"
 #include "windows/options/FileFilterWin.h"
 #include "windows/options/OptionsControls.h"
 

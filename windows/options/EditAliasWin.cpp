@@ -1,7 +1,7 @@
 #include "windows/options/EditAliasWin.h"
 
-#include "windows/FieldText.h"
-#include "windows/FormStorage.h"
+#include "windows/forms/FieldText.h"
+#include "windows/forms/FormStorage.h"
 #include "windows/options/OptionsControls.h"
 
 #include <QFormLayout>

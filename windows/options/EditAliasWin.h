@@ -3,7 +3,7 @@
 
 #include "lists/AliasesMgr.h"
 
-#include "windows/EditDialog.h"
+#include "windows/forms/EditDialog.h"
 
 #include <memory>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "windows/options/FileFilterWin.h"
 
 #include "platform/Text.h"
-#include "windows/FieldText.h"
-#include "windows/FileEdit.h"
-#include "windows/ModalDialog.h"
+#include "windows/forms/FieldText.h"
+#include "windows/forms/FileEdit.h"
+#include "windows/forms/ModalDialog.h"
 #include "windows/options/OptionsControls.h"
 
 #include <QFormLayout>

@@ -3,7 +3,7 @@
 
 #include "lists/FileFilterMgr.h"
 
-#include "windows/EditDialog.h"
+#include "windows/forms/EditDialog.h"
 
 class QLineEdit;
 class QPushButton;

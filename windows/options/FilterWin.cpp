@@ -1,9 +1,9 @@
 #include "windows/options/FilterWin.h"
 
 #include "platform/sound/SoundPlayer.h"
-#include "windows/FieldText.h"
-#include "windows/FileEdit.h"
-#include "windows/ModalDialog.h"
+#include "windows/forms/FieldText.h"
+#include "windows/forms/FileEdit.h"
+#include "windows/forms/ModalDialog.h"
 #include "windows/options/ColourPanel.h"
 #include "windows/options/OptionsControls.h"
 

@@ -3,7 +3,7 @@
 
 #include "lists/FilterMgr.h"
 
-#include "windows/EditDialog.h"
+#include "windows/forms/EditDialog.h"
 
 class QCheckBox;
 class QLineEdit;

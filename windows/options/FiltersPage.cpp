@@ -1,8 +1,8 @@
 #include "windows/options/FiltersPage.h"
 
 #include "platform/DisplayText.h"
-#include "windows/RecordItem.h"
-#include "windows/ReportList.h"
+#include "windows/forms/RecordItem.h"
+#include "windows/forms/ReportList.h"
 #include "windows/options/FilterDescriptionView.h"
 #include "windows/options/FilterWin.h"
 

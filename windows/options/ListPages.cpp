@@ -2,8 +2,8 @@
 
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
-#include "windows/RecordItem.h"
-#include "windows/ReportList.h"
+#include "windows/forms/RecordItem.h"
+#include "windows/forms/ReportList.h"
 #include "windows/options/EditAliasWin.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "windows/options/OptionsWin.h"
 
-#include "windows/DialogButtons.h"
-#include "windows/IRCList.h"
-#include "windows/MainWin.h"
+#include "windows/forms/DialogButtons.h"
+#include "windows/view/IRCList.h"
+#include "windows/frame/MainWin.h"
 #include "windows/ScriptBridgeCalls.h"
 #include "windows/options/AppearancePages.h"
 #include "windows/options/ColoursPage.h"

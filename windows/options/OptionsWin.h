@@ -7,7 +7,7 @@
 
 #include "settings/Prefs.h"
 
-#include "windows/ModelessDialog.h"
+#include "windows/forms/ModelessDialog.h"
 #include <QPointer>
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "windows/options/SoundsPages.h"
 
 #include "platform/sound/SoundPlayer.h"
-#include "windows/FieldText.h"
-#include "windows/FileEdit.h"
+#include "windows/forms/FieldText.h"
+#include "windows/forms/FileEdit.h"
 #include "windows/options/OptionsControls.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "irc/IrcEvent.h"
 #include "session/ConversationTarget.h"
-#include "windows/ConversationWin.h"
-#include "windows/MainWin.h"
-#include "windows/ServerWin.h"
+#include "windows/conversation/ConversationWin.h"
+#include "windows/frame/MainWin.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/scripting/ScriptMessageBox.h"
 #include "windows/scripting/ScriptingWin.h"
 

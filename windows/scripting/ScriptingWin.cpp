@@ -3,8 +3,8 @@
 #include "irc/IrcEvent.h"
 #include "scripting/VelkoScript.h"
 #include "settings/Prefs.h"
-#include "windows/IRCList.h"
-#include "windows/MainWin.h"
+#include "windows/view/IRCList.h"
+#include "windows/frame/MainWin.h"
 #include "windows/MySpeedButton.h"
 
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 
 #include "scripting/VelkoScript.h"
 #include "settings/Prefs.h"
-#include "windows/MainWin.h"
+#include "windows/frame/MainWin.h"
 #include "windows/ScriptBridgeCalls.h"
 #include "windows/ToolWindows.h"
 #include "windows/scripting/FrameScriptProgram.h"

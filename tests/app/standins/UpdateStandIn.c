@@ -1,7 +1,7 @@
 /* Stands in for the update library: appends each call and the record it was
    given, one a line, to the file VELKO_UPDATE_LOG names. Automatic checks
    are on. Built with WITHOUT_CLEANUP it lacks one of the four functions. */
-#include "windows/UpdateCheckRecord.h"
+#include "windows/frame/UpdateCheckRecord.h"
 
 #include <stdio.h>
 #include <stdlib.h>

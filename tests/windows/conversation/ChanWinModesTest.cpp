@@ -1,0 +1,118 @@
+#include "tests/windows/ConversationTestSupport.h"
+#include "windows/conversation/ChanWinDialogs.h"
+
+#include <QToolButton>
+
+namespace {
+
+using ChanWinModes = ConversationFixture;
+
+// The letters whose buttons are not hidden, in layout order.
+std::string ShownButtons(const TChanWin& chan)
+{
+    std::string shown;
+    for (const char letter : TChanWin::kModeLetters)
+        if (!chan.ModeButton(letter)->isHidden())
+            shown += letter;
+    return shown;
+}
+
+std::string PressedButtons(const TChanWin& chan)
+{
+    std::string pressed;
+    for (const char letter : TChanWin::kModeLetters)
+        if (chan.ModeButton(letter)->isChecked())
+            pressed += letter;
+    return pressed;
+}
+
+TEST_F(ChanWinModes, ButtonsTheServersLettersAllow)
+{
+    struct Case {
+        std::string letters;  // of the 004 reply
+        std::string shown;
+    };
+    const std::vector<Case> table{
+        // ngircd: no "p".
+        {"abehiIklmMnoOPqQrRstvVz", "nstmiraqlk"},
+        {"imnpst", "nstmip"},
+        // Without "k", "l" still has its button.
+        {"lnt", "ntl"},
+        {"", ""},
+    };
+    int n = 0;
+    for (const Case& c : table) {
+        Feed(":srv 004 me irc.example 1.0 iow " + c.letters);
+        TChanWin* chan = Join("#m" + std::to_string(n++), "me");
+        ASSERT_NE(chan, nullptr);
+        EXPECT_EQ(ShownButtons(*chan), c.shown) << c.letters;
+        EXPECT_FALSE(chan->PanelModes()->isHidden());
+    }
+}
+
+TEST_F(ChanWinModes, PanelHiddenWithoutTheSetting)
+{
+    Preferences.SetShowModes(false);
+    TChanWin* chan = Join("#t", "me");
+    EXPECT_TRUE(chan->PanelModes()->isHidden());
+    Preferences.SetShowModes(true);
+    chan->ApplySettings();
+    EXPECT_FALSE(chan->PanelModes()->isHidden());
+}
+
+TEST_F(ChanWinModes, ServerModesSetTheButtonsWithoutSending)
+{
+    TChanWin* chan = Join("#t", "@me");
+    Sent();
+    Feed(":srv 324 me #t +tnk secret");
+    EXPECT_EQ(PressedButtons(*chan), "ntk");
+    Feed(":op!o@h MODE #t -t+m");
+    EXPECT_EQ(PressedButtons(*chan), "nmk");
+    EXPECT_EQ(Sent(), std::vector<std::string>{});
+}
+
+TEST_F(ChanWinModes, ClicksSendModeLines)
+{
+    struct Case {
+        char letter;
+        std::vector<std::string> lines;
+        std::string pressedAfter;
+    };
+    int propertiesShown = 0;
+    RegisteredChannelDialogs().channelProperties = [&](TChanWin&) { ++propertiesShown; };
+    // The channel is +nk secret; each click toggles one button.
+    const std::vector<Case> table{
+        {'n', {"MODE #t -n"}, "k"},
+        {'n', {"MODE #t +n"}, "nk"},
+        {'s', {"MODE #t +s"}, "nsk"},
+        // Releasing k sends the key; pressing k or l only opens the
+        // properties, after which the buttons show the channel's modes again.
+        {'k', {"MODE #t -k secret"}, "ns"},
+        {'k', {}, "nk"},
+        {'l', {}, "nk"},
+    };
+    TChanWin* chan = Join("#t", "@me");
+    Feed(":srv 324 me #t +nk secret");
+    Sent();
+    for (const Case& c : table) {
+        chan->ModeButton(c.letter)->click();
+        EXPECT_EQ(Sent(), c.lines) << c.letter;
+        // The server never answers here.
+        EXPECT_EQ(PressedButtons(*chan), c.pressedAfter) << c.letter;
+    }
+    EXPECT_EQ(propertiesShown, 2);
+    RegisteredChannelDialogs().channelProperties = {};
+}
+
+TEST_F(ChanWinModes, ReleasingKAfterTheServersStarKey)
+{
+    TChanWin* chan = Join("#t", "@me");
+    Feed(":srv 324 me #t +k pw");
+    Feed(":me!me@my.host MODE #t -k *");
+    Feed(":me!me@my.host MODE #t +k *");
+    Sent();
+    chan->ModeButton('k')->click();
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"MODE #t -k *"}));
+}
+
+}  // namespace

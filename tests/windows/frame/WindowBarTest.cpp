@@ -1,0 +1,325 @@
+#include "tests/support/BoundedWait.h"
+#include "session/IRCSession.h"
+#include "tests/windows/FrameTestSupport.h"
+#include "windows/MySpeedButton.h"
+#include "windows/frame/WindowBar.h"
+#include "windows/frame/WindowBarSort.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+WindowBarKey Key(std::string caption, WindowBarKind kind, std::optional<std::string> host)
+{
+    return {std::move(caption), kind, std::move(host)};
+}
+
+std::vector<std::string> SortedCaptions(const std::vector<WindowBarKey>& keys, int tabBarSort)
+{
+    std::vector<std::string> captions;
+    for (std::size_t i : WindowBarOrder(keys, tabBarSort))
+        captions.push_back(keys[i].caption);
+    return captions;
+}
+
+TEST(WindowBarOrder, SortsByOpeningServerOrKind)
+{
+    const std::vector<WindowBarKey> opened{
+        Key("Scripting", WindowBarKind::ScriptingConsole, std::nullopt),
+        Key("zed.net", WindowBarKind::Server, "zed.net"),
+        Key("#beta", WindowBarKind::Channel, "zed.net"),
+        Key("carol", WindowBarKind::Query, "Abc.net"),
+        Key("abc.net", WindowBarKind::Server, "Abc.net"),
+        Key("#Alpha", WindowBarKind::Channel, "abc.net"),
+        Key("DCC transfers", WindowBarKind::DCCTransfers, std::nullopt),
+        Key("#alpha2", WindowBarKind::Channel, "zed.net"),
+    };
+    const std::vector<std::string> asOpened{"Scripting", "zed.net", "#beta", "carol",
+                                            "abc.net", "#Alpha", "DCC transfers", "#alpha2"};
+    const struct {
+        int tabBarSort;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {0, asOpened},
+        {1, {"abc.net", "#Alpha", "carol", "zed.net", "#alpha2", "#beta", "DCC transfers", "Scripting"}},
+        {2, {"abc.net", "zed.net", "#Alpha", "#alpha2", "#beta", "carol", "DCC transfers", "Scripting"}},
+        {7, asOpened},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SortedCaptions(opened, c.tabBarSort), c.expected) << "TabBarSort " << c.tabBarSort;
+}
+
+TEST(WindowBarOrder, ButtonWidthSharesTheBar)
+{
+    const struct {
+        int barWidth;
+        int buttons;
+        int width;
+    } cases[] = {
+        {600, 12, 50}, {100, 12, 16}, {1200, 12, 100}, {1199, 12, 99}, {800, 1, 100}, {0, 3, 16},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowButtonWidth(c.barWidth, c.buttons), c.width) << c.barWidth << " / " << c.buttons;
+}
+
+TEST(WindowButton, CaptionKeepsAmpersandsAndAltNumber)
+{
+    MySpeedButton button(nullptr, nullptr, WindowBarKind::Channel);
+    button.SetCaption("#rock&roll");
+    EXPECT_EQ(button.text(), QStringLiteral("#rock&&roll"));
+    button.SetAltNum(1);
+    EXPECT_EQ(button.text(), QStringLiteral("1 #rock&&roll"));
+    // Renamed while Alt is held: the number comes off whole, the new name stays.
+    button.SetCaption("newnick");
+    EXPECT_EQ(button.text(), QStringLiteral("1 newnick"));
+    button.SetAltNum(-1);
+    EXPECT_EQ(button.text(), QStringLiteral("newnick"));
+    EXPECT_EQ(button.Caption(), "newnick");
+}
+
+TEST(WindowButton, NewTextColours)
+{
+    const struct {
+        std::uint32_t current;
+        TIRCEvent kind;
+        bool keepGreen;
+        std::uint32_t expected;
+    } cases[] = {
+        {kCaptionBlack, EvNormal, false, kCaptionRed},
+        {kCaptionBlack, EvHighlight, false, kCaptionGreen},
+        {kCaptionGreen, EvMessage, false, kCaptionRed},   // a server window's button
+        {kCaptionGreen, EvMessage, true, kCaptionGreen},  // a channel or query window's
+        {kCaptionRed, EvHighlight, true, kCaptionGreen},
+        {kCaptionRed, EvJoin, true, kCaptionRed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NewTextCaptionColor(c.current, c.kind, c.keepGreen), c.expected);
+}
+
+class WindowBarFrame : public testing::Test {
+protected:
+    WindowBarFrame() : frame(QuietSetup(&queries))
+    {
+        savedSort = Preferences.GetTabBarSort();
+        savedMaximized = Preferences.GetMaximizedChildren();
+        Preferences.SetTabBarSort(0);
+        frame.resize(900, 500);
+        frame.show();
+        frame.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+    }
+    ~WindowBarFrame() override
+    {
+        Preferences.SetTabBarSort(savedSort);
+        Preferences.SetMaximizedChildren(savedMaximized);
+    }
+
+    // Children shown as they would be: each adds its button when shown.
+    RecordingConversation* OpenWindow(const std::string& caption)
+    {
+        auto* window = new RecordingConversation(nullptr, WindowBarKind::Query, caption);
+        QMdiSubWindow* sub = frame.AddChild(window);
+        sub->show();
+        buttons.push_back(frame.AddWindowButton(caption, window, WindowBarKind::Query, nullptr));
+        window->frame = &frame;
+        window->button = buttons.back();
+        windows.push_back(window);
+        return window;
+    }
+
+    void OpenWindows(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            OpenWindow("w" + std::to_string(i));
+    }
+
+    TFrameChild* Active() const { return frame.ActiveChild(); }
+
+    // The bar lays out in the next pass of the event loop.
+    void LaidOut() { QCoreApplication::sendPostedEvents(frame.TaskBar(), QEvent::LayoutRequest); }
+
+    QWidget* FocusTarget() const
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget() : const_cast<TMainWin*>(&frame);
+    }
+
+    SilentQueries queries;
+    TMainWin frame;
+    std::vector<MySpeedButton*> buttons;
+    std::vector<RecordingConversation*> windows;
+    std::uint8_t savedSort = 1;
+    bool savedMaximized = false;
+};
+
+TEST_F(WindowBarFrame, ButtonsShareTheBarWidth)
+{
+    OpenWindows(12);
+    ASSERT_TRUE(frame.TaskBar()->isVisible());
+    const struct {
+        int width;
+        int buttonWidth;
+    } cases[] = {{600, 50}, {100, 16}, {1300, 100}};
+    for (const auto& c : cases) {
+        frame.TaskBar()->resize(c.width, frame.TaskBar()->height());
+        LaidOut();
+        for (MySpeedButton* button : buttons)
+            EXPECT_EQ(button->width(), c.buttonWidth) << c.width;
+    }
+}
+
+TEST_F(WindowBarFrame, HiddenWhileEmpty)
+{
+    EXPECT_FALSE(frame.TaskBar()->isVisible());
+    OpenWindow("only");
+    EXPECT_TRUE(frame.TaskBar()->isVisible());
+    frame.RemoveWindowButton(buttons[0]);
+    EXPECT_FALSE(frame.TaskBar()->isVisible());
+    frame.RemoveWindowButton(buttons[0]);  // no longer on the bar: ignored
+    frame.RemoveWindowButton(nullptr);
+}
+
+TEST_F(WindowBarFrame, AltNumbersTheFirstTenAndSwitchesByDigit)
+{
+    OpenWindows(11);
+    Activate(windows[0]);
+    QTest::keyPress(FocusTarget(), Qt::Key_Alt, Qt::AltModifier);
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->GetAltNum(), i < 10 ? static_cast<int>((i + 1) % 10) : -1) << i;
+    EXPECT_EQ(buttons[9]->text(), QStringLiteral("0 w10"));
+
+    QTest::keyPress(FocusTarget(), Qt::Key_3, Qt::AltModifier | Qt::KeypadModifier);
+    EXPECT_EQ(Active(), windows[0]);
+    QTest::keyPress(FocusTarget(), Qt::Key_0, Qt::AltModifier);
+    EXPECT_EQ(Active(), windows[9]);
+    EXPECT_TRUE(buttons[9]->isChecked());
+    QTest::keyPress(FocusTarget(), Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(Active(), windows[1]);
+
+    QTest::keyRelease(FocusTarget(), Qt::Key_Alt, Qt::AltModifier);
+    for (MySpeedButton* button : buttons)
+        EXPECT_EQ(button->GetAltNum(), -1);
+    EXPECT_EQ(buttons[9]->text(), QStringLiteral("w10"));
+    EXPECT_FALSE(frame.State().IsSet(MAINWIN_ALT_NUMBERS));
+}
+
+TEST_F(WindowBarFrame, CtrlTabStepsInBarOrderAndWraps)
+{
+    OpenWindows(3);
+    // Stacking order differs from bar order: w2 on top.
+    Activate(windows[1]);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 2},
+        {Qt::Key_Tab, Qt::ControlModifier, 0},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {Qt::Key_F6, Qt::ControlModifier, 2},
+    };
+    for (const auto& step : steps) {
+        QTest::keyPress(FocusTarget(), step.key, step.modifiers);
+        EXPECT_EQ(Active(), windows[static_cast<std::size_t>(step.expected)]) << step.expected;
+    }
+}
+
+TEST_F(WindowBarFrame, OnlyTheFirstWindowFollowsTheMaximisedBit)
+{
+    Preferences.SetMaximizedChildren(true);
+    OpenWindow("first");
+    auto* first = qobject_cast<QMdiSubWindow*>(windows[0]->parentWidget());
+    EXPECT_TRUE(first->isMaximized());
+    EXPECT_FALSE(frame.State().IsSet(MAINWIN_FIRST_CHILD));
+
+    first->showNormal();
+    Preferences.SetMaximizedChildren(true);
+    OpenWindow("second");
+    EXPECT_FALSE(qobject_cast<QMdiSubWindow*>(windows[1]->parentWidget())->isMaximized());
+}
+
+TEST(WindowBarFirstWindow, OpensNormalWithoutTheBit)
+{
+    SilentQueries queries;
+    const bool saved = Preferences.GetMaximizedChildren();
+    Preferences.SetMaximizedChildren(false);
+    TMainWin frame(QuietSetup(&queries));
+    frame.show();
+    auto* window = new RecordingConversation(nullptr, WindowBarKind::Query, "q");
+    QMdiSubWindow* sub = frame.AddChild(window);
+    sub->showMaximized();
+    frame.AddWindowButton("q", window, WindowBarKind::Query, nullptr);
+    EXPECT_FALSE(sub->isMaximized());
+    Preferences.SetMaximizedChildren(saved);
+}
+
+TEST_F(WindowBarFrame, SortedByTabBarSortAsButtonsArrive)
+{
+    Preferences.SetTabBarSort(2);
+    OpenWindow("zulu");
+    OpenWindow("alpha");
+    OpenWindow("Mike");
+    std::vector<std::string> order;
+    for (const MySpeedButton* button : frame.TaskBar()->Buttons())
+        order.push_back(button->Caption());
+    EXPECT_EQ(order, (std::vector<std::string>{"alpha", "Mike", "zulu"}));
+    LaidOut();
+    int x = -1;
+    for (const MySpeedButton* button : frame.TaskBar()->Buttons()) {
+        EXPECT_GT(button->x(), x);
+        x = button->x();
+    }
+}
+
+// A burst of new windows: each button goes in at its place, so the bar ends
+// in the order one sort of all of them gives, and is laid out once, later.
+TEST_F(WindowBarFrame, BurstInsertsInTheOrderOfOneSort)
+{
+    TServerWin* zed = frame.OpenServerWindow(ServerSettings("zed.example"));
+    TServerWin* abc = frame.OpenServerWindow(ServerSettings("Abc.example"));
+    const std::vector<std::string> captions{"kilo", "Alpha", "bravo", "alpha", "#ops", "#Ops", "zulu", "Mike", "#a",
+                                            "echo", "ECHO", "x", "#zz", "delta", "Delta", "golf"};
+    const WindowBarKind kinds[] = {WindowBarKind::Query, WindowBarKind::Channel, WindowBarKind::DCCTransfers};
+    for (const int tabBarSort : {0, 1, 2}) {
+        Preferences.SetTabBarSort(static_cast<std::uint8_t>(tabBarSort));
+        frame.SortWindowButtons();
+        std::vector<std::unique_ptr<RecordingConversation>> burst;
+        // In the order they arrived: the server windows' first.
+        std::vector<const MySpeedButton*> arrived{zed->WindowButton(), abc->WindowButton()};
+        for (std::size_t i = 0; i < captions.size() * 3; ++i) {
+            const WindowBarKind kind = kinds[i % 3];
+            TServerWin* server = kind == WindowBarKind::DCCTransfers ? nullptr : (i / 2) % 2 ? zed : abc;
+            burst.push_back(std::make_unique<RecordingConversation>(server, kind, captions[i % captions.size()]));
+            arrived.push_back(frame.AddWindowButton(captions[i % captions.size()], burst.back().get(), kind, nullptr));
+        }
+        // Nothing placed yet; everything placed in one pass.
+        for (std::size_t i = 2; i < arrived.size(); ++i)
+            EXPECT_TRUE(arrived[i]->isHidden());
+        LaidOut();
+
+        std::vector<WindowBarKey> keys;
+        for (const MySpeedButton* button : arrived) {
+            const TIRCSession* session = TMainWin::SessionOfWindow(button->Window());
+            keys.push_back({button->Caption(), button->Kind(),
+                            session ? std::optional<std::string>(session->ServerHost) : std::nullopt});
+        }
+        std::vector<const MySpeedButton*> expected;
+        for (std::size_t i : WindowBarOrder(keys, tabBarSort))
+            expected.push_back(arrived[i]);
+        const std::vector<MySpeedButton*> onBar = frame.TaskBar()->Buttons();
+        EXPECT_EQ(std::vector<const MySpeedButton*>(onBar.begin(), onBar.end()), expected) << "TabBarSort " << tabBarSort;
+        int x = -1;
+        for (const MySpeedButton* button : onBar) {
+            EXPECT_FALSE(button->isHidden());
+            EXPECT_GT(button->x(), x);
+            x = button->x();
+        }
+        // The burst's windows go, and their buttons with them.
+        burst.clear();
+        EXPECT_EQ(frame.TaskBar()->Buttons().size(), 2u);
+    }
+}
+
+}  // namespace

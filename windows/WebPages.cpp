@@ -1,9 +1,0 @@
-#include "windows/WebPages.h"
-
-#include <QDesktopServices>
-#include <QUrl>
-
-void OpenWebPage(const char* address)
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(address)));
-}

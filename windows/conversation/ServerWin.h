@@ -1,0 +1,147 @@
+// The window of one server connection: its message view and input line,
+// the print paths into the connection's windows, and the window host that
+// makes the connection's channel and query windows. It owns the connection
+// and shows the connection's effects (SessionSink).
+#pragma once
+
+#include "session/ServerConnection.h"
+#include "session/SessionSink.h"
+#include "session/WindowHost.h"
+#include "settings/Logger.h"
+#include "windows/conversation/ConversationWin.h"
+#include "windows/FrameChild.h"
+#include "windows/view/ServerLineSink.h"
+#include "lists/FilterWindow.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class MySpeedButton;
+class QAction;
+class QMenu;
+class QWidget;
+class TChanListWin;
+class TIRCEdit;
+class TIRCList;
+class TMainWin;
+
+class TServerWin : public TFrameChild,
+                   public SessionSink,
+                   public ServerLineSink,
+                   public WindowHost,
+                   private FilterHost {
+    Q_OBJECT
+
+public:
+    static constexpr std::string_view kFormName = "ServerWin";
+
+    // The frame outlives the window.
+    TServerWin(TMainWin& frame, const TServer& settings);
+    // Clears the current window, quits, frees the channel and query
+    // windows, then the connection.
+    ~TServerWin() override;
+
+    ServerConnection& Connection() { return *connection_; }
+    const ServerConnection& Connection() const { return *connection_; }
+    TMainWin& Frame() { return frame_; }
+    TIRCList* View() const { return view_; }
+    TIRCEdit* Input() const { return input_; }
+    MySpeedButton* WindowButton() const { return button_; }
+    Logger& Log() { return log_; }
+    QAction* LogAction() const { return logAction_; }
+
+    // TFrameChild.
+    WindowBarKind BarKind() const override { return WindowBarKind::Server; }
+    TServerWin* ServerWindow() const override { return const_cast<TServerWin*>(this); }
+    ScriptWindow ScriptTarget() const override { return connection_.get(); }
+    void FormActivate() override;
+    void ApplySettings() override;
+
+    // The connection's current window: this window, one of its
+    // conversation windows, or none; a window that has gone counts as none.
+    void SetCurrentWindow(TFrameChild* window);
+    TFrameChild* CurrentWindow() const { return current_; }
+
+    // Shows a channel or query window of this connection in the frame; it
+    // is freed with this window at the latest.
+    void AdoptConversation(TConversationWin* window);
+    std::vector<TConversationWin*> Conversations() const;
+
+    // The print paths.
+    void AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
+                    bool noFilter) override;
+    void PrintToCurrent(std::string_view label, std::string_view text, TIRCEvent kind) override;
+
+    // The rest of what the connection asks of its window.
+    void AddViewRow(std::string_view text, TIRCEvent kind) override;
+    void SetInputText(std::string_view text) override;
+    void SetCaptions(std::string_view caption, std::string_view buttonCaption) override;
+    void RawLine(std::string_view line) override;
+    void MarkChannelsParted() override;
+    bool CurrentIsServerWindow() const override;
+    void CloseChannelWindows() override;
+    void ClearChannelList() override;
+    void UpdateStatusPanels() override;
+    void ShowFavourites(std::string_view serverHost) override;
+    void PlaySound(SoundEvent slot) override;
+    void RequestAttention() override;
+    void LookupHost(std::string_view host) override;
+    void OpenServerWindow(const TServer& settings) override;
+    void DccSendFiles(std::string_view nick, std::string_view file) override;
+    void ClearView() override;
+    // Made on the first listing; owned by this window.
+    ChanListTarget* ChannelListWindow() override;
+    TChanListWin* ChannelList() const;
+
+    // The window host: channel and query windows from their factories.
+    ChannelTarget* CreateChannel(ServerConnection& connection, std::string_view channel) override;
+    QueryTarget* CreateQuery(ServerConnection& connection, std::string_view nick) override;
+
+    // The view's line sink.
+    void QueueLine(const std::string& line) override;
+
+    // The input line's handlers: a "/" line (without its "/") and text.
+    void InputCommand(const std::string& text);
+    void InputText(const std::string& text);
+    // A command line without "/", as the menus and double-click actions run it.
+    void RunCommand(std::string_view line);
+
+    void ApplyFonts();
+    void LogMenuClick();
+    void ViewDblClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void BuildPopupMenu();
+    bool IsActiveForm() const;
+
+    // The message filters' requests.
+    void ShowInActiveWindow(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind) override;
+    void FlashApp() override;
+
+    TMainWin& frame_;
+    TIRCList* view_ = nullptr;
+    QWidget* panelBottom_ = nullptr;
+    TIRCEdit* input_ = nullptr;
+    QMenu* popupMenu_ = nullptr;
+    QAction* logAction_ = nullptr;
+    QAction* searchAction_ = nullptr;
+    QPointer<MySpeedButton> button_;
+    QPointer<TFrameChild> current_;
+    QPointer<TChanListWin> chanList_;
+    std::vector<QPointer<TConversationWin>> conversations_;
+    std::string caption_;  // bytes, as shown
+    Logger log_;
+    bool shown_ = false;
+    std::unique_ptr<ServerConnection> connection_;
+};

@@ -1,0 +1,22 @@
+#include "windows/frame/ChildFrames.h"
+
+#include "windows/frame/CachedIconStyle.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace {
+
+constexpr const char* kTitleBarClass = "QMdiSubWindowTitleBar";
+
+}  // namespace
+
+void UseCheapChildFrames()
+{
+    // In front of the application's style.
+    QApplication::setStyle(new CachedIconStyle);
+    // Latin titles lose only their kerning; scripts that need shaping keep it.
+    QFont title = QApplication::font(kTitleBarClass);
+    title.setStyleStrategy(QFont::StyleStrategy(title.styleStrategy() | QFont::PreferNoShaping));
+    QApplication::setFont(title, kTitleBarClass);
+}

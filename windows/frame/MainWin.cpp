@@ -1,0 +1,250 @@
+#include "windows/frame/MainWin.h"
+
+#include "dcc/DCCEngineInstall.h"
+#include "dcc/LumikoBridge.h"
+#include "platform/Paths.h"
+#include "session/ScriptEvents.h"
+#include "settings/Prefs.h"
+#include "settings/Server.h"
+#include "settings/VersionInfo.h"
+#include "windows/frame/AboutWin.h"
+#include "windows/frame/AppIcons.h"
+#include "windows/frame/ExecutableFolder.h"
+#include "windows/forms/FormStorage.h"
+#include "windows/frame/RawWin.h"
+#include "windows/ScriptBridgeCalls.h"
+#include "windows/conversation/ServerWin.h"
+#include "windows/servers/ServersWin.h"
+#include "windows/frame/StatusPanels.h"
+#include "windows/frame/WindowBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr std::string_view kFormName = "MainWin";
+
+// Every child is marked to stay on top from the start, so the area raises a
+// new or activated child by itself instead of re-stacking all others first:
+// otherwise each window costs more than the one before. Among equals the
+// mark changes nothing, so its system-menu entry goes.
+constexpr Qt::WindowFlags kChildFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                        | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
+                                        | Qt::WindowStaysOnTopHint;
+
+void DropStayOnTopEntry(QMdiSubWindow& sub)
+{
+    if (QMenu* menu = sub.systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->isCheckable())
+                menu->removeAction(action);
+}
+
+}  // namespace
+
+TMainWin::TMainWin(Setup setup)
+    : setup_(std::move(setup)),
+      urlCatcher_(Preferences),
+      resolver_(setup_.hostQueries ? std::make_unique<HostResolver>(*setup_.hostQueries)
+                                   : std::make_unique<HostResolver>())
+{
+    applicationName_ = TheVersionInfo().GetProductName();
+    setWindowTitle(QString::fromStdString(applicationName_));
+    setWindowIcon(VelkoIcon());
+    resize(800, 600);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mdiArea_ = new QMdiArea(central);
+    taskBar_ = new TWindowBar(central);
+    taskBar_->hide();
+    statusBar_ = new TStatusPanels(central);
+    layout->addWidget(mdiArea_, 1);
+    layout->addWidget(taskBar_);
+    layout->addWidget(statusBar_);
+    setCentralWidget(central);
+    statusBar_->SetLagSource([this] {
+        const TIRCSession* session = ActiveSession();
+        return TStatusPanels::LagReading{Preferences.GetUseLagMeter(), session ? session->Lag : 0};
+    });
+
+    BuildMenus();
+    BuildTrayMenu();
+    RestoreFormPlacement(*this, kFormName);
+    FormCreate();
+}
+
+void TMainWin::FormCreate()
+{
+    EnsureDataFolders();
+
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub)
+            if (auto* child = qobject_cast<TFrameChild*>(sub->widget()))
+                child->FormActivate();
+        CheckActiveForm();
+    });
+    connect(qApp, &QApplication::focusChanged, this, &TMainWin::CheckActiveForm);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            FireScriptEvent(SE_APPACTIVE);
+        else if (state == Qt::ApplicationInactive)
+            FireScriptEvent(ScriptEventAppDeactivated);
+    });
+
+    identd_ = std::make_unique<TIdentd>(dispatcher_, setup_.identPort);
+    // Before any conversation window: their menus ask whether video chat is there.
+    lumiko_ = std::make_unique<LumikoBridge>(setup_.lumikoLibrary.value_or(ExecutableFolder() / "libLumikoAPI.so"));
+    Lumiko::Install(lumiko_.get());
+    StartDccEngine({&dispatcher_, [this](std::string_view host) -> ServerConnection* {
+                        TServerWin* server = FindServerWin(host);
+                        return server ? &server->Connection() : nullptr;
+                    }, setup_.clock}).SetOfferDialogs(RegisteredWindows().dccOfferDialogs);
+    lookups_ = std::make_unique<HostLookups>(*resolver_, [this](std::string_view host) -> ServerConnection* {
+        TServerWin* server = FindServerWin(host);
+        return server ? &server->Connection() : nullptr;
+    });
+    state_.Set(MAINWIN_FIRST_CHILD);
+    if (const auto& createScriptHost = InstalledScriptBridgeCalls().CreateScriptHost)
+        createScriptHost(*this);
+
+    updateLibrary_.Load(setup_.updateLibrary.value_or(DefaultUpdateLibraryPath()));
+    updateRecord_ = MakeUpdateCheckRecord(TheVersionInfo(), applicationName_);
+    updateLibrary_.CheckUpdate(updateRecord_, false);
+    actions_.autoUpdate->setChecked(updateLibrary_.IsEnabled(updateRecord_));
+    actions_.autoUpdate->setEnabled(updateLibrary_.IsPresent());
+    actions_.checkForUpdates->setEnabled(updateLibrary_.IsPresent());
+
+    lastNotifyPoll_ = Now();
+    timer_.setInterval(setup_.timerMs);
+    connect(&timer_, &QTimer::timeout, this, &TMainWin::TimerTimer);
+    timer_.start();
+    ActiveFormChange();
+}
+
+void TMainWin::FormShow()
+{
+    Preferences.Load();
+    statusBar_->update();
+    if (Preferences.GetURLSave())
+        urlCatcher_.Load(ResolveDataPath(Preferences.GetURLCatcherFile()));
+    RunScriptBridgeCall(InstalledScriptBridgeCalls().LoadScripts);
+
+    TServer root;
+    LoadServerTree(root);
+    root.AutoConnect([this](const TServer& node) { OpenServerWindow(node); });
+}
+
+TMainWin::~TMainWin()
+{
+    destroying_ = true;
+    DestroyServerWindows();
+    FormDestroy();
+    // The windows the frame owns go before its members.
+    for (auto& [which, window] : toolWindows_)
+        delete window;
+    delete favouritesWin_;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        delete sub;
+}
+
+void TMainWin::FormDestroy()
+{
+    if (keyFilterInstalled_)
+        qApp->removeEventFilter(this);
+    FireScriptEvent(SE_EXIT);
+    RunScriptBridgeCall(InstalledScriptBridgeCalls().DestroyScriptHost);
+    updateLibrary_.CleanUp(updateRecord_);
+    if (Preferences.GetURLSave())
+        urlCatcher_.Save(ResolveDataPath(Preferences.GetURLCatcherFile()));
+    StopTrayIcon();
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    disconnect(mdiArea_, &QMdiArea::subWindowActivated, this, nullptr);
+    lookups_.reset();
+    // Transfers close their sockets while the dispatcher is there.
+    StopDccEngine();
+    Lumiko::Install(nullptr);
+    identd_.reset();
+    timer_.stop();
+}
+
+void TMainWin::SetForms(TAboutWin* about, TRawWin* raw, TServersWin* servers)
+{
+    aboutWin_ = about;
+    rawWin_ = raw;
+    serversWin_ = servers;
+}
+
+TRawWin* TMainWin::RawWin() const
+{
+    return rawWin_;
+}
+
+void TMainWin::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Application filters run newest first: ours goes after the area's
+    // own, which switches on Ctrl+Tab in stacking order, each time the
+    // area has been shown again.
+    qApp->installEventFilter(this);
+    keyFilterInstalled_ = true;
+    if (shown_)
+        return;
+    shown_ = true;
+    FormShow();
+}
+
+std::time_t TMainWin::Now() const
+{
+    return setup_.clock ? setup_.clock() : std::time(nullptr);
+}
+
+QMdiSubWindow* TMainWin::AddChild(TFrameChild* child)
+{
+    QMdiSubWindow* sub = mdiArea_->addSubWindow(child, kChildFlags);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    DropStayOnTopEntry(*sub);
+    sub->setWindowIcon(VelkoIcon());
+    return sub;
+}
+
+TServerWin* TMainWin::OpenServerWindow(const TServer& settings)
+{
+    auto* server = new TServerWin(*this, settings);
+    QMdiSubWindow* sub = AddChild(server);
+    sub->resize(mdiArea_->size() * 3 / 4);
+    RestoreFormPlacement(*sub, TServerWin::kFormName);
+    // Only the place and size: whether a child opens maximised is the frame's rule.
+    sub->setWindowState(sub->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    serverWindows_.emplace_back(server);
+    sub->show();
+    return server;
+}
+
+std::vector<TFrameChild*> TMainWin::ChildOrder() const
+{
+    std::vector<TFrameChild*> children;
+    const QList<QMdiSubWindow*> stacking = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+        if (auto* child = qobject_cast<TFrameChild*>((*it)->widget()))
+            children.push_back(child);
+    return children;
+}
+
+void TMainWin::DestroyServerWindows()
+{
+    while (!serverWindows_.empty()) {
+        const QPointer<TServerWin> server = serverWindows_.back();
+        serverWindows_.pop_back();
+        if (server)
+            delete server->parentWidget();
+    }
+}
