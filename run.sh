@@ -9,7 +9,7 @@ start=1
 [[ "${1:-}" == "--no-start" ]] && start=0
 
 scripts/setup-debian.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKO_TESTS=ON >/dev/null
 cmake --build build
 
 [[ $start -eq 1 ]] || exit 0

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup-debian.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKO_TESTS=ON \
   -DVELKO_SANITIZE=ON -DVELKO_FUZZ=ON >/dev/null
 cmake --build build-test
 

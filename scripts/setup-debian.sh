@@ -8,6 +8,7 @@ packages=(
   libbenchmark-dev libpcre2-dev libsodium-dev libcanberra-dev libphp8.2-embed
   php8.2-dev ngircd clang-14 libclang-rt-14-dev fonts-dejavu-core
   xvfb xauth imagemagick twm weechat-headless weechat-plugins attr
+  desktop-file-utils
 )
 
 missing=()

@@ -71,24 +71,62 @@ TEST(Startup, CatcherBesideTheProgramTakesOver)
     }
 }
 
+// An installed layout: <prefix>/bin/velko with its program files in
+// <prefix>/lib/velko/; a file beside the program goes first.
+struct InstalledLayout {
+    TempDir prefix;
+    std::filesystem::path bin = std::filesystem::path(prefix.Path()) / "bin";
+    std::filesystem::path programFiles = std::filesystem::path(prefix.Path()) / "lib" / "velko";
+    std::filesystem::path program;
+
+    InstalledLayout()
+    {
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(programFiles);
+        program = CopyInto(VELKO_PROGRAM, bin);
+    }
+};
+
+TEST(Startup, CatcherBesideTheProgramFirstThenInTheInstalledFolder)
+{
+    TempDir home;
+    const std::filesystem::path log = std::filesystem::path(home.Path()) / "catcher.txt";
+    for (const bool alsoBeside : {false, true}) {
+        InstalledLayout layout;
+        const std::filesystem::path installed = CopyInto(CATCHER_STANDIN, layout.programFiles);
+        const std::filesystem::path expected = alsoBeside ? CopyInto(CATCHER_STANDIN, layout.bin) : installed;
+        std::filesystem::remove(log);
+        std::map<std::string, std::string> environment = ProgramEnvironment(home.Path());
+        environment["VELKO_CATCHER_LOG"] = log.string();
+        ProgramRun run(layout.program, {}, environment);
+        EXPECT_EQ(run.Wait(kExitTimeoutMs), 0);
+        const std::vector<std::string> lines = Lines(FileText(log));
+        ASSERT_FALSE(lines.empty()) << "also beside " << alsoBeside;
+        EXPECT_EQ(lines.front(), expected.string());
+    }
+}
+
 TEST(Startup, WithoutCatcherRunsAndEndsOnSigterm)
 {
-    TempDir folder;
-    TempDir home;
-    const std::filesystem::path program = CopyInto(VELKO_PROGRAM, folder.Path());
-    std::filesystem::copy_file(UPDATE_STANDIN, std::filesystem::path(folder.Path()) / "libZubUpdate.so");
-    const std::filesystem::path log = std::filesystem::path(home.Path()) / "update.txt";
-    std::map<std::string, std::string> environment = ProgramEnvironment(home.Path());
-    environment["VELKO_UPDATE_LOG"] = log.string();
+    // The update library beside the program, then only in the installed folder.
+    for (const bool installed : {false, true}) {
+        InstalledLayout layout;
+        TempDir home;
+        const std::filesystem::path folder = installed ? layout.programFiles : layout.bin;
+        std::filesystem::copy_file(UPDATE_STANDIN, folder / "libZubUpdate.so");
+        const std::filesystem::path log = std::filesystem::path(home.Path()) / "update.txt";
+        std::map<std::string, std::string> environment = ProgramEnvironment(home.Path());
+        environment["VELKO_UPDATE_LOG"] = log.string();
 
-    ProgramRun run(program, {}, environment);
-    ASSERT_TRUE(WaitForFileText(log, "IsEnabled"));
-    run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(kExitTimeoutMs), 0);
-    std::vector<std::string> calls;
-    for (const std::string& line : Lines(FileText(log)))
-        calls.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(calls, (std::vector<std::string>{"CheckUpdate(0)", "IsEnabled", "CleanUp"}));
+        ProgramRun run(layout.program, {}, environment);
+        ASSERT_TRUE(WaitForFileText(log, "IsEnabled")) << "installed " << installed;
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Wait(kExitTimeoutMs), 0);
+        std::vector<std::string> calls;
+        for (const std::string& line : Lines(FileText(log)))
+            calls.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(calls, (std::vector<std::string>{"CheckUpdate(0)", "IsEnabled", "CleanUp"}));
+    }
 }
 
 TEST(Startup, SigtermSendsQuitAndExitsZero)

@@ -87,7 +87,7 @@ void HandOverToCatcher(int argc, const char* const* argv, const ProcessStatusRea
     const std::filesystem::path executable = ExecutablePath();
     if (executable.empty())
         return;
-    const std::string catcher = (executable.parent_path() / kCatcherName).string();
+    const std::string catcher = FindProgramFile(kCatcherName).string();
     if (access(catcher.c_str(), X_OK) != 0)
         return;
     const std::vector<std::string> list = BuildCatcherArgv(catcher, TheVersionInfo(), executable.string(), argc, argv);

@@ -102,7 +102,7 @@ void TMainWin::FormCreate()
 
     identd_ = std::make_unique<TIdentd>(dispatcher_, setup_.identPort);
     // Before any conversation window: their menus ask whether video chat is there.
-    lumiko_ = std::make_unique<LumikoBridge>(setup_.lumikoLibrary.value_or(ExecutableFolder() / "libLumikoAPI.so"));
+    lumiko_ = std::make_unique<LumikoBridge>(setup_.lumikoLibrary.value_or(FindProgramFile("libLumikoAPI.so")));
     Lumiko::Install(lumiko_.get());
     StartDccEngine({&dispatcher_, [this](std::string_view host) -> ServerConnection* {
                         TServerWin* server = FindServerWin(host);

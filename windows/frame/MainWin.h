@@ -83,8 +83,8 @@ struct MainWinSetup {
     std::function<std::time_t()> clock;                  // seconds since 1970; empty: the system clock
     std::uint16_t identPort = TIdentd::kIdentPort;
     HostQueries* hostQueries = nullptr;                  // null: QHostInfo
-    std::optional<std::filesystem::path> updateLibrary;  // none: beside the executable
-    std::optional<std::filesystem::path> lumikoLibrary;  // none: beside the executable
+    std::optional<std::filesystem::path> updateLibrary;  // none: FindProgramFile's folders
+    std::optional<std::filesystem::path> lumikoLibrary;  // none: FindProgramFile's folders
     int timerMs = 1000;
     ConnectionTimings connectionTimings;
 };

@@ -21,7 +21,7 @@ Function Resolve(void* handle, const char* name)
 
 std::filesystem::path DefaultUpdateLibraryPath()
 {
-    return ExecutableFolder() / kLibraryName;
+    return FindProgramFile(kLibraryName);
 }
 
 UpdateLibrary::~UpdateLibrary()
