@@ -99,12 +99,12 @@ std::optional<std::uint32_t> ServerConnection::ParseDccAddress(std::string_view 
     return htonl(*hostOrder);
 }
 
-void ServerConnection::HandleCtcp(std::string_view body)
+void ServerConnection::HandleCtcp(const IrcLine& line, std::string_view body)
 {
     const std::string text(body);
-    const HostMask prefix = Parser.GetPrefix();
+    const HostMask prefix = line.GetPrefix();
     const std::string nick = prefix.GetNick();
-    const std::string target = Parser.GetParam(0);
+    const std::string target = line.GetParam(0);
     const auto [word, args] = SplitFirstWord(text);
     if (!EqualsNoCase(word, "VERSION") && FireScriptEvent(SE_CTCP, this, prefix, text) == 0)
         return;
@@ -112,10 +112,10 @@ void ServerConnection::HandleCtcp(std::string_view body)
     if (!EqualsNoCase(word, "ACTION") && !EqualsNoCase(word, "DCC") && !EqualsNoCase(word, "LUMIKO")) {
         std::string probe = word;
         if (!IsIgnored(prefix, probe, EqualsNoCase(word, "PAGE") ? IgnorePage : IgnoreCTCP)) {
-            const std::string line = "Received CTCP " + word + " from " + nick;
-            PrintToCurrent({}, line, EvCTCP);
+            const std::string shown = "Received CTCP " + word + " from " + nick;
+            PrintToCurrent({}, shown, EvCTCP);
             if (!sink_.CurrentIsServerWindow())
-                AddMessage(std::nullopt, line, EvCTCP, false);
+                AddMessage(std::nullopt, shown, EvCTCP, false);
         }
     }
 
@@ -309,14 +309,14 @@ void ServerConnection::HandleDccSendOffer(const HostMask& sender, const CommandA
     engine->ShowSendOffer(*this, sender, size, name, port, address);
 }
 
-void ServerConnection::HandleCtcpReply(std::string_view body)
+void ServerConnection::HandleCtcpReply(const IrcLine& line, std::string_view body)
 {
     const std::string text(body);
-    const HostMask prefix = Parser.GetPrefix();
+    const HostMask prefix = line.GetPrefix();
     if (FireScriptEvent(SE_CTCPREPLY, this, prefix, text) == 0)
         return;
     const auto [word, rest] = SplitFirstWord(text);
-    std::string line = "CTCP " + word + " reply: " + (word == "PING" ? FormatDuration(Now() - ToInteger(rest)) : rest);
-    if (!IsIgnored(prefix, line, IgnoreCTCP))
-        PrintToCurrent(prefix.GetNick(), line, EvCTCP);
+    std::string shown = "CTCP " + word + " reply: " + (word == "PING" ? FormatDuration(Now() - ToInteger(rest)) : rest);
+    if (!IsIgnored(prefix, shown, IgnoreCTCP))
+        PrintToCurrent(prefix.GetNick(), shown, EvCTCP);
 }

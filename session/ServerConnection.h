@@ -107,9 +107,9 @@ public:
     void OnHostResolved(HostLookupId handle, const LookupResult& result);
     void OnSocketEvent(SocketEvent event, std::intptr_t value);
     void Register();
-    void OnWelcome();
-    void HandleNickInUse();
-    void HandleNickUnavailable();
+    void OnWelcome(const IrcLine& line);
+    void HandleNickInUse(const IrcLine& line);
+    void HandleNickUnavailable(const IrcLine& line);
     void TryNextNick();
     void ReadLines();
     void Quit();
@@ -131,7 +131,7 @@ public:
     std::string LocalAddressText() const;
     void TimerTimer();
     void ThrottleTimerTimer();
-    void HandlePong();
+    void HandlePong(const IrcLine& line);
 
     // Conversation windows. The lists may hold windows that are gone (null).
     ChannelTarget* FindChanWin(std::string_view name) const;
@@ -140,41 +140,42 @@ public:
     void RemoveQueryWin(QueryTarget* window);
 
     // Received lines: the raw-messages window, SE_RAW, then the handlers.
-    // Handlers copy what they need of the parsed line before calling out.
+    // Each handler gets the parsed line; it lasts until the next line is
+    // parsed, so a handler copies what it needs before calling out.
     void HandleLine(std::string_view line);
-    void HandleNumeric();
-    void PrintNumeric();
-    void HandleISupport();
+    void HandleNumeric(const IrcLine& line);
+    void PrintNumeric(const IrcLine& line);
+    void HandleISupport(const IrcLine& line);
     // A PREFIX value "(modes)characters"; anything else clears both.
     void SetPrefixModes(std::string_view value);
-    void HandleTopicReply();
-    void HandleTopicWhoTime();
-    void HandleMotd();
+    void HandleTopicReply(const IrcLine& line);
+    void HandleTopicWhoTime(const IrcLine& line);
+    void HandleMotd(const IrcLine& line);
     // 353 when names is true, else 366.
-    void HandleNames(bool names);
-    void HandleChannelModes();
-    void HandleNoSuchCommand();
-    void HandlePrivmsg();
+    void HandleNames(const IrcLine& line, bool names);
+    void HandleChannelModes(const IrcLine& line);
+    void HandleNoSuchCommand(const IrcLine& line);
+    void HandlePrivmsg(const IrcLine& line);
     // The private-message road; prefixText goes before the text.
-    void HandlePrivateMessage(std::string_view prefixText);
-    void HandleNotice();
-    void HandleMode();
-    void HandleJoin();
-    void HandlePart();
-    void HandleQuit();
-    void HandleTopic();
-    void HandleError();
-    void HandleNick();
-    void HandleKick();
-    void HandleInvite();
-    void HandleWallops();
-    void HandleIdle();
+    void HandlePrivateMessage(const IrcLine& line, std::string_view prefixText);
+    void HandleNotice(const IrcLine& line);
+    void HandleMode(const IrcLine& line);
+    void HandleJoin(const IrcLine& line);
+    void HandlePart(const IrcLine& line);
+    void HandleQuit(const IrcLine& line);
+    void HandleTopic(const IrcLine& line);
+    void HandleError(const IrcLine& line);
+    void HandleNick(const IrcLine& line);
+    void HandleKick(const IrcLine& line);
+    void HandleInvite(const IrcLine& line);
+    void HandleWallops(const IrcLine& line);
+    void HandleIdle(const IrcLine& line);
     // "1 hour, 2 minutes, 5 secs"; "0 secs" for 0 or less.
     static std::string FormatDuration(std::int64_t seconds);
-    void HandleModeListReply(ModeListKind list, bool end);
+    void HandleModeListReply(const IrcLine& line, ModeListKind list, bool end);
     // A CTCP request or reply, without its 0x01 bytes.
-    void HandleCtcp(std::string_view body);
-    void HandleCtcpReply(std::string_view body);
+    void HandleCtcp(const IrcLine& line, std::string_view body);
+    void HandleCtcpReply(const IrcLine& line, std::string_view body);
     // The parts of a CTCP request, with the sender; target is the PRIVMSG's.
     void HandleAction(const HostMask& sender, std::string_view target, std::string_view text);
     void HandlePage(const HostMask& sender, std::string_view text);
@@ -199,11 +200,11 @@ public:
     void WhoForQuery(std::string_view nick);
     // Appends an action for a WHO about target that the caller queues itself.
     void ExpectWho(WhoActionKind kind, std::string_view target);
-    void HandleWhoReply();
-    void HandleWhoEnd();
+    void HandleWhoReply(const IrcLine& line);
+    void HandleWhoEnd(const IrcLine& line);
     void UpdateUserHost(std::string_view nick, std::string_view userHost);
     void IgnoreFromWho(int flags, const HostMask& mask);
-    void HandleIson();
+    void HandleIson(const IrcLine& line);
 
     // Runs one command line, given without its leading "/".
     void ExecuteCommand(ConversationTarget* context, std::string_view line);

@@ -44,8 +44,7 @@ ServerConnection::ServerConnection(const TServer& settings, IODispatcher& dispat
       resolver_(resolver),
       sink_(sink),
       clock_(clock ? std::move(clock) : Clock([] { return std::time(nullptr); })),
-      retryGapMs_(timings.retryGapMs),
-      Parser(this)
+      retryGapMs_(timings.retryGapMs)
 {
     Server.ClearChildren();
     Session.ServerHost = Server.Host;
@@ -208,17 +207,17 @@ void ServerConnection::Register()
     Socket->Recv(RecvBuffer.data(), kRecvBufferSize);
 }
 
-void ServerConnection::HandleNickInUse()
+void ServerConnection::HandleNickInUse(const IrcLine& line)
 {
     if (Session.Flags.IsSet(SESSION_CONNECTING))
         TryNextNick();
     else
-        PrintToCurrent({}, Parser.GetParam(1) + ": " + Parser.GetParam(2), EvError);
+        PrintToCurrent({}, line.GetParam(1) + ": " + line.GetParam(2), EvError);
 }
 
-void ServerConnection::HandleNickUnavailable()
+void ServerConnection::HandleNickUnavailable(const IrcLine& line)
 {
-    PrintToCurrent({}, Parser.GetParam(1) + ": " + Parser.GetParam(2), EvError);
+    PrintToCurrent({}, line.GetParam(1) + ": " + line.GetParam(2), EvError);
     if (Session.Flags.IsSet(SESSION_CONNECTING))
         TryNextNick();
 }
@@ -238,13 +237,13 @@ void ServerConnection::TryNextNick()
     sink_.SetInputText("/NICK ");
 }
 
-void ServerConnection::OnWelcome()
+void ServerConnection::OnWelcome(const IrcLine& line)
 {
     Session.Flags.Set(SESSION_REGISTERED);
     Session.Flags.Clear(SESSION_CONNECTING);
     LagFlags.Clear(LAG_PING_OUTSTANDING);
     Notify.Clear();
-    Session.Nick = Parser.GetParam(0);
+    Session.Nick = line.GetParam(0);
     // This server's 005 announces its own member statuses, if any.
     Session.PrefixModes.clear();
     Session.PrefixChars.clear();

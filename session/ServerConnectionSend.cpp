@@ -101,14 +101,14 @@ void ServerConnection::TimerTimer()
     DropStalledLink();
 }
 
-void ServerConnection::HandlePong()
+void ServerConnection::HandlePong(const IrcLine& line)
 {
     if (LagFlags.IsSet(LAG_PING_OUTSTANDING)) {
         Session.Lag = static_cast<int>(Now() - LagPingTime);
         LagFlags.Clear(LAG_PING_OUTSTANDING);
         return;
     }
-    if (FireScriptEvent(SE_PONG, this, Parser.GetParam(0)) != 0)
+    if (FireScriptEvent(SE_PONG, this, line.GetParam(0)) != 0)
         PrintToCurrent({}, "Received PING reply from the server", EvInfo);
 }
 

@@ -72,18 +72,18 @@ void ServerConnection::ExpectWho(WhoActionKind kind, std::string_view target)
     WhoActions.push_back(std::move(action));
 }
 
-void ServerConnection::HandleWhoReply()
+void ServerConnection::HandleWhoReply(const IrcLine& line)
 {
-    const std::string channel = Parser.GetParam(1);
-    const std::string user = Parser.GetParam(2);
-    const std::string host = Parser.GetParam(3);
-    const std::string server = Parser.GetParam(4);
-    const std::string nick = Parser.GetParam(5);
-    std::string flags = Parser.GetParam(6);
-    const int last = Parser.ParamCount() - 1;
+    const std::string channel = line.GetParam(1);
+    const std::string user = line.GetParam(2);
+    const std::string host = line.GetParam(3);
+    const std::string server = line.GetParam(4);
+    const std::string nick = line.GetParam(5);
+    std::string flags = line.GetParam(6);
+    const int last = line.ParamCount() - 1;
     for (int i = 7; i < last; ++i)
-        flags += " " + Parser.GetParam(i);
-    const std::string trailing = last > 6 ? Parser.GetParam(last) : std::string();
+        flags += " " + line.GetParam(i);
+    const std::string trailing = last > 6 ? line.GetParam(last) : std::string();
     const std::size_t blank = trailing.find(' ');
     const std::string hops = blank == std::string::npos ? std::string() : trailing.substr(0, blank);
     const std::string realName = blank == std::string::npos ? trailing : trailing.substr(blank + 1);
@@ -120,9 +120,9 @@ void ServerConnection::HandleWhoReply()
     UpdateUserHost(nick, userHost);
 }
 
-void ServerConnection::HandleWhoEnd()
+void ServerConnection::HandleWhoEnd(const IrcLine& line)
 {
-    const std::string target = Parser.GetParam(1);
+    const std::string target = line.GetParam(1);
     const auto end = std::find_if(WhoActions.begin(), WhoActions.end(),
                                   [&](const TWHOAction& action) { return EqualsNoCase(action.Target, target); });
     if (end == WhoActions.end()) {
@@ -165,10 +165,10 @@ void ServerConnection::IgnoreFromWho(int flags, const HostMask& mask)
     PrintToCurrent(Label("IGNORE"), text, EvLocal);
 }
 
-void ServerConnection::HandleIson()
+void ServerConnection::HandleIson(const IrcLine& line)
 {
     std::vector<std::string> words;
-    const std::string& list = Parser.GetParam(1);
+    const std::string& list = line.GetParam(1);
     std::size_t at = 0;
     while (at <= list.size()) {
         const std::size_t blank = std::min(list.find(' ', at), list.size());
