@@ -128,11 +128,20 @@ void ServerConnection::HandleNoSuchCommand(const IrcLine& line)
     if (AsciiUpper(command) == "WHO") {
         Session.Flags.Set(SESSION_NO_WHO);
         // The refused WHO was the head action's: it gets no reply.
-        if (!WhoActions.empty()) {
-            const TWHOAction action = WhoActions.front();
-            WhoActions.pop_front();
-            FinishWhoAction(action);
-        }
+        who_.HeadRefused();
     }
     PrintToCurrent({}, text, EvError);
+}
+
+void ServerConnection::HandleIson(const IrcLine& line)
+{
+    std::vector<std::string> words;
+    const std::string& list = line.GetParam(1);
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t blank = std::min(list.find(' ', at), list.size());
+        words.push_back(list.substr(at, blank - at));
+        at = blank + 1;
+    }
+    Notify.ApplyIsonReply(*this, words);
 }

@@ -1,9 +1,10 @@
 // One connection to one IRC server: name look-up, connect, registration with
-// nick retries, the receive path, the throttled send queue, the lag check,
-// disconnection, reconnection, server changes and quitting; the handling of
-// every received line, the WHO actions and the slash commands. Widget-free:
-// the server window owns it and shows its effects through a SessionSink; the
-// channel and query windows are reached as targets that a WindowHost makes.
+// nick retries, the receive path, disconnection, reconnection, server changes
+// and quitting; the handling of every received line and the slash commands.
+// Its parts: the send queue with the lag check (SendQueue), the WHO actions
+// (WhoQueue) and the CTCP handling. Widget-free: the server window owns it
+// and shows its effects through a SessionSink; the channel and query windows
+// are reached as targets that a WindowHost makes.
 //
 // Never deleted inside one of its own callbacks: owners use deleteLater.
 #pragma once
@@ -15,8 +16,9 @@
 #include "session/IRCSession.h"
 #include "session/QueryTarget.h"
 #include "session/Retired.h"
+#include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "session/WhoAction.h"
+#include "session/WhoQueue.h"
 #include "session/socket/SocketEvent.h"
 #include "settings/Server.h"
 
@@ -43,9 +45,6 @@ class TcpSocket;
 class TIdentd;
 class WindowHost;
 
-// LagFlags bits.
-inline constexpr std::uint32_t LAG_PING_OUTSTANDING = 0x1;
-
 struct ConnectionTimings {
     int throttleMs = 500;   // one queued line per tick
     int lagMs = 10000;      // the lag check
@@ -59,7 +58,7 @@ inline constexpr std::uint8_t CMD_RAW_ARGUMENT = 0x4;
 
 inline constexpr std::size_t kCommandCount = 45;
 
-class ServerConnection : public QObject, private NotifySink {
+class ServerConnection : public QObject, private NotifySink, private SendQueueLink, private WhoQueueLink {
     Q_OBJECT
 
 public:
@@ -81,10 +80,6 @@ public:
 
     static constexpr int kRecvBufferSize = 2560;
     static constexpr int kMaxLine = 512;
-    static constexpr std::size_t kMaxQueuedLines = 2000;
-    // CTCP replies waiting in the queue at most: a flood of requests must not
-    // hold up what the user sends.
-    static constexpr std::size_t kMaxQueuedCtcpReplies = 5;
     // Bytes waiting unsent on the link at most; more means the server reads
     // nothing and the link is taken as dead.
     static constexpr int kMaxUnsentBytes = 1 << 20;
@@ -116,22 +111,24 @@ public:
     void OnDisconnected(bool connectFailed, int error = 0);
     void MarkChannelsParted();
 
-    // Send queue, lag check and outgoing messages. Every line is cut at its
-    // first CR, LF or NUL.
-    // False when the queue is full and refused the line: a caller that
-    // expects an answer to it forgets that.
-    bool QueueLine(std::string_view line);
-    // A CTCP reply: refused as well while kMaxQueuedCtcpReplies wait.
-    bool QueueCtcpReply(std::string_view line);
+    // Outgoing lines. Every line is cut at its first CR, LF or NUL.
+    // Through the send queue; false when the queue is full and refused the
+    // line: a caller that expects an answer to it forgets that.
+    bool QueueLine(std::string_view line) { return queue_.QueueLine(line); }
+    bool QueueCtcpReply(std::string_view line) { return queue_.QueueCtcpReply(line); }
     // False when the link is not up: the line is dropped.
-    bool SendLineNow(std::string_view line);
+    bool SendLineNow(std::string_view line) override;
+    // Also forgets the ISON replies the dropped lines were waiting for.
     void ClearSendQueue();
     void SendPrivmsg(std::string_view target, std::string_view text);
     // The local address as an unsigned decimal number in host order.
     std::string LocalAddressText() const;
-    void TimerTimer();
-    void ThrottleTimerTimer();
+    // The lag and throttle timers' ticks.
+    void TimerTimer() { queue_.LagTick(); }
+    void ThrottleTimerTimer() { queue_.ThrottleTick(); }
     void HandlePong(const IrcLine& line);
+    SendQueue& Queue() { return queue_; }
+    const SendQueue& Queue() const { return queue_; }
 
     // Conversation windows. The lists may hold windows that are gone (null).
     ChannelTarget* FindChanWin(std::string_view name) const;
@@ -191,19 +188,16 @@ public:
     // order; none when the word does not convert.
     static std::optional<std::uint32_t> ParseDccAddress(std::string_view text);
 
-    // WHO actions, oldest first. Each WHO goes through the queue with its
-    // action; a WHO the queue refuses gets none.
-    void WhoForDns(std::string_view nick);
+    // WHOs with their actions (see WhoQueue).
+    void WhoForDns(std::string_view nick) { who_.WhoForDns(nick); }
     // flags: 1 CTCP, 2 MSG, 4 PUB.
-    void WhoForIgnore(std::string_view nick, int flags);
-    void WhoForWhois(std::string_view nick);
-    void WhoForQuery(std::string_view nick);
-    // Appends an action for a WHO about target that the caller queues itself.
-    void ExpectWho(WhoActionKind kind, std::string_view target);
-    void HandleWhoReply(const IrcLine& line);
-    void HandleWhoEnd(const IrcLine& line);
-    void UpdateUserHost(std::string_view nick, std::string_view userHost);
-    void IgnoreFromWho(int flags, const HostMask& mask);
+    void WhoForIgnore(std::string_view nick, int flags) { who_.WhoForIgnore(nick, flags); }
+    void WhoForWhois(std::string_view nick) { who_.WhoForWhois(nick); }
+    void WhoForQuery(std::string_view nick) { who_.WhoForQuery(nick); }
+    void ExpectWho(WhoActionKind kind, std::string_view target) { who_.ExpectWho(kind, target); }
+    WhoQueue& Who() { return who_; }
+    const WhoQueue& Who() const { return who_; }
+    void UpdateUserHost(std::string_view nick, std::string_view userHost) override;
     void HandleIson(const IrcLine& line);
 
     // Runs one command line, given without its leading "/".
@@ -222,7 +216,7 @@ public:
                     bool noFilter) override;
 
     // From the connect's success to the next disconnection or Connect.
-    bool IsLinkUp() const { return linkUp_; }
+    bool IsLinkUp() const override { return linkUp_; }
     IODispatcher& Dispatcher() const { return dispatcher_; }
     SessionSink& Sink() const { return sink_; }
     TcpSocket* GetSocket() const { return Socket.get(); }
@@ -234,15 +228,9 @@ public:
     int NickIndex = 0;  // configured nicks tried
     HostLookupId LookupHandle = 0;
     std::uint32_t Address = 0;  // the server's, network order
-    FlagSet LagFlags;
-    std::time_t LagPingTime = 0;
-    std::deque<std::string> SendQueue;
-    std::deque<TWHOAction> WhoActions;
     std::vector<QPointer<ChannelTarget>> ChanWindows;
     std::vector<QPointer<QueryTarget>> QueryWindows;
     TNotifyHandler Notify;
-    QTimer ThrottleTimer;
-    QTimer Timer;
     QTimer ReconnectTimer;
 
 private:
@@ -300,8 +288,6 @@ private:
     std::vector<QPointer<QueryTarget>> QuerySnapshot() const;
     // A new channel window from the host, appended to the list; null when none is made.
     ChannelTarget* CreateChanWin(std::string_view name);
-    // Queues the WHOIS of a WHO_WHOIS action that no reply answered.
-    void FinishWhoAction(const TWHOAction& action);
 
     static void SocketCallback(::Socket* socket, SocketEvent event, std::intptr_t value, void* user);
 
@@ -320,10 +306,9 @@ private:
     void EndChannelList();
     // After a write straight to the link: too much waiting unsent ends it
     // like a lost connection. True when the link was ended.
-    bool DropStalledLink();
-    // The CTCP replies still in the queue.
-    std::size_t QueuedCtcpReplies();
-    std::time_t Now() const;
+    bool DropStalledLink() override;
+    void SendLagPing(std::time_t stamp) override;
+    std::time_t Now() const override;
 
     // The notify handler's reports.
     std::uint32_t NotifyDisplay() const override;
@@ -345,13 +330,10 @@ private:
     std::uint64_t socketGeneration_ = 0;
     bool linkUp_ = false;
     std::uint16_t identPort_ = 0;  // the registered local port, 0 when none
-    bool queueFullReported_ = false;
     bool channelListOpen_ = false;  // from 321 (or the first 322) to 323
-    // Lines ever queued, and the numbers of those that are CTCP replies,
-    // oldest first: the queue's front line is number queuedTotal_ - size.
-    std::uint64_t queuedTotal_ = 0;
-    std::deque<std::uint64_t> ctcpReplies_;
     QElapsedTimer lastAttempt_;
     int retryGapMs_;
     IRCParser Parser;
+    SendQueue queue_;
+    WhoQueue who_;
 };

@@ -44,18 +44,15 @@ ServerConnection::ServerConnection(const TServer& settings, IODispatcher& dispat
       resolver_(resolver),
       sink_(sink),
       clock_(clock ? std::move(clock) : Clock([] { return std::time(nullptr); })),
-      retryGapMs_(timings.retryGapMs)
+      retryGapMs_(timings.retryGapMs),
+      queue_(*this, sink, Session, timings.throttleMs, timings.lagMs),
+      who_(queue_, *this, sink, Session)
 {
     Server.ClearChildren();
     Session.ServerHost = Server.Host;
     Session.Port = PortNumber(Server.Port).value_or(0);
     Session.Owner = this;
 
-    ThrottleTimer.setInterval(timings.throttleMs);
-    connect(&ThrottleTimer, &QTimer::timeout, this, &ServerConnection::ThrottleTimerTimer);
-    Timer.setInterval(timings.lagMs);
-    connect(&Timer, &QTimer::timeout, this, &ServerConnection::TimerTimer);
-    Timer.start();
     ReconnectTimer.setSingleShot(true);
     connect(&ReconnectTimer, &QTimer::timeout, this, &ServerConnection::ReconnectTimerTimer);
 }
@@ -102,9 +99,9 @@ void ServerConnection::ChangeServer(std::string_view host, std::uint16_t port)
     }
     Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED | SESSION_USER_QUIT);
     Session.ResetAway();
-    WhoActions.clear();
+    who_.Clear();
     Notify.Clear();
-    LagFlags.ClearAll();
+    queue_.LagFlags().ClearAll();
     MarkChannelsParted();
     sink_.ClearChannelList();
 
@@ -241,7 +238,7 @@ void ServerConnection::OnWelcome(const IrcLine& line)
 {
     Session.Flags.Set(SESSION_REGISTERED);
     Session.Flags.Clear(SESSION_CONNECTING);
-    LagFlags.Clear(LAG_PING_OUTSTANDING);
+    queue_.LagFlags().Clear(LAG_PING_OUTSTANDING);
     Notify.Clear();
     Session.Nick = line.GetParam(0);
     // This server's 005 announces its own member statuses, if any.
@@ -282,7 +279,7 @@ void ServerConnection::OnDisconnected(bool connectFailed, int error)
 {
     Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED);
     Session.ResetAway();
-    WhoActions.clear();
+    who_.Clear();
     Notify.Clear();
     MarkChannelsParted();
     if (channelListOpen_)
