@@ -28,7 +28,7 @@ void ServerConnection::HandlePrivmsg(const IrcLine& line)
     const std::string target = line.GetParam(0);
     std::string text = line.GetParam(1);
     if (!text.empty() && text.front() == '\x01' && text.back() == '\x01') {
-        HandleCtcp(line, text.size() < 2 ? std::string_view() : std::string_view(text).substr(1, text.size() - 2));
+        ctcp_.HandleCtcp(line, text.size() < 2 ? std::string_view() : std::string_view(text).substr(1, text.size() - 2));
         return;
     }
     if (EqualsNoCase(target, Session.Nick)) {
@@ -70,7 +70,7 @@ void ServerConnection::HandleNotice(const IrcLine& line)
     const std::string target = line.GetParam(0);
     std::string text = line.GetParam(1);
     if (text.size() > 2 && text.front() == '\x01' && text.back() == '\x01') {
-        HandleCtcpReply(line, std::string_view(text).substr(1, text.size() - 2));
+        ctcp_.HandleCtcpReply(line, std::string_view(text).substr(1, text.size() - 2));
         return;
     }
     if (EqualsNoCase(nick, Session.ServerHost)) {

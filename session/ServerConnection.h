@@ -2,7 +2,7 @@
 // nick retries, the receive path, disconnection, reconnection, server changes
 // and quitting; the handling of every received line and the slash commands.
 // Its parts: the send queue with the lag check (SendQueue), the WHO actions
-// (WhoQueue) and the CTCP handling. Widget-free: the server window owns it
+// (WhoQueue) and the CTCP handling (CtcpHandler). Widget-free: the server window owns it
 // and shows its effects through a SessionSink; the channel and query windows
 // are reached as targets that a WindowHost makes.
 //
@@ -13,6 +13,7 @@
 #include "lists/NotifyHandler.h"
 #include "platform/network/HostResolver.h"
 #include "session/ChannelTarget.h"
+#include "session/CtcpHandler.h"
 #include "session/IRCSession.h"
 #include "session/QueryTarget.h"
 #include "session/Retired.h"
@@ -58,7 +59,11 @@ inline constexpr std::uint8_t CMD_RAW_ARGUMENT = 0x4;
 
 inline constexpr std::size_t kCommandCount = 45;
 
-class ServerConnection : public QObject, private NotifySink, private SendQueueLink, private WhoQueueLink {
+class ServerConnection : public QObject,
+                         private NotifySink,
+                         private SendQueueLink,
+                         private WhoQueueLink,
+                         private CtcpLink {
     Q_OBJECT
 
 public:
@@ -131,8 +136,8 @@ public:
     const SendQueue& Queue() const { return queue_; }
 
     // Conversation windows. The lists may hold windows that are gone (null).
-    ChannelTarget* FindChanWin(std::string_view name) const;
-    QueryTarget* FindQueryWin(std::string_view nick, bool create, bool skipDCC);
+    ChannelTarget* FindChanWin(std::string_view name) const override;
+    QueryTarget* FindQueryWin(std::string_view nick, bool create, bool skipDCC) override;
     void RemoveChanWin(ChannelTarget* window);
     void RemoveQueryWin(QueryTarget* window);
 
@@ -170,23 +175,6 @@ public:
     // "1 hour, 2 minutes, 5 secs"; "0 secs" for 0 or less.
     static std::string FormatDuration(std::int64_t seconds);
     void HandleModeListReply(const IrcLine& line, ModeListKind list, bool end);
-    // A CTCP request or reply, without its 0x01 bytes.
-    void HandleCtcp(const IrcLine& line, std::string_view body);
-    void HandleCtcpReply(const IrcLine& line, std::string_view body);
-    // The parts of a CTCP request, with the sender; target is the PRIVMSG's.
-    void HandleAction(const HostMask& sender, std::string_view target, std::string_view text);
-    void HandlePage(const HostMask& sender, std::string_view text);
-    // The words after "DCC "; request is the whole CTCP body, for the
-    // malformed and refused lines.
-    void HandleDcc(const HostMask& sender, std::string_view text, std::string_view request);
-    // Always 0: a chat offer is never malformed. Address in network order.
-    int HandleDccChatOffer(const HostMask& sender, std::string_view text, std::uint32_t address, std::uint16_t port);
-    // words: SEND, file name, address, port[, size]; already checked.
-    void HandleDccSendOffer(const HostMask& sender, const CommandArgs& words, std::uint32_t address,
-                            std::uint16_t port);
-    // An offer's address word (unsigned decimal, host order) in network
-    // order; none when the word does not convert.
-    static std::optional<std::uint32_t> ParseDccAddress(std::string_view text);
 
     // WHOs with their actions (see WhoQueue).
     void WhoForDns(std::string_view nick) { who_.WhoForDns(nick); }
@@ -309,6 +297,7 @@ private:
     bool DropStalledLink() override;
     void SendLagPing(std::time_t stamp) override;
     std::time_t Now() const override;
+    ServerConnection& Connection() override { return *this; }
 
     // The notify handler's reports.
     std::uint32_t NotifyDisplay() const override;
@@ -336,4 +325,5 @@ private:
     IRCParser Parser;
     SendQueue queue_;
     WhoQueue who_;
+    CtcpHandler ctcp_;
 };

@@ -46,7 +46,8 @@ ServerConnection::ServerConnection(const TServer& settings, IODispatcher& dispat
       clock_(clock ? std::move(clock) : Clock([] { return std::time(nullptr); })),
       retryGapMs_(timings.retryGapMs),
       queue_(*this, sink, Session, timings.throttleMs, timings.lagMs),
-      who_(queue_, *this, sink, Session)
+      who_(queue_, *this, sink, Session),
+      ctcp_(*this, queue_, sink, Session, Server)
 {
     Server.ClearChildren();
     Session.ServerHost = Server.Host;
