@@ -46,7 +46,7 @@ void ServerConnection::CmdIgnore(ConversationTarget*, const CommandArgs& args)
         flags = 7;
     const std::string& who = args[0];
     if (who.find_first_of(".!@") != std::string::npos)
-        IgnoreFromWho(flags, HostMask(who));
+        who_.IgnoreFromWho(flags, HostMask(who));
     else if (Session.Flags.IsSet(SESSION_REGISTERED))
         WhoForIgnore(who, flags);
     else

@@ -79,3 +79,13 @@ ChannelTarget* ServerConnection::CreateChanWin(std::string_view name)
     }
     return window;
 }
+
+void ServerConnection::UpdateUserHost(std::string_view nick, std::string_view userHost)
+{
+    for (const QPointer<ChannelTarget>& window : ChannelSnapshot())
+        if (window)
+            window->SetUserHost(nick, userHost);
+    for (const QPointer<QueryTarget>& window : QuerySnapshot())
+        if (window)
+            window->PeerHostChanged(nick, userHost);
+}

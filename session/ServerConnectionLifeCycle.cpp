@@ -45,18 +45,15 @@ ServerConnection::ServerConnection(const TServer& settings, IODispatcher& dispat
       sink_(sink),
       clock_(clock ? std::move(clock) : Clock([] { return std::time(nullptr); })),
       retryGapMs_(timings.retryGapMs),
-      Parser(this)
+      queue_(*this, sink, Session, timings.throttleMs, timings.lagMs),
+      who_(queue_, *this, sink, Session),
+      ctcp_(*this, queue_, sink, Session, Server)
 {
     Server.ClearChildren();
     Session.ServerHost = Server.Host;
     Session.Port = PortNumber(Server.Port).value_or(0);
     Session.Owner = this;
 
-    ThrottleTimer.setInterval(timings.throttleMs);
-    connect(&ThrottleTimer, &QTimer::timeout, this, &ServerConnection::ThrottleTimerTimer);
-    Timer.setInterval(timings.lagMs);
-    connect(&Timer, &QTimer::timeout, this, &ServerConnection::TimerTimer);
-    Timer.start();
     ReconnectTimer.setSingleShot(true);
     connect(&ReconnectTimer, &QTimer::timeout, this, &ServerConnection::ReconnectTimerTimer);
 }
@@ -103,9 +100,9 @@ void ServerConnection::ChangeServer(std::string_view host, std::uint16_t port)
     }
     Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED | SESSION_USER_QUIT);
     Session.ResetAway();
-    WhoActions.clear();
+    who_.Clear();
     Notify.Clear();
-    LagFlags.ClearAll();
+    queue_.LagFlags().ClearAll();
     MarkChannelsParted();
     sink_.ClearChannelList();
 
@@ -208,17 +205,17 @@ void ServerConnection::Register()
     Socket->Recv(RecvBuffer.data(), kRecvBufferSize);
 }
 
-void ServerConnection::HandleNickInUse()
+void ServerConnection::HandleNickInUse(const IrcLine& line)
 {
     if (Session.Flags.IsSet(SESSION_CONNECTING))
         TryNextNick();
     else
-        PrintToCurrent({}, Parser.GetParam(1) + ": " + Parser.GetParam(2), EvError);
+        PrintToCurrent({}, line.GetParam(1) + ": " + line.GetParam(2), EvError);
 }
 
-void ServerConnection::HandleNickUnavailable()
+void ServerConnection::HandleNickUnavailable(const IrcLine& line)
 {
-    PrintToCurrent({}, Parser.GetParam(1) + ": " + Parser.GetParam(2), EvError);
+    PrintToCurrent({}, line.GetParam(1) + ": " + line.GetParam(2), EvError);
     if (Session.Flags.IsSet(SESSION_CONNECTING))
         TryNextNick();
 }
@@ -238,13 +235,13 @@ void ServerConnection::TryNextNick()
     sink_.SetInputText("/NICK ");
 }
 
-void ServerConnection::OnWelcome()
+void ServerConnection::OnWelcome(const IrcLine& line)
 {
     Session.Flags.Set(SESSION_REGISTERED);
     Session.Flags.Clear(SESSION_CONNECTING);
-    LagFlags.Clear(LAG_PING_OUTSTANDING);
+    queue_.LagFlags().Clear(LAG_PING_OUTSTANDING);
     Notify.Clear();
-    Session.Nick = Parser.GetParam(0);
+    Session.Nick = line.GetParam(0);
     // This server's 005 announces its own member statuses, if any.
     Session.PrefixModes.clear();
     Session.PrefixChars.clear();
@@ -283,7 +280,7 @@ void ServerConnection::OnDisconnected(bool connectFailed, int error)
 {
     Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED);
     Session.ResetAway();
-    WhoActions.clear();
+    who_.Clear();
     Notify.Clear();
     MarkChannelsParted();
     if (channelListOpen_)

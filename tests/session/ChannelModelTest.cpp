@@ -181,9 +181,9 @@ TEST(ChannelModel, TheWhoAfterAJoinOnlyForSmallChannels)
         rig.Feed(":srv 366 me #c :End of NAMES list");
         const bool small = users < 150;
         EXPECT_EQ(rig.Queued(), small ? std::vector<std::string>{"WHO #c"} : std::vector<std::string>{}) << users;
-        ASSERT_EQ(rig.connection->WhoActions.size(), small ? 1u : 0u) << users;
+        ASSERT_EQ(rig.connection->Who().Actions().size(), small ? 1u : 0u) << users;
         if (small) {
-            EXPECT_EQ(rig.connection->WhoActions.front().Kind, WHO_SILENT_CHANNEL);
+            EXPECT_EQ(rig.connection->Who().Actions().front().Kind, WHO_SILENT_CHANNEL);
         }
         EXPECT_FALSE(channel.State().IsSet(CHAN_JUST_JOINED));
 

@@ -313,7 +313,7 @@ TEST(ExecuteCommand, CycleMarksTheChannelForTheRejoin)
     for (const std::size_t room : {0, 1}) {
         SCOPED_TRACE(room);
         CommandRig full;
-        for (std::size_t i = room; i < ServerConnection::kMaxQueuedLines; ++i)
+        for (std::size_t i = room; i < SendQueue::kMaxQueuedLines; ++i)
             full.connection->QueueLine("NOTICE x :" + std::to_string(i));
         full.Run("cycle", InChannel);
         EXPECT_EQ(full.channel->state.Value(), 0u);

@@ -50,17 +50,17 @@ TEST(ConnectionWelcome, QueuesWhoThenOnConnectCommandsThenJoinsAndPrintsLast)
     settings.Channels = {"#a", "#b"};
     ServerConnection& connection = rig.Make(settings);
     ASSERT_TRUE(rig.Connect());
-    connection.LagFlags.Set(LAG_PING_OUTSTANDING);
+    connection.Queue().LagFlags().Set(LAG_PING_OUTSTANDING);
 
     ASSERT_TRUE(rig.SendAndWait(":srv 001 me :Welcome home\r\n"));
     EXPECT_EQ(connection.Session.Nick, "me");
     EXPECT_TRUE(rig.Registered());
-    EXPECT_FALSE(connection.LagFlags.IsSet(LAG_PING_OUTSTANDING));
-    EXPECT_EQ(std::vector<std::string>(connection.SendQueue.begin(), connection.SendQueue.end()),
+    EXPECT_FALSE(connection.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING));
+    EXPECT_EQ(std::vector<std::string>(connection.Queue().Lines().begin(), connection.Queue().Lines().end()),
               (std::vector<std::string>{"WHO me", "MODE me +x", "PRIVMSG NickServ :identify", "JOIN #a", "JOIN #b"}));
-    ASSERT_EQ(connection.WhoActions.size(), 1u);
-    EXPECT_EQ(connection.WhoActions.front().Kind, WHO_OWN_MASK);
-    EXPECT_EQ(connection.WhoActions.front().Target, "me");
+    ASSERT_EQ(connection.Who().Actions().size(), 1u);
+    EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
+    EXPECT_EQ(connection.Who().Actions().front().Target, "me");
     EXPECT_EQ(scripts.TextsOf(SE_CONNECT).size(), 1u);
     EXPECT_TRUE(rig.sink.Called("status panels"));
     // The commands run before the welcome text is printed.

@@ -231,10 +231,10 @@ TEST(ConnectionLink, AlwaysOnLagTimerAndDefaultIntervals)
 {
     ConnectionRig rig;
     ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667));
-    EXPECT_EQ(connection.ThrottleTimer.interval(), 500);
-    EXPECT_FALSE(connection.ThrottleTimer.isActive());
-    EXPECT_EQ(connection.Timer.interval(), 10000);
-    EXPECT_TRUE(connection.Timer.isActive());
+    EXPECT_EQ(connection.Queue().ThrottleTimer().interval(), 500);
+    EXPECT_FALSE(connection.Queue().ThrottleTimer().isActive());
+    EXPECT_EQ(connection.Queue().LagTimer().interval(), 10000);
+    EXPECT_TRUE(connection.Queue().LagTimer().isActive());
     EXPECT_FALSE(connection.ReconnectTimer.isActive());
     EXPECT_TRUE(connection.ReconnectTimer.isSingleShot());
 }

@@ -51,11 +51,11 @@ TEST(ConnectionNgircd, RegistersOnlyWithTheRightPassword)
     ASSERT_TRUE(good.WaitRegistered()) << server.Output();
     EXPECT_EQ(connection.Session.Nick, "velkotest");
     EXPECT_TRUE(HasLineStartingWith(good.sink, "Welcome to the Internet Relay Network velkotest!"));
-    ASSERT_FALSE(connection.SendQueue.empty());
-    EXPECT_EQ(connection.SendQueue.front(), "WHO velkotest");
-    EXPECT_EQ(connection.SendQueue.back(), "JOIN #velko");
-    ASSERT_EQ(connection.WhoActions.size(), 1u);
-    EXPECT_EQ(connection.WhoActions.front().Kind, WHO_OWN_MASK);
+    ASSERT_FALSE(connection.Queue().Lines().empty());
+    EXPECT_EQ(connection.Queue().Lines().front(), "WHO velkotest");
+    EXPECT_EQ(connection.Queue().Lines().back(), "JOIN #velko");
+    ASSERT_EQ(connection.Who().Actions().size(), 1u);
+    EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
     EXPECT_EQ(scripts.TextsOf(SE_CONNECT).size(), 1u);
 
     ConnectionRig bad;
@@ -130,7 +130,7 @@ TEST(ConnectionNgircd, LostServerFollowsTheFailureAction)
         ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
         EXPECT_TRUE(rig.sink.Called("sound 3"));
         EXPECT_FALSE(connection.Session.Flags.IsSet(SESSION_AWAY)) << "the next connection is not away";
-        EXPECT_TRUE(connection.WhoActions.empty()) << "nothing pending for the next connection";
+        EXPECT_TRUE(connection.Who().Actions().empty()) << "nothing pending for the next connection";
         EXPECT_FALSE(connection.Session.Flags.IsSet(SESSION_REGISTERED));
         EXPECT_EQ(connection.NickIndex, 0);
         EXPECT_EQ(connection.ReconnectTimer.isActive(), c.reconnects);
@@ -242,8 +242,8 @@ TEST(ConnectionNgircd, ServerChangeQuitsAndKeepsTheNickIndex)
     ASSERT_TRUE(rig.WaitRegistered());
     EXPECT_EQ(connection.Session.Nick, "second");
     EXPECT_EQ(connection.NickIndex, 2);
-    ASSERT_EQ(connection.WhoActions.size(), 1u) << "nothing pending from the old server";
-    EXPECT_EQ(connection.WhoActions.front().Kind, WHO_OWN_MASK);
+    ASSERT_EQ(connection.Who().Actions().size(), 1u) << "nothing pending from the old server";
+    EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
     ASSERT_TRUE(SawRawContaining(rig, " JOIN ", 2));
     EXPECT_TRUE(watcher.WaitFor("second!~vuser@127.0.0.1 JOIN"));
 }
@@ -257,14 +257,14 @@ TEST(ConnectionNgircd, LagFromARealPongAndClosingAfterTheServerWentAway)
     std::time_t now = 5000;
     ConnectionRig rig;
     ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port()), {}, [&] { return now; });
-    connection.Timer.stop();
+    connection.Queue().LagTimer().stop();
     connection.Connect();
     ASSERT_TRUE(rig.WaitRegistered());
 
     connection.TimerTimer();
-    EXPECT_EQ(connection.LagPingTime, 5000);
+    EXPECT_EQ(connection.Queue().LagPingTime(), 5000);
     now = 5002;
-    ASSERT_TRUE(WaitUntil([&] { return !connection.LagFlags.IsSet(LAG_PING_OUTSTANDING); }));
+    ASSERT_TRUE(WaitUntil([&] { return !connection.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING); }));
     EXPECT_EQ(connection.Session.Lag, 2);
     EXPECT_TRUE(rig.sink.SawRaw(":irc.test.invalid PONG irc.test.invalid :LAG5000"));
     Preferences.SetUseLagMeter(lagMeter);

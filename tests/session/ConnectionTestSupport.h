@@ -179,7 +179,7 @@ public:
     }
     void NamesReply(std::string_view names) override { Call("NamesReply " + std::string(names)); }
     void NamesEnd() override { Call("NamesEnd"); }
-    void ModeChange(const IRCParser& parser, bool fromUser) override
+    void ModeChange(const IrcLine& parser, bool fromUser) override
     {
         std::string params;
         for (int i = 0; i < parser.ParamCount(); ++i)

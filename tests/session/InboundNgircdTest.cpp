@@ -191,13 +191,13 @@ TEST(InboundNgircd, ACtcpFloodHoldsUpTheUsersMessageByAFewLinesOnly)
     ASSERT_TRUE(flooder.WaitFor("MOTD")) << "the end of the welcome burst";
     // The queue moves only when the test says so.
     ServerConnection& connection = *a.rig.connection;
-    connection.ThrottleTimer.setInterval(3600000);
+    connection.Queue().ThrottleTimer().setInterval(3600000);
 
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(flooder.Send("PRIVMSG alice :\x01VERSION\x01"));
     ASSERT_TRUE(WaitUntil([&] { return a.rig.sink.Count("Received CTCP VERSION from flooder") == 50; }))
         << "every request is still shown";
-    EXPECT_EQ(connection.SendQueue.size(), ServerConnection::kMaxQueuedCtcpReplies);
+    EXPECT_EQ(connection.Queue().Lines().size(), SendQueue::kMaxQueuedCtcpReplies);
 
     a.Run("msg flooder hello there");
     std::size_t ticks = 0;
@@ -218,8 +218,8 @@ TEST(InboundNgircd, ACtcpFloodHoldsUpTheUsersMessageByAFewLinesOnly)
             ADD_FAILURE() << *line;
     }
     EXPECT_TRUE(arrived);
-    EXPECT_EQ(replies, ServerConnection::kMaxQueuedCtcpReplies);
-    EXPECT_EQ(ticks, ServerConnection::kMaxQueuedCtcpReplies + 1) << "the message is the sixth line out";
+    EXPECT_EQ(replies, SendQueue::kMaxQueuedCtcpReplies);
+    EXPECT_EQ(ticks, SendQueue::kMaxQueuedCtcpReplies + 1) << "the message is the sixth line out";
 }
 
 TEST_F(InboundNgircdPair, IgnoreOfANickAddsItsMaskOnce)

@@ -79,7 +79,7 @@ struct LineRig : ConnectionRig {
     // The queued lines since the last call.
     std::vector<std::string> Queued()
     {
-        std::vector<std::string> lines(connection->SendQueue.begin(), connection->SendQueue.end());
+        std::vector<std::string> lines(connection->Queue().Lines().begin(), connection->Queue().Lines().end());
         connection->ClearSendQueue();
         return lines;
     }

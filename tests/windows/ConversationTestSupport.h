@@ -130,7 +130,7 @@ public:
     // What was queued since the last call.
     std::vector<std::string> Sent()
     {
-        const std::deque<std::string>& queue = Connection().SendQueue;
+        const std::deque<std::string>& queue = Connection().Queue().Lines();
         std::vector<std::string> lines(queue.begin() + static_cast<std::ptrdiff_t>(seen_), queue.end());
         seen_ = queue.size();
         return lines;

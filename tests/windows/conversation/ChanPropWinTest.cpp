@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(listener_.Listen());
         server = frame.OpenServerWindow(ServerSettings("127.0.0.1", listener_.Socket()->LocalPort()));
         ASSERT_TRUE(WaitUntil([&] { return !listener_.accepted.empty() && Connection().IsLinkUp(); }));
-        Connection().ThrottleTimer.setInterval(3600 * 1000);
+        Connection().Queue().ThrottleTimer().setInterval(3600 * 1000);
         Connection().Session.Nick = "me";
         Connection().Session.Flags.Clear(SESSION_CONNECTING);
         Connection().Session.Flags.Set(SESSION_REGISTERED);
@@ -68,7 +68,7 @@ protected:
 
     std::vector<std::string> Queued()
     {
-        std::vector<std::string> lines(Connection().SendQueue.begin(), Connection().SendQueue.end());
+        std::vector<std::string> lines(Connection().Queue().Lines().begin(), Connection().Queue().Lines().end());
         Connection().ClearSendQueue();
         return lines;
     }

@@ -247,7 +247,7 @@ TEST_F(FrameLife, NotifyPollEveryIntervalFromStartUp)
     Preferences.GetNotify().AddNick("bob");
     TServerWin* a = frame->OpenServerWindow(ServerSettings("a.example"));
     TServerWin* b = frame->OpenServerWindow(ServerSettings("b.example"));
-    const auto queued = [](TServerWin* server) { return server->Connection().SendQueue.size(); };
+    const auto queued = [](TServerWin* server) { return server->Connection().Queue().Lines().size(); };
 
     for (const std::time_t later : {0, 29}) {
         now = 100000 + later;
@@ -259,8 +259,8 @@ TEST_F(FrameLife, NotifyPollEveryIntervalFromStartUp)
     frame->TimerTimer();
     ASSERT_EQ(queued(a), 1u);
     ASSERT_EQ(queued(b), 1u);
-    EXPECT_EQ(a->Connection().SendQueue.front(), "ISON bob");
-    EXPECT_EQ(b->Connection().SendQueue.front(), "ISON bob");
+    EXPECT_EQ(a->Connection().Queue().Lines().front(), "ISON bob");
+    EXPECT_EQ(b->Connection().Queue().Lines().front(), "ISON bob");
     EXPECT_EQ(frame->StatusBar()->PanelText(4), QDateTime::fromSecsSinceEpoch(now).toString("HH:mm:ss"));
 }
 
