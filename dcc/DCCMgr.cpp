@@ -143,7 +143,7 @@ TDCCTransfer* TDCCMgr::FindByPort(std::uint16_t port) const
 
 std::optional<std::uint64_t> TDCCMgr::FileSizeOf(const std::string& path)
 {
-    return DccEngine::FileSizeOf(path);
+    return DccOffers::FileSizeOf(path);
 }
 
 void TDCCMgr::ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,

@@ -5,7 +5,7 @@
 #include "lists/IgnoreMgr.h"
 #include "platform/Address.h"
 #include "platform/Text.h"
-#include "session/DccEngine.h"
+#include "session/DccOffers.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
 
@@ -85,8 +85,8 @@ void LumikoBridge::HandleRequest(ServerConnection& connection, const HostMask& s
         break;
     case 1:
         connection.Sink().PlaySound(SoundDCCOffer);
-        if (DccEngine* engine = InstalledDccEngine())
-            engine->ShowChatOffer(connection, sender, 0, 0, 1);
+        if (DccOffers* offers = InstalledDccOffers())
+            offers->ShowChatOffer(connection, sender, 0, 0, 1);
         break;
     default:
         break;

@@ -120,7 +120,7 @@ TEST(ChannelNgircd, CtcpRepliesDccChatAndAFileOffer)
     Preferences.SetDownloadsDir(downloads.Path());
     Preferences.SetOnChatRequest(0);
     Preferences.SetOnSendRequest(0);
-    RecordingDccEngine engine;
+    RecordingDccOffers engine;
     NgircdServer server;
     ASSERT_TRUE(server.Start()) << server.Output();
     Client a(server, "alice");

@@ -78,7 +78,7 @@ TEST(HostileServer, MalformedLinesLeaveEverythingWhole)
     Preferences.SetOnSendRequest(0);
     Preferences.SetDownloadsDir("hostile-downloads");
     const std::filesystem::path downloads = ResolveDataPath("hostile-downloads");
-    RecordingDccEngine engine;
+    RecordingDccOffers engine;
     RecordingSoundPlayer sounds;
     ModelRig rig;
     HostileLines lines(20261216);
