@@ -2,6 +2,7 @@
 #include "platform/Registry.h"
 #include "platform/sound/SoundPlayer.h"
 #include "settings/LinkGate.h"
+#include "settings/Logger.h"
 #include "windows/frame/AppForms.h"
 #include "windows/conversation/BufferSearchWin.h"
 #include "windows/conversation/ChanPropWin.h"
@@ -15,8 +16,28 @@
 #include "windows/lists/ToolWindowSetup.h"
 #include "windows/scripting/ScriptingWindows.h"
 
+#include <QMessageBox>
+
 #include <exception>
 #include <memory>
+
+namespace {
+
+// A damaged store set aside at start: told in the first window, or in a
+// message box when no window is open yet.
+void TellAboutTheStore(TMainWin& frame, const std::string& notice)
+{
+    if (frame.ActiveChild()) {
+        frame.PrintInActiveWindow(std::nullopt, notice, EvError);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, VelkoApplication::applicationName(),
+                                QString::fromStdString(notice), QMessageBox::Ok, &frame);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,13 +58,17 @@ int main(int argc, char** argv)
     InstallScriptBridge();
 
     std::unique_ptr<TAppForms> forms;
-    // A store another instance keeps locked: an Error line where the user looks.
-    SetStoreErrorReporter([&forms](const std::string& text) {
+    // Settings that cannot be saved, a log that cannot be written: an Error
+    // line where the user looks.
+    const auto toUser = [&forms](const std::string& text) {
         if (forms && forms->MainWin().ActiveChild())
             forms->MainWin().PrintInActiveWindow(std::nullopt, text, EvError);
         else
             qWarning("%s", text.c_str());
-    });
+    };
+    SetStoreErrorReporter(toUser);
+    SetLogErrorReporter(toUser);
+    const std::optional<std::string> storeNotice = PrepareRegistryStore();
     // A signal is read in the event loop, when the forms exist.
     const ExitSignals exitSignals([&forms] {
         if (forms)
@@ -58,11 +83,14 @@ int main(int argc, char** argv)
     }
     forms->MainWin().show();
     forms->MainWin().activateWindow();
+    if (storeNotice)
+        TellAboutTheStore(forms->MainWin(), *storeNotice);
     VelkoApplication::exec();
     forms.reset();
     // The placements the closing windows left for the next pass.
     CommitWaitingStoreWrites();
     SetStoreErrorReporter({});
+    SetLogErrorReporter({});
     InstallLinkDesktop(nullptr);
     return 0;
 }

@@ -101,10 +101,21 @@ bool TURLCatcher::Add(std::unique_ptr<TURL> record)
     }
     index_.Add(key, nullptr);
     record->indexedKey_ = std::move(key);
+    record->id_ = ++lastId_;
     TURL& added = *records_.emplace_back(std::move(record));
     if (addHook_)
         addHook_(added);
     return true;
+}
+
+TURL* TURLCatcher::Find(std::uint64_t id) const
+{
+    // The list keeps the order of taking, so identities ascend along it.
+    const auto found = std::lower_bound(records_.begin(), records_.end(), id,
+                                        [](const std::unique_ptr<TURL>& listed, std::uint64_t wanted) {
+                                            return listed->id_ < wanted;
+                                        });
+    return found != records_.end() && (*found)->id_ == id ? found->get() : nullptr;
 }
 
 void TURLCatcher::Remove(const TURL* record)

@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -34,8 +35,13 @@ public:
     std::string URL;
     QDateTime Date;
 
+    // Given by the catcher that took the record, never given twice in a
+    // run; 0 before that.
+    std::uint64_t Id() const { return id_; }
+
 private:
     friend class TURLCatcher;
+    std::uint64_t id_ = 0;
     // The key the record was indexed under: editing URL leaves it.
     std::string indexedKey_;
 };
@@ -60,6 +66,8 @@ public:
     std::size_t Count() const { return records_.size(); }
     // Null when i is not below the count.
     TURL* Get(std::size_t i) const { return i < records_.size() ? records_[i].get() : nullptr; }
+    // The listed record of that identity, or null when it is gone.
+    TURL* Find(std::uint64_t id) const;
     QDateTime Now() const { return clock_(); }
 
     // Catches every link of a line about to be shown, when catching is on.
@@ -96,4 +104,5 @@ private:
     ZubStrHash<void> index_{1027};  // keys only
     AddHook addHook_;
     DropHook dropHook_;
+    std::uint64_t lastId_ = 0;
 };

@@ -1,7 +1,10 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <string>
@@ -9,21 +12,21 @@
 
 namespace {
 
-bool WriteAll(int fd, std::string_view content)
+std::atomic<bool> diskSimulated{false};
+std::mutex diskMutex;
+std::optional<std::size_t> diskSpace;
+
+// How many of `wanted` bytes the simulated disk takes: all without one.
+std::size_t DiskRoom(std::size_t wanted)
 {
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
+    if (!diskSimulated.load(std::memory_order_relaxed))
+        return wanted;
+    const std::lock_guard<std::mutex> hold(diskMutex);
+    if (!diskSpace)
+        return wanted;
+    const std::size_t room = std::min(wanted, *diskSpace);
+    *diskSpace -= room;
+    return room;
 }
 
 void SyncFolder(const std::filesystem::path& folder)
@@ -44,7 +47,7 @@ std::optional<std::string> WriteTemporaryBeside(const std::filesystem::path& pat
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+    const bool written = fchmod(fd, mode) == 0 && WriteAllTo(fd, content) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     if (!written || !closed) {
         unlink(temp.c_str());
@@ -54,6 +57,40 @@ std::optional<std::string> WriteTemporaryBeside(const std::filesystem::path& pat
 }
 
 }  // namespace
+
+bool WriteAllTo(int fd, std::string_view content, std::size_t* written)
+{
+    const char* data = content.data();
+    std::size_t left = content.size();
+    const auto report = [&](bool ok) {
+        if (written)
+            *written = content.size() - left;
+        return ok;
+    };
+    while (left > 0) {
+        const std::size_t room = DiskRoom(left);
+        if (room == 0) {
+            errno = ENOSPC;
+            return report(false);
+        }
+        const ssize_t n = write(fd, data, room);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return report(false);
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return report(true);
+}
+
+void SimulateDiskSpace(std::optional<std::size_t> bytes)
+{
+    const std::lock_guard<std::mutex> hold(diskMutex);
+    diskSpace = bytes;
+    diskSimulated = bytes.has_value();
+}
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t mode)
 {

@@ -2,7 +2,9 @@
 // content, never a mix: temporary file, fsync, rename, fsync of the folder.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <sys/types.h>
 
@@ -15,3 +17,12 @@ bool CreateFileExclusively(const std::filesystem::path& path, std::string_view c
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& content);
+
+// Writes all of content, going on after short writes and interruptions;
+// false with errno set when a write fails. `written` gets how many bytes
+// went out.
+bool WriteAllTo(int fd, std::string_view content, std::size_t* written = nullptr);
+
+// Test seam, a full disk: writes through WriteAllTo (the store's and the
+// logs') fail with ENOSPC once `bytes` more have gone out; none lifts it.
+void SimulateDiskSpace(std::optional<std::size_t> bytes);

@@ -32,3 +32,8 @@ QString DecodeForDisplay(std::string_view bytes)
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return DecodeCp1252(bytes);
 }
+
+std::string FoldedForDisplay(std::string_view bytes)
+{
+    return DecodeForDisplay(bytes).toCaseFolded().toStdString();
+}

@@ -50,6 +50,43 @@ void ReportStoreError(const std::string& text)
         qWarning("%s", text.c_str());
 }
 
+// A failure to save is told once, until a commit succeeds again.
+std::atomic<bool> saveFailureTold{false};
+
+void ReportSaveFailure(int error)
+{
+    if (!saveFailureTold.exchange(true))
+        ReportStoreError(std::string("Cannot save the settings: ") + std::strerror(error));
+}
+
+// Whether name is one a commit's temporary file beside the store has:
+// the store's name, a dot and six letters or digits.
+bool IsTemporaryName(const std::string& name, const std::string& storeName)
+{
+    constexpr std::size_t kRandomPart = 6;
+    if (name.size() != storeName.size() + 1 + kRandomPart || !name.starts_with(storeName + '.'))
+        return false;
+    return std::all_of(name.end() - kRandomPart, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// The temporary files beside the store that hold (a beginning of) a store.
+std::vector<std::filesystem::path> TemporaryFilesOf(const std::filesystem::path& file)
+{
+    std::vector<std::filesystem::path> found;
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    const std::string storeName = file.filename().string();
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string text;
+        if (it->is_regular_file(error) && IsTemporaryName(it->path().filename().string(), storeName)
+            && ReadWholeFile(it->path(), text) && CouldBeRegistryText(text))
+            found.push_back(it->path());
+    }
+    return found;
+}
+
 // An exclusive flock on the lock file beside the store, held for its
 // lifetime, waited for lockWaitMs at most.
 class StoreLock {
@@ -144,9 +181,16 @@ Registry::Registry(std::filesystem::path file)
     view_ = committed_;
 }
 
+Registry::Registry(RegistryTree content)
+    : committed_(std::move(content))
+    , view_(committed_)
+    , inMemory_(true)
+{
+}
+
 Registry::~Registry()
 {
-    if (changes_.empty())
+    if (changes_.empty() || inMemory_)
         return;
     // A second wait for a lock that another instance holds would only stall.
     if (lockTimedOut_ || !Commit())
@@ -307,6 +351,11 @@ bool Registry::Commit()
 {
     if (changes_.empty())
         return true;
+    if (inMemory_) {
+        changes_.clear();
+        committed_ = view_;
+        return true;
+    }
     if (failNextCommit.exchange(false))
         return false;
     if (!CommitLocked(file_, changes_, lockTimedOut_))
@@ -318,6 +367,8 @@ bool Registry::Commit()
 
 void Registry::CommitLater()
 {
+    if (inMemory_)
+        Commit();
     if (changes_.empty())
         return;
     LeaveWaiting();
@@ -333,7 +384,7 @@ bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector
     lockTimedOut = false;
     const std::filesystem::path folder = file.parent_path();
     if (!folder.empty() && !EnsureFolder(folder)) {
-        qWarning("Cannot make the settings folder %s", folder.c_str());
+        ReportSaveFailure(errno);
         return false;
     }
     const StoreLock lock(WithSuffix(file, ".lock"));
@@ -343,24 +394,91 @@ bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector
             ReportStoreError("Cannot save the settings: another instance keeps " + file.string()
                              + " locked. The changes are kept and saved with the next ones");
         } else {
-            qWarning("Cannot lock the settings store %s: %s", file.c_str(), std::strerror(errno));
+            ReportSaveFailure(errno);
         }
         return false;
     }
     std::optional<RegistryTree> tree = ReadLocked(file);
-    if (!tree)
+    if (!tree) {
+        ReportSaveFailure(errno);
         return false;
+    }
     std::vector<Change>& waiting = Waiting(file);
     for (const Change& change : waiting)
         Apply(*tree, change);
     for (const Change& change : own)
         Apply(*tree, change);
     if (!WriteFileAtomically(file, RegistryText(*tree), 0600)) {
-        qWarning("Cannot write the settings store %s: %s", file.c_str(), std::strerror(errno));
+        ReportSaveFailure(errno);
         return false;
     }
+    saveFailureTold = false;
     waiting.clear();
     return true;
+}
+
+void Registry::KeepChangesAgainst(RegistryTree& base)
+{
+    RegistryTree after = base;
+    for (const Change& change : changes_)
+        Apply(after, change);
+    // The trees deleted (and maybe written again), outermost only.
+    std::vector<std::string> trees;
+    for (const Change& change : changes_) {
+        if (change.kind != Change::Kind::DeleteTree)
+            continue;
+        if (std::any_of(trees.begin(), trees.end(),
+                        [&change](const std::string& top) { return IsKeyWithin(change.path, top); }))
+            continue;
+        std::erase_if(trees, [&change](const std::string& inner) { return IsKeyWithin(inner, change.path); });
+        trees.push_back(change.path);
+    }
+    const auto inTree = [&trees](std::string_view path) {
+        return std::any_of(trees.begin(), trees.end(), [path](const std::string& top) { return IsKeyWithin(path, top); });
+    };
+
+    std::vector<Change> kept;
+    // Outside those trees, value by value.
+    for (const auto& [path, values] : after.AllKeys()) {
+        if (inTree(path))
+            continue;
+        const RegistryTree::Values* before = base.FindValues(path);
+        if (!before)
+            kept.push_back({Change::Kind::CreateKey, path, {}, {}});
+        for (const auto& [name, value] : values) {
+            if (before) {
+                const auto old = before->find(name);
+                if (old != before->end() && old->second == value)
+                    continue;
+            }
+            kept.push_back({Change::Kind::SetValue, path, name, value});
+        }
+        if (before)
+            for (const auto& [name, value] : *before)
+                if (values.find(name) == values.end())
+                    kept.push_back({Change::Kind::DeleteValue, path, name, {}});
+    }
+    // A tree that ends otherwise than base holds it goes out whole.
+    for (const std::string& top : trees) {
+        if (after.SameTree(top, base))
+            continue;
+        kept.push_back({Change::Kind::DeleteTree, top, {}, {}});
+        for (const auto& [path, values] : after.AllKeys()) {
+            if (!IsKeyWithin(path, top))
+                continue;
+            kept.push_back({Change::Kind::CreateKey, path, {}, {}});
+            for (const auto& [name, value] : values)
+                kept.push_back({Change::Kind::SetValue, path, name, value});
+        }
+    }
+
+    changes_ = std::move(kept);
+    base = std::move(after);
+    view_ = committed_;
+    for (const Change& change : changes_)
+        Apply(view_, change);
+    if (currentKey_ && !view_.HasKey(*currentKey_))
+        currentKey_.reset();
 }
 
 void Registry::Discard()
@@ -374,17 +492,11 @@ void Registry::Discard()
 std::optional<RegistryTree> Registry::ReadLocked(const std::filesystem::path& file)
 {
     struct stat status {};
-    if (stat(file.c_str(), &status) != 0) {
-        if (errno == ENOENT)
-            return RegistryTree();
-        qWarning("Cannot read the settings store %s: %s", file.c_str(), std::strerror(errno));
-        return std::nullopt;
-    }
+    if (stat(file.c_str(), &status) != 0)
+        return errno == ENOENT ? std::optional(RegistryTree()) : std::nullopt;
     std::string text;
-    if (!ReadWholeFile(file, text)) {
-        qWarning("Cannot read the settings store %s: %s", file.c_str(), std::strerror(errno));
+    if (!ReadWholeFile(file, text))
         return std::nullopt;
-    }
     if (auto tree = ParseRegistryText(text))
         return tree;
     if (!MoveAsideLocked(file))
@@ -392,21 +504,45 @@ std::optional<RegistryTree> Registry::ReadLocked(const std::filesystem::path& fi
     return RegistryTree();
 }
 
-bool Registry::MoveAsideLocked(const std::filesystem::path& file)
+std::optional<std::filesystem::path> Registry::MoveAsideLocked(const std::filesystem::path& file)
 {
+    int error = 0;
     for (int n = 1; n < 100; ++n) {
         const std::filesystem::path aside = WithSuffix(file, n == 1 ? ".bad" : ".bad" + std::to_string(n));
-        std::error_code error;
-        if (std::filesystem::exists(aside, error) || error)
+        std::error_code exists;
+        if (std::filesystem::exists(aside, exists) || exists)
             continue;
-        if (rename(file.c_str(), aside.c_str()) != 0)
+        if (rename(file.c_str(), aside.c_str()) != 0) {
+            error = errno;
             break;
+        }
         qWarning("The settings store %s was unreadable; it was moved to %s and the settings start empty",
                  file.c_str(), aside.c_str());
-        return true;
+        return aside;
     }
     qWarning("The settings store %s is unreadable and could not be moved aside", file.c_str());
-    return false;
+    errno = error != 0 ? error : EEXIST;
+    return std::nullopt;
+}
+
+std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& file)
+{
+    std::string text;
+    const auto damaged = [&file, &text] { return ReadWholeFile(file, text) && !ParseRegistryText(text); };
+    if (!damaged() && TemporaryFilesOf(file).empty())
+        return std::nullopt;
+    const StoreLock lock(WithSuffix(file, ".lock"));
+    if (!lock.Held())
+        return std::nullopt;
+    for (const std::filesystem::path& temporary : TemporaryFilesOf(file))
+        unlink(temporary.c_str());
+    if (!damaged())
+        return std::nullopt;
+    if (const auto aside = Registry::MoveAsideLocked(file))
+        return "The settings store " + file.string() + " was damaged: it was set aside as " + aside->string()
+               + ", and the settings start empty";
+    return "The settings store " + file.string() + " is damaged and could not be set aside ("
+           + std::strerror(errno) + "); the settings start empty";
 }
 
 bool DeleteRegistryKeyTree(Registry& registry, std::string_view path)

@@ -36,6 +36,9 @@ class Registry {
 public:
     Registry();  // the store in the config folder
     explicit Registry(std::filesystem::path file);
+    // An object over a tree in memory, without a file: what its writes
+    // make is read back through Content. Commit only keeps the changes.
+    explicit Registry(RegistryTree content);
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
@@ -76,6 +79,17 @@ public:
     // Drops the pending changes: reads see the file as last read or committed.
     void Discard();
 
+    // Narrows the pending changes to what differs from base, what the caller
+    // last read or wrote of this store, and brings base up to date with
+    // them. A value written as base holds it, or a key tree deleted and
+    // written again as base holds it, is no change: the commit then leaves
+    // what another instance changed there meanwhile.
+    void KeepChangesAgainst(RegistryTree& base);
+    // What reads see: the file as read, the waiting changes and this
+    // object's own.
+    const RegistryTree& Content() const { return view_; }
+    const std::filesystem::path& File() const { return file_; }
+
 private:
     struct Change {
         enum class Kind { CreateKey, SetValue, DeleteValue, DeleteTree };
@@ -98,7 +112,9 @@ private:
     bool Write(std::string_view name, RegistryValue value);
     const RegistryValue* Find(std::string_view name) const;
     static std::optional<RegistryTree> ReadLocked(const std::filesystem::path& file);
-    static bool MoveAsideLocked(const std::filesystem::path& file);
+    // The name it was moved to, or none when it could not be moved.
+    static std::optional<std::filesystem::path> MoveAsideLocked(const std::filesystem::path& file);
+    friend std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& file);
 
     friend bool DeleteRegistryKeyTree(Registry& registry, std::string_view path);
 
@@ -108,15 +124,24 @@ private:
     std::vector<Change> changes_;
     std::optional<std::string> currentKey_;  // stored path
     bool lockTimedOut_ = false;              // the last commit could not get the lock
+    bool inMemory_ = false;
 };
 
 // Commits the changes that wait, for every store; true when none is left.
 // Shut-down runs it after the last window is gone.
 bool CommitWaitingStoreWrites();
 
-// Where a commit that cannot get the lock reports (the program shows an
-// Error line); without a reporter it is a warning on the standard error.
+// Where a commit that fails reports (the program shows an Error line);
+// without a reporter it is a warning on the standard error. A failure to
+// write, "Cannot save the settings: <reason>", is reported once until a
+// commit succeeds again; a lock held by another instance each time.
 void SetStoreErrorReporter(std::function<void(const std::string& text)> reporter);
+
+// Start-up care of the store, under its lock: removes the temporary files
+// of commits killed midway (no commit runs while the lock is held), and
+// sets a damaged store aside at once, byte for byte. The notice for the
+// user when it set one aside, else none.
+std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& file = RegistryFile());
 
 // How long a commit waits for the lock; 3000 ms unless a test sets it.
 void SetStoreLockWait(int milliseconds);

@@ -2,11 +2,14 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr std::string_view kHeader = "velko-registry 1";
+constexpr std::string_view kHeader = "velko-registry 2";
+constexpr std::string_view kOldHeader = "velko-registry 1";
+constexpr std::string_view kEndLine = "end";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool NeedsEscape(unsigned char c)
@@ -160,6 +163,8 @@ std::string RegistryText(const RegistryTree& tree)
         for (const auto& [name, value] : values)
             AppendValueLine(out, name, value);
     }
+    out += kEndLine;
+    out += '\n';
     return out;
 }
 
@@ -170,18 +175,29 @@ std::optional<RegistryTree> ParseRegistryText(std::string_view text)
         return tree;
     std::string currentKey;
     bool headerSeen = false;
+    bool needsEnd = false;
+    bool ended = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
+        std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
         if (!headerSeen) {
-            if (line != kHeader)
+            if (line != kHeader && line != kOldHeader)
                 return std::nullopt;
             headerSeen = true;
+            needsEnd = line == kHeader;
             continue;
         }
         if (line.empty())
             continue;
+        if (ended)
+            return std::nullopt;
+        if (needsEnd && line == kEndLine) {
+            ended = true;
+            continue;
+        }
         const std::vector<std::string_view> fields = SplitFields(line);
         if (fields[0] == "key" && fields.size() == 2) {
             const auto path = Unescape(fields[1]);
@@ -198,5 +214,13 @@ std::optional<RegistryTree> ParseRegistryText(std::string_view text)
             return std::nullopt;
         tree.SetValue(currentKey, *name, std::move(*value));
     }
+    if (needsEnd && !ended)
+        return std::nullopt;
     return tree;
+}
+
+bool CouldBeRegistryText(std::string_view text)
+{
+    const std::size_t shared = std::min(text.size(), kHeader.size());
+    return text.substr(0, shared) == kHeader.substr(0, shared) || text.starts_with(kOldHeader);
 }

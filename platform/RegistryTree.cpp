@@ -30,6 +30,13 @@ std::string NormalKeyPath(std::string_view path)
     return normal;
 }
 
+bool IsKeyWithin(std::string_view path, std::string_view top)
+{
+    if (top.empty())
+        return true;
+    return StartsWithNoCase(path, top) && (path.size() == top.size() || path[top.size()] == '\\');
+}
+
 RegistryTree::RegistryTree()
 {
     keys_.emplace(std::string(), Values());
@@ -113,4 +120,31 @@ bool RegistryTree::DeleteTree(std::string_view path)
         ++last;
     keys_.erase(first, last);
     return true;
+}
+
+bool RegistryTree::SameTree(std::string_view path, const RegistryTree& other) const
+{
+    // The key itself, then the keys below it, which sort together after
+    // their prefix.
+    const auto own = keys_.find(path);
+    const auto theirs = other.keys_.find(path);
+    if ((own == keys_.end()) != (theirs == other.keys_.end()))
+        return false;
+    if (own == keys_.end())
+        return true;
+    if (own->second != theirs->second)
+        return false;
+    const std::string prefix = ChildPrefix(path);
+    auto a = keys_.lower_bound(prefix);
+    auto b = other.keys_.lower_bound(prefix);
+    for (;;) {
+        const bool aIn = a != keys_.end() && StartsWithNoCase(a->first, prefix);
+        const bool bIn = b != other.keys_.end() && StartsWithNoCase(b->first, prefix);
+        if (!aIn || !bIn)
+            return aIn == bIn;
+        if (!EqualsNoCase(a->first, b->first) || a->second != b->second)
+            return false;
+        ++a;
+        ++b;
+    }
 }

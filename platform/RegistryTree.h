@@ -28,6 +28,8 @@ struct RegistryValue {
 
 // A key path with empty parts dropped: "\A\\B\" gives "A\B"; the root is "".
 std::string NormalKeyPath(std::string_view path);
+// Whether the normal path names the key top or a key below it.
+bool IsKeyWithin(std::string_view path, std::string_view top);
 
 class RegistryTree {
 public:
@@ -54,6 +56,10 @@ public:
     // Removes the key and everything below it; false when it was absent.
     // The root is never removed.
     bool DeleteTree(std::string_view path);
+
+    // Whether the key at path, with everything below it, is alike in both
+    // trees; a key absent from both is alike.
+    bool SameTree(std::string_view path, const RegistryTree& other) const;
 
     const Keys& AllKeys() const { return keys_; }
     bool operator==(const RegistryTree&) const = default;

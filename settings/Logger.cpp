@@ -2,12 +2,15 @@
 
 #include "irc/FormattingCodes.h"
 #include "irc/NickDecoration.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "settings/LocaleDates.h"
 #include "settings/LogBatch.h"
 #include "settings/Prefs.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,17 +21,14 @@ std::string MomentText(const QDateTime& moment)
     return LongDateText(moment.date()) + ' ' + LongTimeText(moment.time());
 }
 
-void WriteAll(int fd, std::string_view bytes)
+std::function<void(const std::string&)>& LogErrorReporter()
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    static std::function<void(const std::string&)> reporter;
+    return reporter;
 }
+
+// A failure is told once, until a log write succeeds again.
+std::atomic<bool> failureTold{false};
 
 }  // namespace
 
@@ -81,7 +81,31 @@ void Logger::WriteRaw(std::string_view text)
     }
     std::string line(text);
     line += "\r\n";
-    WriteAll(fd_, line);
+    Put(line);
+}
+
+void Logger::Put(std::string_view bytes)
+{
+    std::size_t written = 0;
+    if (WriteAllTo(fd_, bytes, &written)) {
+        failureTold = false;
+        return;
+    }
+    const int error = errno;
+    // The file ends with the last whole line.
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end >= static_cast<off_t>(written))
+        static_cast<void>(::ftruncate(fd_, end - static_cast<off_t>(written)));
+    ::close(fd_);
+    fd_ = -1;
+    // Closed first: the report is shown, and logged, in a window.
+    if (failureTold.exchange(true))
+        return;
+    const std::string text = "Cannot write the log " + FileName + ": " + std::strerror(error);
+    if (LogErrorReporter())
+        LogErrorReporter()(text);
+    else
+        qWarning("%s", text.c_str());
 }
 
 void Logger::Flush()
@@ -91,7 +115,7 @@ void Logger::Flush()
         enlisted_ = false;
     }
     if (IsOpen() && !kept_.empty())
-        WriteAll(fd_, kept_);
+        Put(kept_);
     kept_.clear();
 }
 
@@ -140,7 +164,13 @@ void Logger::Close()
         return;
     WriteRaw("Session closed at " + MomentText(Now()));
     Flush();
-    ::close(fd_);
+    if (IsOpen())
+        ::close(fd_);
     fd_ = -1;
     FileName.clear();
+}
+
+void SetLogErrorReporter(std::function<void(const std::string& text)> reporter)
+{
+    LogErrorReporter() = std::move(reporter);
 }

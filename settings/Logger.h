@@ -1,6 +1,8 @@
 // One conversation log file, opened for appending: a line at the start and
 // the end of each session and one line per message. Inside a LogBatch the
-// lines are kept and written together as the batch ends.
+// lines are kept and written together as the batch ends. A write that fails
+// (a full disk) takes back what it wrote of its line, closes the log and is
+// reported.
 #pragma once
 
 #include "irc/IrcEvent.h"
@@ -46,6 +48,8 @@ public:
 
 private:
     QDateTime Now() const;
+    // Writes to the file; on failure closes it and reports.
+    void Put(std::string_view bytes);
     // The time stamp of a line, formatted once a second.
     const std::string& StampText(const QDateTime& moment);
     const std::string& CurrentStampText();
@@ -60,3 +64,8 @@ private:
     bool stampValid_ = false;
     std::string stampText_;
 };
+
+// Where a failed log write reports, "Cannot write the log <file>: <reason>"
+// (the program shows an Error line), once until a log write succeeds again;
+// without a reporter it is a warning on the standard error.
+void SetLogErrorReporter(std::function<void(const std::string& text)> reporter);

@@ -13,10 +13,12 @@
 #include "lists/ScriptsMgr.h"
 #include "lists/SoundsMgr.h"
 #include "platform/FlagSet.h"
+#include "platform/RegistryTree.h"
 #include "settings/ColorSet.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -75,7 +77,9 @@ public:
     // PortRangeFrom and PortRangeTo, which keep this object's values.
     void Assign(const TPrefs& other);
 
-    // From and to the store; Save commits once.
+    // From and to the store; Save commits once. Save writes only what
+    // differs from what this object last read or wrote of that store (a list
+    // as a whole), so another instance's changes elsewhere stay.
     void Load();
     void Load(Registry& registry);
     void Save();
@@ -220,6 +224,9 @@ private:
     void SavePager(Registry& registry) const;
     void SaveFonts(Registry& registry) const;
     void SaveLists(Registry& registry) const;
+    // Stored := what the registry holds, with this object's values where it
+    // holds none.
+    void RememberStored(const Registry& registry);
 
     std::string DownloadsDir;
     std::string LogsDir;
@@ -251,6 +258,9 @@ private:
     std::uint32_t PortRangeFrom = 1024;
     std::uint32_t PortRangeTo = 65535;
     std::array<DblClickAction, 4> DblClickActions;
+    // What this object last read or wrote of the store in StoredFile.
+    std::filesystem::path StoredFile;
+    RegistryTree Stored;
 };
 
 extern TPrefs Preferences;

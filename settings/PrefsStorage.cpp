@@ -2,7 +2,9 @@
 #include "platform/Registry.h"
 #include "settings/Prefs.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,9 @@ constexpr std::string_view kIgnoreKey = VELKO_KEY("Ignore");
 constexpr std::string_view kScriptsKey = VELKO_KEY("Scripts");
 constexpr std::string_view kAliasesKey = VELKO_KEY("Aliases");
 constexpr std::string_view kSoundsKey = VELKO_KEY("Sounds");
+// The lists, each deleted and written whole by Save.
+constexpr std::string_view kListKeys[] = {kFiltersKey, kFileFiltersKey, kColorsKey, kFavouritesKey, kNotifyKey,
+                                          kIgnoreKey, kScriptsKey, kAliasesKey, kSoundsKey};
 // By DblClickPlace.
 constexpr std::string_view kDblClickKeys[] = {
     VELKO_KEY("DoubleClickActions\\NickList"),
@@ -71,6 +76,36 @@ void TPrefs::Load(Registry& registry)
     if (URLCatcherFile.empty())
         URLCatcherFile = (DataFolder() / "Data" / "Urls.ini").string();
     LoadLists(registry);
+    RememberStored(registry);
+}
+
+void TPrefs::RememberStored(const Registry& registry)
+{
+    // What the store lacks counts as what this object would write there,
+    // the defaults: a save writes it only once it is changed.
+    StoredFile = registry.File();
+    Stored = registry.Content();
+    Registry written{RegistryTree()};
+    SaveMain(written);
+    SaveDCC(written);
+    SavePager(written);
+    SaveFonts(written);
+    SaveLists(written);
+    std::vector<std::string_view> storedLists;
+    for (const std::string_view list : kListKeys)
+        if (Stored.HasKey(list))
+            storedLists.push_back(list);
+    for (const auto& [path, values] : written.Content().AllKeys()) {
+        // A list in the store stands as it is there.
+        if (std::any_of(storedLists.begin(), storedLists.end(),
+                        [&path](std::string_view list) { return IsKeyWithin(path, list); }))
+            continue;
+        Stored.CreateKey(path);
+        const RegistryTree::Values& stored = *Stored.FindValues(path);
+        for (const auto& [name, value] : values)
+            if (stored.find(name) == stored.end())
+                Stored.SetValue(path, name, value);
+    }
 }
 
 void TPrefs::LoadMain(Registry& registry)
@@ -169,6 +204,11 @@ void TPrefs::Save(Registry& registry)
     SavePager(registry);
     SaveFonts(registry);
     SaveLists(registry);
+    if (StoredFile != registry.File()) {
+        StoredFile = registry.File();
+        Stored = RegistryTree();
+    }
+    registry.KeepChangesAgainst(Stored);
 }
 
 void TPrefs::SaveMain(Registry& registry) const
@@ -216,8 +256,7 @@ void TPrefs::SaveFonts(Registry& registry) const
 
 void TPrefs::SaveLists(Registry& registry) const
 {
-    for (const std::string_view key : {kFiltersKey, kFileFiltersKey, kColorsKey, kFavouritesKey, kNotifyKey,
-                                       kIgnoreKey, kScriptsKey, kAliasesKey, kSoundsKey})
+    for (const std::string_view key : kListKeys)
         DeleteRegistryKeyTree(registry, key);
     Filters.Save(registry, kFiltersKey);
     FileFilters.Save(registry, kFileFiltersKey);

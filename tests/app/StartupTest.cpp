@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -159,6 +160,26 @@ TEST(Startup, SigtermSendsQuitAndExitsZero)
     const std::optional<std::string> quit = watcher.WaitFor(" QUIT ", 20000);
     ASSERT_TRUE(quit.has_value());
     EXPECT_EQ(quit->rfind(":velkoproc!", 0), 0u);
+    EXPECT_EQ(run.Wait(kExitTimeoutMs), 0);
+}
+
+TEST(Startup, ADamagedStoreAndLeftTemporariesAreDealtWithAtOnce)
+{
+    TempHome home;
+    const std::string garbage = "velko-registry 2\nkey Software\nint Flags 1\n";  // cut: no end line
+    const std::filesystem::path store = RegistryFile();
+    std::filesystem::create_directories(store.parent_path());
+    {
+        std::ofstream(store, std::ios::binary) << garbage;
+        std::ofstream(store.string() + ".Ab12Cd", std::ios::binary) << "velko-registry 2\nkey So";
+    }
+
+    ProgramRun run(VELKO_PROGRAM, {}, ProgramEnvironment(home.Path()));
+    const std::filesystem::path aside = store.string() + ".bad";
+    ASSERT_TRUE(WaitForFileText(aside, garbage)) << "set aside before anything is saved";
+    EXPECT_EQ(FileText(aside), garbage);
+    EXPECT_FALSE(std::filesystem::exists(store.string() + ".Ab12Cd"));
+    run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(kExitTimeoutMs), 0);
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,30 @@ TEST_F(URLCatcherTest, KeepsTheNewestRecordsWithinTheBound)
     TURLCatcher loaded = MakeCatcher();
     loaded.Load(File());
     EXPECT_EQ(loaded.Count(), bound);
+}
+
+TEST_F(URLCatcherTest, IdentitiesAreNeverGivenTwice)
+{
+    const auto link = [](std::size_t i) { return "http://id" + std::to_string(i) + ".org"; };
+    TURLCatcher catcher = MakeCatcher();
+    catcher.ScanLine("bot", link(0));
+    const std::uint64_t first = catcher.Get(0)->Id();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(catcher.Find(first), catcher.Get(0));
+
+    // Dropped at the bound, deleted, cleared: the identity goes with the record.
+    for (std::size_t i = 1; i <= TURLCatcher::kMaxRecords; ++i)
+        catcher.ScanLine("bot", link(i));
+    EXPECT_EQ(catcher.Find(first), nullptr);
+    const std::uint64_t removed = catcher.Get(0)->Id();
+    catcher.Remove(catcher.Get(0));
+    EXPECT_EQ(catcher.Find(removed), nullptr);
+    catcher.Clear();
+    catcher.ScanLine("bot", link(0));
+    std::set<std::uint64_t> seen{first, removed};
+    EXPECT_TRUE(seen.insert(catcher.Get(0)->Id()).second) << "a record caught again is a new identity";
+    EXPECT_GT(catcher.Get(0)->Id(), removed);
+    EXPECT_EQ(catcher.Find(catcher.Get(0)->Id()), catcher.Get(0));
 }
 
 TEST_F(URLCatcherTest, DeleteAfterAnAddressEditRemovesTheRecordsOwnKey)

@@ -13,7 +13,7 @@ TEST(RegistryFormat, WritesKeysInOrderWithEscapes)
     tree.SetValue("Software\\Velko\\Servers", "Empty", RegistryValue::String(""));
     tree.CreateKey("Software\\Velko\\DCC");
     EXPECT_EQ(RegistryText(tree),
-              "velko-registry 1\n"
+              "velko-registry 2\n"
               "int Top 7\n"
               "key Software\n"
               "key Software\\Velko\n"
@@ -22,7 +22,8 @@ TEST(RegistryFormat, WritesKeysInOrderWithEscapes)
               "key Software\\Velko\\DCC\n"
               "key Software\\Velko\\Servers\n"
               "str Empty \n"
-              "bin Password 00ff10\n");
+              "bin Password 00ff10\n"
+              "end\n");
 }
 
 TEST(RegistryFormat, EveryByteSurvivesInNamesAndValues)
@@ -50,36 +51,63 @@ TEST(RegistryFormat, ParsesOnlyWellFormedText)
         std::string text;
         bool parses;
     };
-    const std::string h = "velko-registry 1\n";
+    const std::string h = "velko-registry 2\n";
+    const std::string e = "end\n";
+    const std::string old = "velko-registry 1\n";
     const Case cases[] = {
         {"empty file", "", true},
-        {"header only", h, true},
-        {"no final line end", h + "key A\nint X 1", true},
-        {"blank lines", h + "\nkey A\n\nint X 1\n", true},
-        {"largest integer", h + "int X 4294967295\n", true},
-        {"upper-case hex", h + "bin X 0AfF\n", true},
-        {"empty binary", h + "bin X \n", true},
-        {"other version", "velko-registry 2\n", false},
-        {"no header", "key A\n", false},
-        {"CR LF line ends", "velko-registry 1\r\nkey A\r\n", false},
-        {"integer too large", h + "int X 4294967296\n", false},
-        {"negative integer", h + "int X -1\n", false},
-        {"eleven digits", h + "int X 00000000001\n", false},
-        {"empty integer", h + "int X \n", false},
-        {"missing field", h + "int X\n", false},
-        {"extra field", h + "str X a b\n", false},
-        {"double space", h + "str  X a\n", false},
-        {"cut escape", h + "str X a%2\n", false},
-        {"bad escape", h + "str X a%zz\n", false},
-        {"raw tab", h + "str X a\tb\n", false},
-        {"raw high byte", h + "str X \xC3\xA7\n", false},
-        {"odd hex", h + "bin X abc\n", false},
-        {"bad hex", h + "bin X zz\n", false},
-        {"unknown tag", h + "flt X 1.5\n", false},
-        {"key without path field", h + "key\n", false},
+        {"header and end only", h + e, true},
+        {"no final line end", h + "key A\nint X 1\nend", true},
+        {"blank lines", h + "\nkey A\n\nint X 1\n" + e + "\n", true},
+        {"largest integer", h + "int X 4294967295\n" + e, true},
+        {"upper-case hex", h + "bin X 0AfF\n" + e, true},
+        {"empty binary", h + "bin X \n" + e, true},
+        {"CR LF line ends", "velko-registry 2\r\nkey A\r\nint X 1\r\nend\r\n", true},
+        {"CR LF line ends, older version", "velko-registry 1\r\nkey A\r\n", true},
+        {"older version without an end line", old + "key A\nint X 1\n", true},
+        {"older version cut mid-line", old + "key A\nstr X ab", true},
+        {"header only", h, false},
+        {"cut at a line", h + "key A\nint X 1\n", false},
+        {"cut mid-line", h + "key A\nstr X ab", false},
+        {"cut inside the end line", h + "key A\nen", false},
+        {"lines after the end", h + e + "key B\n", false},
+        {"two end lines", h + e + e, false},
+        {"end line in the older version", old + e, false},
+        {"other version", "velko-registry 3\n" + e, false},
+        {"no header", "key A\n" + e, false},
+        {"integer too large", h + "int X 4294967296\n" + e, false},
+        {"negative integer", h + "int X -1\n" + e, false},
+        {"eleven digits", h + "int X 00000000001\n" + e, false},
+        {"empty integer", h + "int X \n" + e, false},
+        {"missing field", h + "int X\n" + e, false},
+        {"extra field", h + "str X a b\n" + e, false},
+        {"double space", h + "str  X a\n" + e, false},
+        {"cut escape", h + "str X a%2\n" + e, false},
+        {"bad escape", h + "str X a%zz\n" + e, false},
+        {"raw tab", h + "str X a\tb\n" + e, false},
+        {"lone CR inside a line", h + "str X a\rb\n" + e, false},
+        {"raw high byte", h + "str X \xC3\xA7\n" + e, false},
+        {"odd hex", h + "bin X abc\n" + e, false},
+        {"bad hex", h + "bin X zz\n" + e, false},
+        {"unknown tag", h + "flt X 1.5\n" + e, false},
+        {"key without path field", h + "key\n" + e, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseRegistryText(c.text).has_value(), c.parses) << c.what;
+
+    const auto crlf = ParseRegistryText("velko-registry 2\r\nkey A\r\nstr X ab\r\nend\r\n");
+    ASSERT_TRUE(crlf);
+    EXPECT_EQ(crlf->FindValues("A")->at("X"), RegistryValue::String("ab")) << "no CR kept in a value";
+}
+
+TEST(RegistryFormat, WhatACutCommitLeavesLooksLikeAStore)
+{
+    const std::string text = RegistryText(RegistryTree());
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+        EXPECT_TRUE(CouldBeRegistryText(text.substr(0, cut))) << cut;
+    EXPECT_TRUE(CouldBeRegistryText("velko-registry 1\nkey A\n"));
+    for (const char* other : {"velko-registrx", "[Count]\n", "garbage"})
+        EXPECT_FALSE(CouldBeRegistryText(other)) << other;
 }
 
 TEST(RegistryFormat, ParsingMakesMissingParentsAndMergesCase)

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
+#include "platform/RegistryFormat.h"
 #include "tests/platform/AllBytes.h"
 #include "tests/support/ProcessRace.h"
 #include "tests/support/BoundedWait.h"
@@ -287,8 +288,8 @@ TEST_F(RegistryStore, DeleteKeyTreeRemovesEveryKeyBelow)
 
 TEST_F(RegistryStore, UnreadableFileIsMovedAside)
 {
-    const std::string h = "velko-registry 1\n";
-    const std::string corrupt[] = {"garbage\n", "velko-registry 9\nkey A\n", h + "key A\nint X abc\n"};
+    const std::string h = "velko-registry 2\n";
+    const std::string corrupt[] = {"garbage\n", "velko-registry 9\nkey A\n", "velko-registry 1\nkey A\nint X abc\n"};
     int round = 0;
     for (const std::string& text : corrupt) {
         ++round;
@@ -300,7 +301,7 @@ TEST_F(RegistryStore, UnreadableFileIsMovedAside)
             EXPECT_TRUE(registry.WriteInteger("X", 1));
             EXPECT_EQ(StoreText(), text) << "untouched until the commit";
         }
-        EXPECT_EQ(StoreText(), h + "key B\nint X 1\n");
+        EXPECT_EQ(StoreText(), h + "key B\nint X 1\nend\n");
         std::string aside;
         const std::string suffix = round == 1 ? ".bad" : ".bad" + std::to_string(round);
         ASSERT_TRUE(ReadWholeFile(StorePath().string() + suffix, aside)) << suffix;
@@ -312,7 +313,7 @@ TEST_F(RegistryStore, UnreadableFileIsMovedAside)
         Registry registry(StorePath());
         ASSERT_TRUE(registry.OpenKey("C", true));
     }
-    EXPECT_EQ(StoreText(), h + "key C\n");
+    EXPECT_EQ(StoreText(), h + "key C\nend\n");
     EXPECT_FALSE(std::filesystem::exists(StorePath().string() + ".bad4")) << "an empty file is an empty store";
 }
 
@@ -469,4 +470,122 @@ TEST_F(RegistryStore, WritesLeftForLaterGoOutInOneCommitPerPass)
         ASSERT_TRUE(after.OpenKey(std::string(kRoot) + "\\Forms\\Win" + std::to_string(i), false)) << i;
         EXPECT_EQ(after.ReadBinary("Placement"), "p" + std::to_string(i));
     }
+}
+
+TEST_F(RegistryStore, ADamagedStoreIsSetAsideAtStart)
+{
+    RegistryTree tree;
+    tree.SetValue("A", "X", RegistryValue::Integer(1));
+    tree.SetValue("A", "Name", RegistryValue::String("long enough to cut"));
+    const std::string whole = RegistryText(tree);
+    const std::string withoutEnd = whole.substr(0, whole.size() - std::string("end\n").size());
+    std::string crlf;
+    for (const char c : whole)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"garbage", "\x7f" "ELF garbage\n\x01\x02", true},
+        {"CR LF line ends", crlf, false},
+        {"cut at a line", withoutEnd, true},
+        {"cut mid-line", whole.substr(0, whole.find("enough")), true},
+        {"older version without an end line", "velko-registry 1\nkey A\nint X 1\n", false},
+        {"whole", whole, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path aside = StorePath().string() + ".bad";
+        std::filesystem::remove(aside);
+        ASSERT_TRUE(WriteFileAtomically(StorePath(), c.text));
+        const std::optional<std::string> notice = PrepareRegistryStore(StorePath());
+        ASSERT_EQ(notice.has_value(), c.damaged) << notice.value_or("");
+        if (c.damaged) {
+            EXPECT_NE(notice->find(StorePath().string()), std::string::npos) << *notice;
+            EXPECT_NE(notice->find(aside.string()), std::string::npos) << *notice;
+            std::string kept;
+            ASSERT_TRUE(ReadWholeFile(aside, kept));
+            EXPECT_EQ(kept, c.text) << "set aside byte for byte";
+            EXPECT_FALSE(std::filesystem::exists(StorePath()));
+            EXPECT_FALSE(Registry(StorePath()).KeyExists("A"));
+        } else {
+            EXPECT_EQ(StoreText(), c.text) << "a sound store is left as it is";
+            EXPECT_FALSE(std::filesystem::exists(aside));
+            Registry registry(StorePath());
+            ASSERT_TRUE(registry.OpenKey("A", false));
+            EXPECT_EQ(registry.ReadInteger("X"), 1u);
+        }
+    }
+}
+
+TEST_F(RegistryStore, TemporariesOfAKilledCommitGoAtStart)
+{
+    const std::string original = Seed();
+    const std::string folder = StorePath().parent_path().string();
+    const std::string cut = original.substr(0, original.size() / 2);
+    struct File {
+        std::string name;
+        std::string content;
+        bool left;
+    };
+    const File files[] = {
+        {"registry.Ab3dE9", cut, false},
+        {"registry.0aZ9xq", "", false},
+        {"registry.q1W2e3", original, false},
+        {"registry.bad", "garbage", true},
+        {"registry.bad12", cut, true},
+        {"registry.notes", cut, true},
+        {"registry.backup1", cut, true},
+        {"registry.Zz9-z9", cut, true},
+        {"registry.Zz9Zz9", "[Count]\nCount=1\n", true},
+        {"other.Ab3dE9", cut, true},
+    };
+    const auto plant = [&] {
+        for (const File& file : files)
+            ASSERT_TRUE(WriteFileAtomically(folder + "/" + file.name, file.content));
+    };
+    plant();
+    {
+        // No commit runs without the lock: while another instance holds it,
+        // a temporary may be its commit's.
+        HeldStore held(StorePath());
+        EXPECT_EQ(PrepareRegistryStore(StorePath()), std::nullopt);
+        for (const File& file : files)
+            EXPECT_TRUE(std::filesystem::exists(folder + "/" + file.name)) << file.name;
+    }
+    EXPECT_EQ(PrepareRegistryStore(StorePath()), std::nullopt);
+    for (const File& file : files)
+        EXPECT_EQ(std::filesystem::exists(folder + "/" + file.name), file.left) << file.name;
+    EXPECT_EQ(StoreText(), original) << "the store itself is never one";
+}
+
+TEST_F(RegistryStore, AFullDiskIsToldOnceUntilACommitSucceeds)
+{
+    const std::string original = Seed();
+    std::vector<std::string> told;
+    SetStoreErrorReporter([&told](const std::string& text) { told.push_back(text); });
+    const auto write = [this](std::uint32_t value) {
+        Registry registry(StorePath());
+        return registry.OpenKey(kRoot, false) && registry.WriteInteger("Flags", value) && registry.Commit();
+    };
+    SimulateDiskSpace(10);
+    EXPECT_FALSE(write(2));
+    EXPECT_FALSE(write(3));
+    SimulateDiskSpace(std::nullopt);
+    EXPECT_EQ(told, std::vector<std::string>{"Cannot save the settings: No space left on device"});
+    EXPECT_EQ(StoreText(), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(StorePath().parent_path()), {}), 2)
+        << "no temporary left";
+
+    EXPECT_TRUE(write(4));
+    EXPECT_EQ(StoredInteger(StorePath(), "Flags"), 4u);
+    SimulateDiskSpace(0);
+    EXPECT_FALSE(write(5));
+    SimulateDiskSpace(std::nullopt);
+    EXPECT_EQ(told.size(), 2u) << "told again after a commit went through";
+    SetStoreErrorReporter({});
+    EXPECT_TRUE(CommitWaitingStoreWrites());
+    EXPECT_EQ(StoredInteger(StorePath(), "Flags"), 5u) << "kept for the next commit";
 }

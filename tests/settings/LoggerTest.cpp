@@ -263,3 +263,54 @@ TEST_F(Logs, WithoutAClockLinesCarryTheStampOfTheirSecond)
         ++at;
     }
 }
+
+TEST_F(Logs, AFullDiskClosesTheLogAtItsLastWholeLineAndIsToldOnce)
+{
+    std::vector<std::string> told;
+    SetLogErrorReporter([&told](const std::string& text) { told.push_back(text); });
+    prefs.SetLogTimestamp(false);
+    const std::string file = Path("full.txt");
+    const std::string other = Path("other.txt");
+    Logger second(prefs, [this] { return now; });
+    logger.OpenPath(file);
+    second.OpenPath(other);
+    logger.WriteLine("bob", "whole", EvMessage);
+    const std::string before = Content(file);
+
+    struct Step {
+        const char* what;
+        bool batched;
+    };
+    for (const Step step : {Step{"line by line", false}, Step{"in a batch", true}}) {
+        SCOPED_TRACE(step.what);
+        told.clear();
+        logger.OpenPath(file);
+        second.OpenPath(other);
+        logger.WriteLine("bob", "fits", EvMessage);  // a write that succeeds ends the last failure
+        const std::string fitted = Content(file);
+        SimulateDiskSpace(5);
+        {
+            std::optional<LogBatch> batch;
+            if (step.batched)
+                batch.emplace();
+            logger.WriteLine("bob", "cut short by the disk", EvMessage);
+            logger.WriteLine("bob", "never written", EvMessage);
+            second.WriteLine("bob", "fails too", EvMessage);
+        }
+        SimulateDiskSpace(std::nullopt);
+        EXPECT_FALSE(logger.IsOpen());
+        EXPECT_FALSE(second.IsOpen());
+        EXPECT_EQ(Content(file), fitted) << "no line cut midway";
+        // One of the two failures is told, whichever came first.
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0] == "Cannot write the log " + file + ": No space left on device"
+                    || told[0] == "Cannot write the log " + other + ": No space left on device")
+            << told[0];
+        logger.WriteLine("bob", "while closed", EvMessage);
+        EXPECT_EQ(Content(file), fitted);
+        logger.Close();
+        second.Close();
+    }
+    EXPECT_EQ(Content(file).substr(0, before.size()), before);
+    SetLogErrorReporter({});
+}

@@ -190,6 +190,7 @@ TEST_F(PrefsStore, SaveLeavesNoStaleListEntries)
     TPrefs prefs;
     prefs.Load();
     prefs.GetFilters().Add(std::make_unique<TFilter>());
+    prefs.GetDblClickAction(DblClickServer).Kind = DblClickCallCommand;
     prefs.Save();
 
     Registry registry;
@@ -204,7 +205,7 @@ TEST_F(PrefsStore, SaveLeavesNoStaleListEntries)
     EXPECT_EQ(registry.ReadInteger("Count"), 1u);
     ASSERT_TRUE(registry.OpenKey(Key("DoubleClickActions\\Server"), false));
     EXPECT_EQ(registry.ReadString("Extra"), "kept") << "double-click keys are overwritten, not deleted";
-    EXPECT_EQ(registry.ReadInteger("Action"), 0u);
+    EXPECT_EQ(registry.ReadInteger("Action"), static_cast<std::uint32_t>(DblClickCallCommand));
 }
 
 TEST_F(PrefsStore, FailedWriteEndsOnlyItsBlock)
@@ -250,4 +251,137 @@ TEST_F(PrefsStore, OneSaveWritesTheStoreOnce)
     std::string after;
     ASSERT_TRUE(ReadWholeFile(RegistryFile(), after));
     EXPECT_EQ(after, before) << "a failed commit leaves every list as it was";
+}
+
+namespace {
+
+std::vector<std::string> NotifyNicks(const TPrefs& prefs)
+{
+    std::vector<std::string> nicks;
+    for (std::size_t i = 0; i < prefs.GetNotify().Count(); ++i)
+        nicks.push_back(prefs.GetNotify().Get(i)->Nick);
+    return nicks;
+}
+
+std::vector<std::string> IgnoreMasks(const TPrefs& prefs)
+{
+    std::vector<std::string> masks;
+    for (std::size_t i = 0; i < prefs.GetIgnore().Count(); ++i)
+        masks.push_back(prefs.GetIgnore().Get(i)->Mask);
+    return masks;
+}
+
+void AddIgnore(TPrefs& prefs, std::string_view mask)
+{
+    auto entry = std::make_unique<TIgnore>();
+    entry->SetMask(mask);
+    prefs.GetIgnore().Add(std::move(entry));
+}
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+// Two instances on one settings folder, each with the store as it started.
+TEST_F(PrefsStore, TwoInstancesKeepEachOthersChanges)
+{
+    TPrefs a;
+    TPrefs b;
+    a.Load();
+    b.Load();
+    for (const char* nick : {"ann", "ben", "cy"})
+        a.GetNotify().AddNick(nick);
+    a.Save();
+    AddIgnore(b, "*!*@spam.example");
+    AddIgnore(b, "troll!*@*");
+    b.Save();
+    // Both change one value: the later commit wins.
+    a.SetLogsDir("from-a");
+    a.Save();
+    b.SetLogsDir("from-b");
+    b.Save();
+    // A saves again with a change of its own: B's list is not A's to write.
+    a.SetWhoOnJoinMaxUsers(7);
+    a.Save();
+
+    TPrefs seen;
+    seen.Load();
+    EXPECT_EQ(NotifyNicks(seen), (Strings{"ann", "ben", "cy"}));
+    EXPECT_EQ(IgnoreMasks(seen), (Strings{"*!*@spam.example", "troll!*@*"}));
+    EXPECT_EQ(seen.GetLogsDir(), "from-b");
+    EXPECT_EQ(seen.GetWhoOnJoinMaxUsers(), 7u);
+
+    // Both change one list: the later commit wins it whole.
+    AddIgnore(a, "late!*@*");
+    a.Save();
+    seen.Load();
+    EXPECT_EQ(IgnoreMasks(seen), Strings{"late!*@*"});
+    EXPECT_EQ(NotifyNicks(seen), (Strings{"ann", "ben", "cy"}));
+}
+
+TEST_F(PrefsStore, ASaveWithoutChangesLeavesTheStoreAlone)
+{
+    TPrefs prefs;
+    prefs.Load();
+    prefs.GetNotify().AddNick("ann");
+    prefs.Save();
+    std::string before;
+    ASSERT_TRUE(ReadWholeFile(RegistryFile(), before));
+
+    // Another instance empties the notify list meanwhile.
+    {
+        Registry other;
+        DeleteRegistryKeyTree(other, Key("Notify"));
+        ASSERT_TRUE(other.Commit());
+    }
+    std::string emptied;
+    ASSERT_TRUE(ReadWholeFile(RegistryFile(), emptied));
+    prefs.Save();
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(RegistryFile(), after));
+    EXPECT_EQ(after, emptied) << "nothing changed here since the last save";
+    EXPECT_NE(after, before);
+}
+
+TEST_F(PrefsStore, AFullDiskIsToldOnceAndLosesNothing)
+{
+    std::vector<std::string> told;
+    SetStoreErrorReporter([&told](const std::string& text) { told.push_back(text); });
+    TPrefs prefs;
+    prefs.Load();
+    prefs.SetLogsDir("first");
+    prefs.Save();
+    std::string before;
+    ASSERT_TRUE(ReadWholeFile(RegistryFile(), before));
+
+    SimulateDiskSpace(100);
+    prefs.SetLogsDir("kept-1");
+    prefs.Save();
+    prefs.GetNotify().AddNick("kept-2");
+    prefs.Save();
+    SimulateDiskSpace(std::nullopt);
+    EXPECT_EQ(told, Strings{"Cannot save the settings: No space left on device"});
+    std::string during;
+    ASSERT_TRUE(ReadWholeFile(RegistryFile(), during));
+    EXPECT_EQ(during, before) << "the store stays whole";
+    const std::filesystem::path folder = RegistryFile().parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("registry.") && entry.path().extension() != ".lock")
+            << entry.path() << " left behind";
+
+    // Space again: the next commit takes what waited, and a later failure is told again.
+    prefs.SetWhoOnJoinMaxUsers(9);
+    prefs.Save();
+    TPrefs seen;
+    seen.Load();
+    EXPECT_EQ(seen.GetLogsDir(), "kept-1");
+    EXPECT_EQ(NotifyNicks(seen), Strings{"kept-2"});
+    EXPECT_EQ(seen.GetWhoOnJoinMaxUsers(), 9u);
+    SimulateDiskSpace(0);
+    prefs.SetLogsDir("again");
+    prefs.Save();
+    SimulateDiskSpace(std::nullopt);
+    EXPECT_EQ(told.size(), 2u);
+    SetStoreErrorReporter({});
+    EXPECT_TRUE(CommitWaitingStoreWrites());
 }

@@ -221,3 +221,31 @@ TEST_F(URLCatcherWinFixture, TheOldestRecordDroppedAtTheBoundTakesItsRowEvenWhil
     EXPECT_EQ(window->List->topLevelItem(window->List->topLevelItemCount() - 1)->text(1), QStringLiteral("carol"));
     EXPECT_FALSE(Column(window->List, 0).contains(QStringLiteral("edited")));
 }
+
+TEST_F(URLCatcherWinFixture, AnEditOfARecordDroppedDuringTheDialogIsDiscarded)
+{
+    for (std::size_t i = 0; i < TURLCatcher::kMaxRecords; ++i)
+        Catcher().Add(std::make_unique<TURL>("bob", "http://n" + std::to_string(i) + ".example/", Catcher().Now()));
+    TURLCatcherWin* window = Open();
+    const std::uint64_t editedId = Catcher().Get(0)->Id();
+
+    // The first new link pushes the edited record out; the allocator may
+    // hand its memory to the next one.
+    SelectOnly(window, 0);
+    WhenModal<TURLWin>([this](TURLWin& dialog) {
+        Catcher().ScanLine("carol", "http://first.example/");
+        Catcher().ScanLine("dave", "http://second.example/");
+        Type(dialog.Address, QStringLiteral("http://stale.example/"));
+        Type(dialog.Description, QStringLiteral("stale edit"));
+        dialog.Ok->click();
+    });
+    window->Edit->click();
+
+    EXPECT_EQ(Catcher().Find(editedId), nullptr);
+    const std::size_t count = Catcher().Count();
+    ASSERT_EQ(count, TURLCatcher::kMaxRecords);
+    EXPECT_EQ(Catcher().Get(count - 2)->URL, "http://first.example/");
+    EXPECT_EQ(Catcher().Get(count - 1)->URL, "http://second.example/");
+    EXPECT_EQ(Catcher().Get(count - 1)->Description, "http://second.example/");
+    EXPECT_FALSE(Column(window->List, 0).contains(QStringLiteral("stale edit")));
+}

@@ -1,6 +1,6 @@
 #include "windows/conversation/BufferSearch.h"
 
-#include "platform/Text.h"
+#include "platform/DisplayText.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -41,7 +41,7 @@ BufferSearch::~BufferSearch() = default;
 BufferSearch BufferSearch::ForText(std::string_view text)
 {
     BufferSearch search;
-    search.folded_ = AsciiLower(text);
+    search.folded_ = FoldedForDisplay(text);
     return search;
 }
 
@@ -71,7 +71,7 @@ bool BufferSearch::Matches(std::string_view row) const
 {
     if (pattern_)
         return pcre2_match(pattern_->code, Bytes(row), row.size(), 0, 0, pattern_->data, pattern_->context) >= 0;
-    return !folded_.empty() && AsciiLower(row).find(folded_) != std::string::npos;
+    return !folded_.empty() && FoldedForDisplay(row).find(folded_) != std::string::npos;
 }
 
 bool BufferSearch::UsesJit() const

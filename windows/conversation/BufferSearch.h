@@ -1,7 +1,8 @@
 // What the buffer search looks for in a row's raw text (formatting codes
-// included): a text, found without regard to ASCII case, or a PCRE2
-// pattern (caseless, ungreedy, byte mode, each row limited to 100000 match
-// steps; a row that runs into the limit is not found).
+// included): a text, found in the row as shown without regard to case
+// (Unicode's folding), or a PCRE2 pattern (caseless, ungreedy, byte mode,
+// each row limited to 100000 match steps; a row that runs into the limit is
+// not found).
 #pragma once
 
 #include <memory>

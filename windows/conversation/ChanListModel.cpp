@@ -2,7 +2,6 @@
 
 #include "irc/FormattingCodes.h"
 #include "platform/DisplayText.h"
-#include "platform/Text.h"
 
 #include <algorithm>
 
@@ -22,15 +21,15 @@ void ChanListModel::AddEntry(std::string_view channel, std::int64_t users, std::
     entry.name = std::string(channel);
     entry.users = users;
     entry.topic = StripFormatting(topic);
-    entry.nameKey = AsciiLower(entry.name);
-    entry.topicKey = AsciiLower(entry.topic);
+    entry.nameKey = FoldedForDisplay(entry.name);
+    entry.topicKey = FoldedForDisplay(entry.topic);
     entries_.push_back(std::move(entry));
 }
 
 void ChanListModel::Filter(const ChanListFilter& filter)
 {
-    const std::string name = AsciiLower(filter.name);
-    const std::string topic = AsciiLower(filter.topic);
+    const std::string name = FoldedForDisplay(filter.name);
+    const std::string topic = FoldedForDisplay(filter.topic);
     beginResetModel();
     shown_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {

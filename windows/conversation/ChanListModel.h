@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-// One listed channel; the keys are folded once, for filtering and sorting.
+// One listed channel; the keys are case-folded once, as shown, for filtering
+// and sorting.
 struct TChanInfo {
     std::string name;
     std::int64_t users = 0;
@@ -21,7 +22,7 @@ struct TChanInfo {
 };
 
 struct ChanListFilter {
-    std::string name;   // found anywhere in the name, without regard to ASCII case
+    std::string name;   // found anywhere in the name, without regard to case
     std::string topic;  // the same in the topic
     std::int64_t minUsers = 0;
     std::int64_t maxUsers = 99999;

@@ -192,16 +192,18 @@ void TURLCatcherWin::AddClick()
 
 void TURLCatcherWin::EditClick()
 {
-    TURL* record = RecordOf(SelectedRow());
-    if (!record)
+    const TURL* selected = RecordOf(SelectedRow());
+    if (!selected)
         return;
     // The dialog edits a copy: the catcher may drop the record at its bound
-    // while the dialog runs.
-    TURL edited = *record;
+    // while the dialog runs, and a new record may then take its address.
+    TURL edited = *selected;
+    const std::uint64_t id = selected->Id();
     const QPointer<TURLCatcherWin> self(this);
     if (!TURLWin::Edit(this, edited) || !self)
         return;
-    QTreeWidgetItem* row = RowOf(record);
+    TURL* record = catcher_.Find(id);
+    QTreeWidgetItem* row = record ? RowOf(record) : nullptr;
     if (!row)
         return;
     record->URL = edited.URL;

@@ -31,9 +31,13 @@ TEST(BufferSearch, FindsRowsByTextOrPattern)
         {"hello\x02 world", false, "say hello\x02 world", true},
         {"", false, "anything", false},
         {"", true, "anything", true},
-        // Only ASCII letters fold.
-        {"\xc3\xa9t\xc3\xa9", false, "\xc3\x89T\xc3\x89", false},
+        // Text folds by Unicode's rules on the row as shown; patterns by ASCII.
+        {"\xc3\xbc" "ber", false, "\xc3\x9c" "BER alles", true},
+        {"\xc3\xa9t\xc3\xa9", false, "\xc3\x89T\xc3\x89", true},
+        {"\xce\xb1\xce\xb2", false, "\xce\x91\xce\x92\xce\x93", true},
         {"caf\xe9", false, "CAF\xe9", true},
+        {"\xc3\xbc" "ber", false, "\xdc" "ber in Windows-1252", true},
+        {"\xc3\xbc" "ber", false, "uber", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what + " in " + c.row);

@@ -105,6 +105,32 @@ TEST_F(ChanListWindow, FiltersWorkOnAllEntriesWithoutANewList)
     EXPECT_EQ(Sent(), std::vector<std::string>{});
 }
 
+TEST_F(ChanListWindow, FilterAndSortFoldCaseAsShown)
+{
+    // UTF-8 names and topics, and one topic in Windows-1252.
+    Listing({"#\xc3\x84" "b 1 :Stra\xc3\x9f" "e", "#\xc3\xa4" "a 2 :\xc3\x89T\xc3\x89", "#\xc3\x9c" "ber 3 :gr\xfc\xdf",
+             "#uber 4 :plain"});
+    EXPECT_EQ(ShownUsers(), (std::vector<std::int64_t>{4, 2, 1, 3})) << "#uber, #\u00e4a, #\u00c4b, #\u00dcber";
+    struct Case {
+        const char* name;
+        const char* topic;
+        std::vector<std::int64_t> users;
+    };
+    const Case cases[] = {
+        {"\u00fcber", "", {3}},
+        {"\u00c4", "", {2, 1}},
+        {"", "\u00e9t\u00e9", {2}},
+        {"", "GR\u00dc", {3}},
+        {"UBER", "", {4}},
+    };
+    for (const Case& c : cases) {
+        List()->ChanName()->setText(QString::fromUtf8(c.name));
+        List()->Topic()->setText(QString::fromUtf8(c.topic));
+        List()->FilterClick();
+        EXPECT_EQ(ShownUsers(), c.users) << c.name << c.topic;
+    }
+}
+
 TEST_F(ChanListWindow, MaxUsersStartsAt99999)
 {
     Listing({"#big 150000 :huge", "#small 3 :tiny"});
