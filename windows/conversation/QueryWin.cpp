@@ -8,6 +8,7 @@
 #include "windows/conversation/FileDrop.h"
 #include "windows/conversation/IRCEdit.h"
 #include "windows/view/IRCList.h"
+#include "windows/frame/ChildFrames.h"
 #include "windows/frame/MainWin.h"
 #include "windows/MySpeedButton.h"
 #include "windows/QtColors.h"
@@ -190,6 +191,12 @@ void TQueryWin::CloseRequested()
         close();
 }
 
+void TQueryWin::ActivateRequested()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        ActivateSubWindow(*sub);
+}
+
 void TQueryWin::ClearView()
 {
     view_->Clear();
@@ -253,11 +260,7 @@ TQueryWin* OpenQueryWindow(TServerWin& server, std::string_view nick)
         auto* query = qobject_cast<TQueryWin*>(window);
         if (!query || query->Target() != target)
             continue;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(query->parentWidget())) {
-            if (sub->isMinimized())
-                sub->showNormal();
-            sub->mdiArea()->setActiveSubWindow(sub);
-        }
+        query->ActivateRequested();
         return query;
     }
     return nullptr;
