@@ -30,7 +30,7 @@ std::vector<std::string> MixOfLines()
 void ParseMix(benchmark::State& state)
 {
     const std::vector<std::string> lines = MixOfLines();
-    IRCParser parser(nullptr);
+    IRCParser parser;
     std::size_t parsed = 0;
     for (auto _ : state) {
         for (const std::string& line : lines) {

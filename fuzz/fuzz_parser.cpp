@@ -98,7 +98,7 @@ void CheckAgainstWalk(const IRCParser& parser, std::string_view line)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    IRCParser parser(nullptr);
+    IRCParser parser;
     while (!input.empty()) {
         const std::size_t end = input.find('\n');
         const std::string_view line = input.substr(0, end);

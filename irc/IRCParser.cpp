@@ -58,7 +58,7 @@ bool IRCParser::Parse(std::string_view line)
     return !command_.empty();
 }
 
-const std::string& IRCParser::GetParam(int i) const
+const std::string& IrcLine::GetParam(int i) const
 {
     static const std::string empty;
     return i >= 0 && i < paramCount_ ? params_[i] : empty;

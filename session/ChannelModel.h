@@ -44,7 +44,7 @@ public:
     void SetTopicSetter(std::string_view by, std::string_view time) override;
     void NamesReply(std::string_view names) override;
     void NamesEnd() override;
-    void ModeChange(const IRCParser& parser, bool fromUser) override;
+    void ModeChange(const IrcLine& line, bool fromUser) override;
     void SetUserHost(std::string_view nick, std::string_view userHost) override;
     void SetInputDisabled(bool disabled) override;
     void CloseSilently() override;

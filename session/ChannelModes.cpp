@@ -3,7 +3,7 @@
 // the user and mask lines, SE_MODE and the summary are printed.
 #include "session/ChannelModel.h"
 
-#include "irc/IRCParser.h"
+#include "irc/IrcLine.h"
 #include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "session/SessionText.h"
@@ -77,21 +77,21 @@ const FlagLetter* FindFlagLetter(char letter)
 
 std::optional<std::uint32_t> ChannelModel::ServerStatusBit(char letter) const
 {
-    const TIRCSession& session = connection_.Session;
+    const TIRCSession& session = connection_.Session();
     const std::size_t at = session.PrefixModes.find(letter);
     if (at == std::string::npos)
         return std::nullopt;
     return at < session.PrefixChars.size() ? StatusBitOfPrefix(session.PrefixChars[at]) : 0;
 }
 
-void ChannelModel::ModeChange(const IRCParser& parser, bool fromUser)
+void ChannelModel::ModeChange(const IrcLine& line, bool fromUser)
 {
     const int textIndex = fromUser ? 1 : 2;
-    const std::string modes = parser.GetParam(textIndex);
-    const HostMask setter = parser.GetPrefix();
+    const std::string modes = line.GetParam(textIndex);
+    const HostMask setter = line.GetPrefix();
     std::vector<std::string> args;
-    for (int i = textIndex + 1; i < parser.ParamCount(); ++i)
-        args.push_back(parser.GetParam(i));
+    for (int i = textIndex + 1; i < line.ParamCount(); ++i)
+        args.push_back(line.GetParam(i));
 
     QPointer<ChannelModel> self(this);
     std::array<std::string, kListLetters.size() * 2> lists;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 class HostMask;
-class IRCParser;
+class IrcLine;
 
 // Bits of a channel's state.
 inline constexpr std::uint32_t CHAN_REJOIN_PENDING = 0x4;  // the own PART keeps the window
@@ -51,8 +51,8 @@ public:
     virtual void SetTopicSetter(std::string_view by, std::string_view time) = 0;
     virtual void NamesReply(std::string_view names) = 0;
     virtual void NamesEnd() = 0;
-    // The parser holds a MODE line (fromUser) or a 324 reply.
-    virtual void ModeChange(const IRCParser& parser, bool fromUser) = 0;
+    // A MODE line (fromUser) or a 324 reply.
+    virtual void ModeChange(const IrcLine& line, bool fromUser) = 0;
     // The member with that nick, if any, takes the user@host.
     virtual void SetUserHost(std::string_view nick, std::string_view userHost) = 0;
     // Greys the input line (the channel was left) or restores it.

@@ -25,22 +25,22 @@ constexpr std::array<UserModeText, 6> kUserModes = {{
 
 }  // namespace
 
-void ServerConnection::HandleMode()
+void ServerConnection::HandleMode(const IrcLine& line)
 {
-    const std::string target = Parser.GetParam(0);
+    const std::string target = line.GetParam(0);
     if (ChannelTarget* window = FindChanWin(target)) {
-        window->ModeChange(Parser, true);
+        window->ModeChange(line, true);
         return;
     }
-    if (!EqualsNoCase(target, Session.Nick)) {
+    if (!EqualsNoCase(target, session_.Nick)) {
         // A channel without a window, or someone else: nothing to describe.
         std::string raw = target;
-        for (int i = 1; i < Parser.ParamCount(); ++i)
-            raw += " " + Parser.GetParam(i);
-        AddMessage(std::nullopt, Parser.GetPrefix().GetNick() + " sets mode " + raw, EvMode, false);
+        for (int i = 1; i < line.ParamCount(); ++i)
+            raw += " " + line.GetParam(i);
+        AddMessage(std::nullopt, line.GetPrefix().GetNick() + " sets mode " + raw, EvMode, false);
         return;
     }
-    const std::string modes = Parser.GetParam(1);
+    const std::string modes = line.GetParam(1);
     // Letters before the first sign count as removed.
     bool set = false;
     std::string description;
@@ -57,18 +57,18 @@ void ServerConnection::HandleMode()
         }
     }
     if (!description.empty())
-        AddMessage(std::nullopt, Session.Nick + " sets user mode(s) " + description.substr(0, description.size() - 2),
+        AddMessage(std::nullopt, session_.Nick + " sets user mode(s) " + description.substr(0, description.size() - 2),
                    EvInfo, false);
     if (!away.empty())
-        AddMessage(std::nullopt, Session.Nick + std::string(away), EvInfo, false);
+        AddMessage(std::nullopt, session_.Nick + std::string(away), EvInfo, false);
     FireScriptEvent(SE_USERMODE, this, modes);
 }
 
-void ServerConnection::HandleJoin()
+void ServerConnection::HandleJoin(const IrcLine& line)
 {
-    const HostMask prefix = Parser.GetPrefix();
-    const std::string channel = Parser.GetParam(0);
-    if (EqualsNoCase(prefix.GetNick(), Session.Nick)) {
+    const HostMask prefix = line.GetPrefix();
+    const std::string channel = line.GetParam(0);
+    if (EqualsNoCase(prefix.GetNick(), session_.Nick)) {
         // The 324 reply fills the channel modes.
         QueueLine("MODE " + channel);
         if (ChannelTarget* window = FindChanWin(channel))
@@ -80,14 +80,14 @@ void ServerConnection::HandleJoin()
     }
 }
 
-void ServerConnection::HandlePart()
+void ServerConnection::HandlePart(const IrcLine& line)
 {
-    const HostMask prefix = Parser.GetPrefix();
-    ChannelTarget* window = FindChanWin(Parser.GetParam(0));
+    const HostMask prefix = line.GetPrefix();
+    ChannelTarget* window = FindChanWin(line.GetParam(0));
     if (!window)
         return;
-    if (!EqualsNoCase(prefix.GetNick(), Session.Nick)) {
-        window->UserLeft(prefix, Parser.GetParam(1), false);
+    if (!EqualsNoCase(prefix.GetNick(), session_.Nick)) {
+        window->UserLeft(prefix, line.GetParam(1), false);
     } else if (window->State().IsSet(CHAN_REJOIN_PENDING)) {
         window->State().Clear(CHAN_REJOIN_PENDING);
     } else {
@@ -96,39 +96,39 @@ void ServerConnection::HandlePart()
     }
 }
 
-void ServerConnection::HandleQuit()
+void ServerConnection::HandleQuit(const IrcLine& line)
 {
-    const HostMask prefix = Parser.GetPrefix();
-    if (EqualsNoCase(prefix.GetNick(), Session.Nick)) {
-        Session.Flags.Clear(SESSION_REGISTERED);
+    const HostMask prefix = line.GetPrefix();
+    if (EqualsNoCase(prefix.GetNick(), session_.Nick)) {
+        session_.Flags.Clear(SESSION_REGISTERED);
         UnregisterIdent();
         return;
     }
-    const std::string reason = Parser.GetParam(0);
+    const std::string reason = line.GetParam(0);
     for (const QPointer<ChannelTarget>& window : ChannelSnapshot())
         if (window)
             window->UserLeft(prefix, reason, true);
 }
 
-void ServerConnection::HandleTopic()
+void ServerConnection::HandleTopic(const IrcLine& line)
 {
-    const HostMask prefix = Parser.GetPrefix();
-    ChannelTarget* window = FindChanWin(Parser.GetParam(0));
+    const HostMask prefix = line.GetPrefix();
+    ChannelTarget* window = FindChanWin(line.GetParam(0));
     if (!window)
         return;
-    const std::string topic = Parser.GetParam(1);
+    const std::string topic = line.GetParam(1);
     window->SetTopic(topic);
     window->SetTopicSetter(NickWithUserHost(prefix.GetNick(), prefix.UserHost()), LongDateTime(Now()));
     window->AddMessage(std::nullopt, prefix.GetNick() + " has set the topic to \"" + topic + "\"", EvTopic, false);
 }
 
-void ServerConnection::HandleNick()
+void ServerConnection::HandleNick(const IrcLine& line)
 {
-    const std::string oldNick = Parser.GetPrefix().GetNick();
-    const std::string newNick = Parser.GetParam(0);
+    const std::string oldNick = line.GetPrefix().GetNick();
+    const std::string newNick = line.GetParam(0);
     // Case-sensitive: a change of letter case alone is not taken as the own nick.
-    if (oldNick == Session.Nick) {
-        Session.Nick = newNick;
+    if (oldNick == session_.Nick) {
+        session_.Nick = newNick;
         sink_.UpdateStatusPanels();
     }
     const std::vector<QPointer<ChannelTarget>> channels = ChannelSnapshot();
@@ -142,9 +142,9 @@ void ServerConnection::HandleNick()
         AddMessage(std::nullopt, oldNick + " is now known as " + newNick, EvNickChange, false);
 }
 
-void ServerConnection::HandleKick()
+void ServerConnection::HandleKick(const IrcLine& line)
 {
-    const HostMask prefix = Parser.GetPrefix();
-    if (ChannelTarget* window = FindChanWin(Parser.GetParam(0)))
-        window->Kicked(prefix, Parser.GetParam(1), Parser.GetParam(2));
+    const HostMask prefix = line.GetPrefix();
+    if (ChannelTarget* window = FindChanWin(line.GetParam(0)))
+        window->Kicked(prefix, line.GetParam(1), line.GetParam(2));
 }

@@ -20,24 +20,24 @@ bool IsIgnored(const HostMask& sender, std::string& text, std::uint32_t bit)
 
 }  // namespace
 
-void ServerConnection::HandlePrivmsg()
+void ServerConnection::HandlePrivmsg(const IrcLine& line)
 {
-    if (Parser.ParamCount() < 2)
+    if (line.ParamCount() < 2)
         return;
-    const HostMask prefix = Parser.GetPrefix();
-    const std::string target = Parser.GetParam(0);
-    std::string text = Parser.GetParam(1);
+    const HostMask prefix = line.GetPrefix();
+    const std::string target = line.GetParam(0);
+    std::string text = line.GetParam(1);
     if (!text.empty() && text.front() == '\x01' && text.back() == '\x01') {
-        HandleCtcp(text.size() < 2 ? std::string_view() : std::string_view(text).substr(1, text.size() - 2));
+        ctcp_.HandleCtcp(line, text.size() < 2 ? std::string_view() : std::string_view(text).substr(1, text.size() - 2));
         return;
     }
-    if (EqualsNoCase(target, Session.Nick)) {
-        HandlePrivateMessage({});
+    if (EqualsNoCase(target, session_.Nick)) {
+        HandlePrivateMessage(line, {});
         return;
     }
     QPointer<ChannelTarget> window = FindChanWin(target);
     if (!window) {
-        HandlePrivateMessage("\x02[" + target + "]\x02 ");
+        HandlePrivateMessage(line, "\x02[" + target + "]\x02 ");
         return;
     }
     if (IsIgnored(prefix, text, IgnoreChannel) || FireScriptEvent(SE_TEXT, window.data(), prefix, text) == 0)
@@ -46,11 +46,11 @@ void ServerConnection::HandlePrivmsg()
         window->AddMessage(prefix.GetNick(), text, EvNormal, false);
 }
 
-void ServerConnection::HandlePrivateMessage(std::string_view prefixText)
+void ServerConnection::HandlePrivateMessage(const IrcLine& line, std::string_view prefixText)
 {
     const std::string lead(prefixText);
-    const HostMask prefix = Parser.GetPrefix();
-    std::string text = Parser.GetParam(1);
+    const HostMask prefix = line.GetPrefix();
+    std::string text = line.GetParam(1);
     if (IsIgnored(prefix, text, IgnorePrivate))
         return;
     // A first private message opens the window, also when a script hides the text.
@@ -60,20 +60,20 @@ void ServerConnection::HandlePrivateMessage(std::string_view prefixText)
     sink_.RequestAttention();
 }
 
-void ServerConnection::HandleNotice()
+void ServerConnection::HandleNotice(const IrcLine& line)
 {
-    Session.Flags.Set(SESSION_REGISTERED);
-    if (Parser.ParamCount() < 2)
+    session_.Flags.Set(SESSION_REGISTERED);
+    if (line.ParamCount() < 2)
         return;
-    const HostMask prefix = Parser.GetPrefix();
+    const HostMask prefix = line.GetPrefix();
     const std::string nick = prefix.GetNick();
-    const std::string target = Parser.GetParam(0);
-    std::string text = Parser.GetParam(1);
+    const std::string target = line.GetParam(0);
+    std::string text = line.GetParam(1);
     if (text.size() > 2 && text.front() == '\x01' && text.back() == '\x01') {
-        HandleCtcpReply(std::string_view(text).substr(1, text.size() - 2));
+        ctcp_.HandleCtcpReply(line, std::string_view(text).substr(1, text.size() - 2));
         return;
     }
-    if (EqualsNoCase(nick, Session.ServerHost)) {
+    if (EqualsNoCase(nick, session_.ServerHost)) {
         if (FireScriptEvent(SE_SNOTICE, this, text) != 0) {
             AddMessage(nick, text, EvNotice, false);
             sink_.PlaySound(SoundNotice);
@@ -82,7 +82,7 @@ void ServerConnection::HandleNotice()
     }
     if (IsIgnored(prefix, text, IgnoreNotices) || FireScriptEvent(SE_NOTICE, this, prefix, text) == 0)
         return;
-    const std::uint32_t display = Server.GetEventDisplay(kNoticeDisplay);
+    const std::uint32_t display = server_.GetEventDisplay(kNoticeDisplay);
     if (display == kDisplayHidden)
         return;
     sink_.PlaySound(SoundNotice);
@@ -90,7 +90,7 @@ void ServerConnection::HandleNotice()
         AddMessage(std::nullopt, "[" + nick + " => " + target + "] " + text, EvNotice, false);
         return;
     }
-    if (!EqualsNoCase(target, Session.Nick)) {
+    if (!EqualsNoCase(target, session_.Nick)) {
         ChannelTarget* window = FindChanWin(target);
         if (!window && !target.empty() && target.front() == '@')
             window = FindChanWin(std::string_view(target).substr(1));
@@ -107,14 +107,14 @@ void ServerConnection::HandleNotice()
         PrintToCurrent(nick, text, EvNotice);
 }
 
-void ServerConnection::HandleInvite()
+void ServerConnection::HandleInvite(const IrcLine& line)
 {
-    const HostMask prefix = Parser.GetPrefix();
-    const std::string channel = Parser.GetParam(1);
+    const HostMask prefix = line.GetPrefix();
+    const std::string channel = line.GetParam(1);
     if (FireScriptEvent(SE_INVITE, this, prefix, channel) == 0)
         return;
     const std::string text = prefix.GetNick() + " (" + prefix.UserHost() + ") has invited you to " + channel;
-    switch (Server.GetEventDisplay(kInviteDisplay)) {
+    switch (server_.GetEventDisplay(kInviteDisplay)) {
     case 0:
         PrintToCurrent({}, text, EvInvite);
         break;
@@ -127,18 +127,18 @@ void ServerConnection::HandleInvite()
     sink_.PlaySound(SoundInvite);
 }
 
-void ServerConnection::HandleWallops()
+void ServerConnection::HandleWallops(const IrcLine& line)
 {
-    const HostMask prefix = Parser.GetPrefix();
-    const std::string text = Parser.GetParam(0);
+    const HostMask prefix = line.GetPrefix();
+    const std::string text = line.GetParam(0);
     if (FireScriptEvent(SE_WALLOPS, this, prefix, text) != 0)
         PrintToCurrent({}, text, EvWallops);
 }
 
-void ServerConnection::HandleError()
+void ServerConnection::HandleError(const IrcLine& line)
 {
-    const std::string text = Parser.GetParam(0);
-    Session.Flags.Clear(SESSION_REGISTERED);
+    const std::string text = line.GetParam(0);
+    session_.Flags.Clear(SESSION_REGISTERED);
     PrintToCurrent({}, text, EvError);
     FireScriptEvent(SE_ERROR, this, text);
 }

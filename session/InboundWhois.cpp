@@ -4,10 +4,10 @@
 
 #include <array>
 
-void ServerConnection::HandleIdle()
+void ServerConnection::HandleIdle(const IrcLine& line)
 {
-    std::string text = Parser.GetParam(1) + " has been idle " + FormatDuration(ToInteger(Parser.GetParam(2)));
-    if (const std::int64_t signOn = ToInteger(Parser.GetParam(3)); signOn != 0)
+    std::string text = line.GetParam(1) + " has been idle " + FormatDuration(ToInteger(line.GetParam(2)));
+    if (const std::int64_t signOn = ToInteger(line.GetParam(3)); signOn != 0)
         text += ", signed on " + LongDateTime(signOn);
     PrintToCurrent({}, text, EvWhois);
 }
@@ -34,17 +34,17 @@ std::string ServerConnection::FormatDuration(std::int64_t seconds)
     return text;
 }
 
-void ServerConnection::HandleModeListReply(ModeListKind list, bool end)
+void ServerConnection::HandleModeListReply(const IrcLine& line, ModeListKind list, bool end)
 {
-    const std::string channel = Parser.GetParam(1);
+    const std::string channel = line.GetParam(1);
     ChannelTarget* window = FindChanWin(channel);
     ModeListSink* dialog = window ? window->PropertiesLists() : nullptr;
     if (!dialog) {
-        PrintToCurrent({}, channel + ": " + Parser.GetParam(2), EvInfo);
+        PrintToCurrent({}, channel + ": " + line.GetParam(2), EvInfo);
         return;
     }
     if (end)
         return;
-    const std::int64_t time = ToInteger(Parser.GetParam(4));
-    dialog->AddListEntry(list, Parser.GetParam(2), Parser.GetParam(3), time != 0 ? ShortDateTime(time) : std::string());
+    const std::int64_t time = ToInteger(line.GetParam(4));
+    dialog->AddListEntry(list, line.GetParam(2), line.GetParam(3), time != 0 ? ShortDateTime(time) : std::string());
 }

@@ -26,19 +26,19 @@ void ServerConnection::SetPrefixModes(std::string_view value)
 {
     const std::size_t close = value.find(')');
     if (value.empty() || value.front() != '(' || close == std::string_view::npos) {
-        Session.PrefixModes.clear();
-        Session.PrefixChars.clear();
+        session_.PrefixModes.clear();
+        session_.PrefixChars.clear();
         return;
     }
-    Session.PrefixModes = std::string(value.substr(1, close - 1));
-    Session.PrefixChars = std::string(value.substr(close + 1));
+    session_.PrefixModes = std::string(value.substr(1, close - 1));
+    session_.PrefixChars = std::string(value.substr(close + 1));
 }
 
-void ServerConnection::HandleISupport()
+void ServerConnection::HandleISupport(const IrcLine& line)
 {
     std::string text;
-    for (int i = 1; i < Parser.ParamCount(); ++i) {
-        const std::string& parameter = Parser.GetParam(i);
+    for (int i = 1; i < line.ParamCount(); ++i) {
+        const std::string& parameter = line.GetParam(i);
         if (i > 1)
             text += ' ';
         text += parameter;
@@ -47,12 +47,12 @@ void ServerConnection::HandleISupport()
         const std::string_view value =
             equals == std::string::npos ? std::string_view() : std::string_view(parameter).substr(equals + 1);
         if (key == "MODES")
-            Session.Modes = ModesValue(value).value_or(Session.Modes);
+            session_.Modes = ModesValue(value).value_or(session_.Modes);
         else if (key == "CHANTYPES")
             // An empty value would make every word a part message.
-            Session.ChanTypes = value.empty() ? std::string(kDefaultChanTypes) : std::string(value);
+            session_.ChanTypes = value.empty() ? std::string(kDefaultChanTypes) : std::string(value);
         else if (key == "NETWORK")
-            Session.Network = std::string(value);
+            session_.Network = std::string(value);
         else if (key == "PREFIX")
             SetPrefixModes(value);
     }
@@ -60,11 +60,11 @@ void ServerConnection::HandleISupport()
     PrintToCurrent({}, text, EvNormal);
 }
 
-void ServerConnection::HandleTopicReply()
+void ServerConnection::HandleTopicReply(const IrcLine& line)
 {
-    const HostMask prefix = Parser.GetPrefix();
-    const std::string channel = Parser.GetParam(1);
-    const std::string topic = Parser.GetParam(2);
+    const HostMask prefix = line.GetPrefix();
+    const std::string channel = line.GetParam(1);
+    const std::string topic = line.GetParam(2);
     const std::string text = "Topic for " + channel + " is \"" + topic + "\"";
     QPointer<ChannelTarget> window = FindChanWin(channel);
     if (!window) {
@@ -78,12 +78,12 @@ void ServerConnection::HandleTopicReply()
     window->AddMessage(std::nullopt, text, EvTopic, false);
 }
 
-void ServerConnection::HandleTopicWhoTime()
+void ServerConnection::HandleTopicWhoTime(const IrcLine& line)
 {
-    const std::string channel = Parser.GetParam(1);
-    const HostMask setter(Parser.GetParam(2));
+    const std::string channel = line.GetParam(1);
+    const HostMask setter(line.GetParam(2));
     const std::string by = NickWithUserHost(setter.GetNick(), setter.UserHost());
-    const std::string time = LongDateTime(ToInteger(Parser.GetParam(3)));
+    const std::string time = LongDateTime(ToInteger(line.GetParam(3)));
     const std::string text = "Topic for " + channel + " has been set by " + by + " on " + time;
     if (ChannelTarget* window = FindChanWin(channel)) {
         window->SetTopicSetter(by, time);
@@ -93,46 +93,55 @@ void ServerConnection::HandleTopicWhoTime()
     }
 }
 
-void ServerConnection::HandleMotd()
+void ServerConnection::HandleMotd(const IrcLine& line)
 {
-    if (Server.Flags.IsSet(SRV_SHOW_MOTD))
-        AddMessage(std::nullopt, Parser.GetParam(1), EvMOTD, false);
+    if (server_.Flags.IsSet(SRV_SHOW_MOTD))
+        AddMessage(std::nullopt, line.GetParam(1), EvMOTD, false);
 }
 
-void ServerConnection::HandleNames(bool names)
+void ServerConnection::HandleNames(const IrcLine& line, bool names)
 {
     if (names) {
-        const std::string channel = Parser.GetParam(2);
-        const std::string list = Parser.GetParam(3);
+        const std::string channel = line.GetParam(2);
+        const std::string list = line.GetParam(3);
         AddMessage(std::nullopt, channel + " " + list, EvInfo, true);
         if (ChannelTarget* window = FindChanWin(channel))
             window->NamesReply(list);
     } else {
-        const std::string channel = Parser.GetParam(1);
-        AddMessage(std::nullopt, Parser.GetParam(2), EvInfo, true);
+        const std::string channel = line.GetParam(1);
+        AddMessage(std::nullopt, line.GetParam(2), EvInfo, true);
         if (ChannelTarget* window = FindChanWin(channel))
             window->NamesEnd();
     }
 }
 
-void ServerConnection::HandleChannelModes()
+void ServerConnection::HandleChannelModes(const IrcLine& line)
 {
-    if (ChannelTarget* window = FindChanWin(Parser.GetParam(1)))
-        window->ModeChange(Parser, false);
+    if (ChannelTarget* window = FindChanWin(line.GetParam(1)))
+        window->ModeChange(line, false);
 }
 
-void ServerConnection::HandleNoSuchCommand()
+void ServerConnection::HandleNoSuchCommand(const IrcLine& line)
 {
-    const std::string command = Parser.GetParam(1);
-    const std::string text = command + ": " + Parser.GetParam(2);
+    const std::string command = line.GetParam(1);
+    const std::string text = command + ": " + line.GetParam(2);
     if (AsciiUpper(command) == "WHO") {
-        Session.Flags.Set(SESSION_NO_WHO);
+        session_.Flags.Set(SESSION_NO_WHO);
         // The refused WHO was the head action's: it gets no reply.
-        if (!WhoActions.empty()) {
-            const TWHOAction action = WhoActions.front();
-            WhoActions.pop_front();
-            FinishWhoAction(action);
-        }
+        who_.HeadRefused();
     }
     PrintToCurrent({}, text, EvError);
+}
+
+void ServerConnection::HandleIson(const IrcLine& line)
+{
+    std::vector<std::string> words;
+    const std::string& list = line.GetParam(1);
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t blank = std::min(list.find(' ', at), list.size());
+        words.push_back(list.substr(at, blank - at));
+        at = blank + 1;
+    }
+    notify_.ApplyIsonReply(*this, words);
 }

@@ -18,7 +18,7 @@ enum class PrintForm : std::uint8_t {
     Pattern,  // the row's pattern, label and kind
 };
 
-using Special = void (*)(ServerConnection&);
+using Special = void (*)(ServerConnection&, const IrcLine&);
 
 struct NumericRow {
     int number;
@@ -56,11 +56,11 @@ constexpr std::string_view kWhowasLabel = "\xC2\xAB" "WHOWAS" "\xC2\xBB";
 constexpr std::string_view kUserIpLabel = "\xC2\xAB" "USERIP" "\xC2\xBB";
 constexpr std::string_view kHelpLabel = "\xC2\xAB" "HELP" "\xC2\xBB";
 
-std::vector<std::string> Params(const IRCParser& parser)
+std::vector<std::string> Params(const IrcLine& line)
 {
     std::vector<std::string> params;
-    for (int i = 0; i < parser.ParamCount(); ++i)
-        params.push_back(parser.GetParam(i));
+    for (int i = 0; i < line.ParamCount(); ++i)
+        params.push_back(line.GetParam(i));
     return params;
 }
 
@@ -98,14 +98,14 @@ void ServerConnection::EndChannelList()
         list->EndList();
 }
 
-void ServerConnection::HandleNumeric()
+void ServerConnection::HandleNumeric(const IrcLine& line)
 {
     static constexpr auto kRows = std::to_array<NumericRow>({
-        Generic(1, [](ServerConnection& c) { c.OnWelcome(); }),
+        Generic(1, [](ServerConnection& c, const IrcLine& line) { c.OnWelcome(line); }),
         Generic(2),
         Generic(3),
-        Generic(4, [](ServerConnection& c) { c.Session.ChanModes = c.Parser.GetParam(4); }),
-        Handled(5, [](ServerConnection& c) { c.HandleISupport(); }),
+        Generic(4, [](ServerConnection& c, const IrcLine& line) { c.session_.ChanModes = line.GetParam(4); }),
+        Handled(5, [](ServerConnection& c, const IrcLine& line) { c.HandleISupport(line); }),
         Generic(242),
         Generic(251),
         Generic(252),
@@ -120,63 +120,63 @@ void ServerConnection::HandleNumeric()
         Generic(265),
         Generic(266),
         Pattern(301, kAwayLabel, "%1 is away: %2", EvWhois),
-        Handled(303, [](ServerConnection& c) { c.HandleIson(); }),
-        Pattern(305, {}, "%1", EvInfo, [](ServerConnection& c) { c.Session.Flags.Clear(SESSION_AWAY); }),
-        Pattern(306, {}, "%1", EvInfo, [](ServerConnection& c) { c.Session.Flags.Set(SESSION_AWAY); }),
+        Handled(303, [](ServerConnection& c, const IrcLine& line) { c.HandleIson(line); }),
+        Pattern(305, {}, "%1", EvInfo, [](ServerConnection& c, const IrcLine&) { c.session_.Flags.Clear(SESSION_AWAY); }),
+        Pattern(306, {}, "%1", EvInfo, [](ServerConnection& c, const IrcLine&) { c.session_.Flags.Set(SESSION_AWAY); }),
         Pattern(310, {}, "%1 %2", EvWhois),
         Pattern(311, {}, "%1 is %2@%3 %5", EvWhois,
-                [](ServerConnection& c) {
-                    const std::string nick = c.Parser.GetParam(1);
-                    const std::string userHost = c.Parser.GetParam(2) + "@" + c.Parser.GetParam(3);
+                [](ServerConnection& c, const IrcLine& line) {
+                    const std::string nick = line.GetParam(1);
+                    const std::string userHost = line.GetParam(2) + "@" + line.GetParam(3);
                     c.UpdateUserHost(nick, userHost);
                 }),
         Pattern(312, {}, "%1 is using %2 %3", EvWhois),
         Pattern(313, {}, "%1 %2", EvWhois),
         Pattern(314, kWhowasLabel, "%1 was %2@%3 %5", EvWhois),
-        Handled(315, [](ServerConnection& c) { c.HandleWhoEnd(); }),
-        Handled(317, [](ServerConnection& c) { c.HandleIdle(); }),
+        Handled(315, [](ServerConnection& c, const IrcLine& line) { c.who_.HandleWhoEnd(line); }),
+        Handled(317, [](ServerConnection& c, const IrcLine& line) { c.HandleIdle(line); }),
         Pattern(319, {}, "%1 is on %2", EvWhois),
-        Handled(321, [](ServerConnection& c) { c.BeginChannelList(); }),
+        Handled(321, [](ServerConnection& c, const IrcLine&) { c.BeginChannelList(); }),
         Handled(322,
-                [](ServerConnection& c) {
-                    const std::string channel = c.Parser.GetParam(1);
-                    const std::int64_t users = ToInteger(c.Parser.GetParam(2));
-                    const std::string topic = c.Parser.GetParam(3);
+                [](ServerConnection& c, const IrcLine& line) {
+                    const std::string channel = line.GetParam(1);
+                    const std::int64_t users = ToInteger(line.GetParam(2));
+                    const std::string topic = line.GetParam(3);
                     // Servers need not send 321.
                     if (!c.channelListOpen_)
                         c.BeginChannelList();
                     if (ChanListTarget* list = c.sink_.ChannelListWindow())
                         list->AddEntry(channel, users, topic);
                 }),
-        Handled(323, [](ServerConnection& c) { c.EndChannelList(); }),
-        Handled(324, [](ServerConnection& c) { c.HandleChannelModes(); }),
+        Handled(323, [](ServerConnection& c, const IrcLine&) { c.EndChannelList(); }),
+        Handled(324, [](ServerConnection& c, const IrcLine& line) { c.HandleChannelModes(line); }),
         Info(331),
-        Handled(332, [](ServerConnection& c) { c.HandleTopicReply(); }),
-        Handled(333, [](ServerConnection& c) { c.HandleTopicWhoTime(); }),
+        Handled(332, [](ServerConnection& c, const IrcLine& line) { c.HandleTopicReply(line); }),
+        Handled(333, [](ServerConnection& c, const IrcLine& line) { c.HandleTopicWhoTime(line); }),
         Pattern(340, kUserIpLabel, "%1", EvInfo),
         Handled(341,
-                [](ServerConnection& c) {
-                    const HostMask prefix = c.Parser.GetPrefix();
-                    std::string nick = c.Parser.GetParam(1);
-                    const std::string channel = c.Parser.GetParam(2);
+                [](ServerConnection& c, const IrcLine& line) {
+                    const HostMask prefix = line.GetPrefix();
+                    std::string nick = line.GetParam(1);
+                    const std::string channel = line.GetParam(2);
                     if (!Preferences.GetIgnore().IsIgnored(prefix, nick, IgnoreInvite))
                         c.PrintToCurrent({}, nick + " has been invited to " + channel, EvInvite);
                 }),
-        Handled(346, [](ServerConnection& c) { c.HandleModeListReply(ModeListInvites, false); }),
-        Handled(347, [](ServerConnection& c) { c.HandleModeListReply(ModeListInvites, true); }),
-        Handled(348, [](ServerConnection& c) { c.HandleModeListReply(ModeListExceptions, false); }),
-        Handled(349, [](ServerConnection& c) { c.HandleModeListReply(ModeListExceptions, true); }),
-        Handled(352, [](ServerConnection& c) { c.HandleWhoReply(); }),
-        Handled(353, [](ServerConnection& c) { c.HandleNames(true); }),
-        Handled(366, [](ServerConnection& c) { c.HandleNames(false); }),
-        Handled(367, [](ServerConnection& c) { c.HandleModeListReply(ModeListBans, false); }),
-        Handled(368, [](ServerConnection& c) { c.HandleModeListReply(ModeListBans, true); }),
+        Handled(346, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListInvites, false); }),
+        Handled(347, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListInvites, true); }),
+        Handled(348, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListExceptions, false); }),
+        Handled(349, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListExceptions, true); }),
+        Handled(352, [](ServerConnection& c, const IrcLine& line) { c.who_.HandleWhoReply(line); }),
+        Handled(353, [](ServerConnection& c, const IrcLine& line) { c.HandleNames(line, true); }),
+        Handled(366, [](ServerConnection& c, const IrcLine& line) { c.HandleNames(line, false); }),
+        Handled(367, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListBans, false); }),
+        Handled(368, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListBans, true); }),
         Generic(371),
-        Handled(372, [](ServerConnection& c) { c.HandleMotd(); }),
-        Handled(375, [](ServerConnection& c) { c.HandleMotd(); }),
+        Handled(372, [](ServerConnection& c, const IrcLine& line) { c.HandleMotd(line); }),
+        Handled(375, [](ServerConnection& c, const IrcLine& line) { c.HandleMotd(line); }),
         Handled(376,
-                [](ServerConnection& c) {
-                    c.HandleMotd();
+                [](ServerConnection& c, const IrcLine& line) {
+                    c.HandleMotd(line);
                     c.UnregisterIdent();
                 }),
         Pattern(381, {}, "You are now an IRC operator", EvInfo),
@@ -191,14 +191,14 @@ void ServerConnection::HandleNumeric()
         Info(406),
         Error(407),
         Info(408),
-        Handled(421, [](ServerConnection& c) { c.HandleNoSuchCommand(); }),
+        Handled(421, [](ServerConnection& c, const IrcLine& line) { c.HandleNoSuchCommand(line); }),
         // No message of the day ends the ident registration as its end does.
-        Generic(422, [](ServerConnection& c) { c.UnregisterIdent(); }),
+        Generic(422, [](ServerConnection& c, const IrcLine&) { c.UnregisterIdent(); }),
         Generic(424),
         Error(432),
-        Handled(433, [](ServerConnection& c) { c.HandleNickInUse(); }),
+        Handled(433, [](ServerConnection& c, const IrcLine& line) { c.HandleNickInUse(line); }),
         Error(436),
-        Handled(437, [](ServerConnection& c) { c.HandleNickUnavailable(); }),
+        Handled(437, [](ServerConnection& c, const IrcLine& line) { c.HandleNickUnavailable(line); }),
         Pattern(441, {}, "%1 is/are not on %2", EvError),
         Error(442),
         Pattern(443, {}, "%1 is/are already on %2", EvError),
@@ -240,15 +240,15 @@ void ServerConnection::HandleNumeric()
     static_assert(std::is_sorted(kRows.begin(), kRows.end(),
                                  [](const NumericRow& a, const NumericRow& b) { return a.number < b.number; }));
 
-    const int number = Parser.Numeric();
+    const int number = line.Numeric();
     const auto row = std::lower_bound(kRows.begin(), kRows.end(), number,
                                       [](const NumericRow& r, int n) { return r.number < n; });
     if (row == kRows.end() || row->number != number)
         return;
     // The special handler may call out: the print uses the line as it came.
-    const std::vector<std::string> params = Params(Parser);
+    const std::vector<std::string> params = Params(line);
     if (row->special)
-        row->special(*this);
+        row->special(*this, line);
     switch (row->form) {
     case PrintForm::None:
         break;
@@ -267,7 +267,7 @@ void ServerConnection::HandleNumeric()
     }
 }
 
-void ServerConnection::PrintNumeric()
+void ServerConnection::PrintNumeric(const IrcLine& line)
 {
-    PrintToCurrent({}, GenericText(Params(Parser)), EvNormal);
+    PrintToCurrent({}, GenericText(Params(line)), EvNormal);
 }

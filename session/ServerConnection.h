@@ -1,9 +1,10 @@
 // One connection to one IRC server: name look-up, connect, registration with
-// nick retries, the receive path, the throttled send queue, the lag check,
-// disconnection, reconnection, server changes and quitting; the handling of
-// every received line, the WHO actions and the slash commands. Widget-free:
-// the server window owns it and shows its effects through a SessionSink; the
-// channel and query windows are reached as targets that a WindowHost makes.
+// nick retries, the receive path, disconnection, reconnection, server changes
+// and quitting; the handling of every received line and the slash commands.
+// Its parts: the send queue with the lag check (SendQueue), the WHO actions
+// (WhoQueue) and the CTCP handling (CtcpHandler). Widget-free: the server window owns it
+// and shows its effects through a SessionSink; the channel and query windows
+// are reached as targets that a WindowHost makes.
 //
 // Never deleted inside one of its own callbacks: owners use deleteLater.
 #pragma once
@@ -12,11 +13,13 @@
 #include "lists/NotifyHandler.h"
 #include "platform/network/HostResolver.h"
 #include "session/ChannelTarget.h"
+#include "session/CtcpHandler.h"
 #include "session/IRCSession.h"
 #include "session/QueryTarget.h"
 #include "session/Retired.h"
+#include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "session/WhoAction.h"
+#include "session/WhoQueue.h"
 #include "session/socket/SocketEvent.h"
 #include "settings/Server.h"
 
@@ -43,9 +46,6 @@ class TcpSocket;
 class TIdentd;
 class WindowHost;
 
-// LagFlags bits.
-inline constexpr std::uint32_t LAG_PING_OUTSTANDING = 0x1;
-
 struct ConnectionTimings {
     int throttleMs = 500;   // one queued line per tick
     int lagMs = 10000;      // the lag check
@@ -59,7 +59,11 @@ inline constexpr std::uint8_t CMD_RAW_ARGUMENT = 0x4;
 
 inline constexpr std::size_t kCommandCount = 45;
 
-class ServerConnection : public QObject, private NotifySink {
+class ServerConnection : public QObject,
+                         private NotifySink,
+                         private SendQueueLink,
+                         private WhoQueueLink,
+                         private CtcpLink {
     Q_OBJECT
 
 public:
@@ -81,10 +85,6 @@ public:
 
     static constexpr int kRecvBufferSize = 2560;
     static constexpr int kMaxLine = 512;
-    static constexpr std::size_t kMaxQueuedLines = 2000;
-    // CTCP replies waiting in the queue at most: a flood of requests must not
-    // hold up what the user sends.
-    static constexpr std::size_t kMaxQueuedCtcpReplies = 5;
     // Bytes waiting unsent on the link at most; more means the server reads
     // nothing and the link is taken as dead.
     static constexpr int kMaxUnsentBytes = 1 << 20;
@@ -99,6 +99,23 @@ public:
     // Makes the channel and query windows; null makes none.
     void SetWindowHost(WindowHost* host) { windowHost_ = host; }
 
+    const TIRCSession& Session() const { return session_; }
+    const TServer& Server() const { return server_; }
+    // The state and settings as the server's lines and the user would
+    // change them, for rigs that start from a given state.
+    TIRCSession& EditSession() { return session_; }
+    TServer& EditServer() { return server_; }
+    // Configured nicks tried.
+    int NickIndex() const { return nickIndex_; }
+    // The pending look-up of the server's name; 0 when none.
+    HostLookupId LookupHandle() const { return lookupHandle_; }
+    // The server's address, network order.
+    std::uint32_t Address() const { return address_; }
+    // The ISON state; the main window's poll sends through it.
+    TNotifyHandler& Notify() { return notify_; }
+    const TNotifyHandler& Notify() const { return notify_; }
+    const QTimer& ReconnectTimer() const { return reconnectTimer_; }
+
     // Life cycle.
     void Connect();
     void SetServer(const TServer& settings);
@@ -107,103 +124,91 @@ public:
     void OnHostResolved(HostLookupId handle, const LookupResult& result);
     void OnSocketEvent(SocketEvent event, std::intptr_t value);
     void Register();
-    void OnWelcome();
-    void HandleNickInUse();
-    void HandleNickUnavailable();
+    void OnWelcome(const IrcLine& line);
+    void HandleNickInUse(const IrcLine& line);
+    void HandleNickUnavailable(const IrcLine& line);
     void TryNextNick();
     void ReadLines();
     void Quit();
     void OnDisconnected(bool connectFailed, int error = 0);
     void MarkChannelsParted();
 
-    // Send queue, lag check and outgoing messages. Every line is cut at its
-    // first CR, LF or NUL.
-    // False when the queue is full and refused the line: a caller that
-    // expects an answer to it forgets that.
-    bool QueueLine(std::string_view line);
-    // A CTCP reply: refused as well while kMaxQueuedCtcpReplies wait.
-    bool QueueCtcpReply(std::string_view line);
+    // Outgoing lines. Every line is cut at its first CR, LF or NUL.
+    // Through the send queue; false when the queue is full and refused the
+    // line: a caller that expects an answer to it forgets that.
+    bool QueueLine(std::string_view line) { return queue_.QueueLine(line); }
+    bool QueueCtcpReply(std::string_view line) { return queue_.QueueCtcpReply(line); }
     // False when the link is not up: the line is dropped.
-    bool SendLineNow(std::string_view line);
+    bool SendLineNow(std::string_view line) override;
+    // Also forgets the ISON replies the dropped lines were waiting for.
     void ClearSendQueue();
     void SendPrivmsg(std::string_view target, std::string_view text);
     // The local address as an unsigned decimal number in host order.
     std::string LocalAddressText() const;
-    void TimerTimer();
-    void ThrottleTimerTimer();
-    void HandlePong();
+    // The lag and throttle timers' ticks.
+    void TimerTimer() { queue_.LagTick(); }
+    void ThrottleTimerTimer() { queue_.ThrottleTick(); }
+    void HandlePong(const IrcLine& line);
+    SendQueue& Queue() { return queue_; }
+    const SendQueue& Queue() const { return queue_; }
 
     // Conversation windows. The lists may hold windows that are gone (null).
-    ChannelTarget* FindChanWin(std::string_view name) const;
-    QueryTarget* FindQueryWin(std::string_view nick, bool create, bool skipDCC);
+    const std::vector<QPointer<ChannelTarget>>& ChanWindows() const { return chanWindows_; }
+    const std::vector<QPointer<QueryTarget>>& QueryWindows() const { return queryWindows_; }
+    // Appends a window made elsewhere, dropping those that are gone.
+    void AddChanWin(ChannelTarget* window);
+    void AddQueryWin(QueryTarget* window);
+    ChannelTarget* FindChanWin(std::string_view name) const override;
+    QueryTarget* FindQueryWin(std::string_view nick, bool create, bool skipDCC) override;
     void RemoveChanWin(ChannelTarget* window);
     void RemoveQueryWin(QueryTarget* window);
 
     // Received lines: the raw-messages window, SE_RAW, then the handlers.
-    // Handlers copy what they need of the parsed line before calling out.
+    // Each handler gets the parsed line; it lasts until the next line is
+    // parsed, so a handler copies what it needs before calling out.
     void HandleLine(std::string_view line);
-    void HandleNumeric();
-    void PrintNumeric();
-    void HandleISupport();
+    void HandleNumeric(const IrcLine& line);
+    void PrintNumeric(const IrcLine& line);
+    void HandleISupport(const IrcLine& line);
     // A PREFIX value "(modes)characters"; anything else clears both.
     void SetPrefixModes(std::string_view value);
-    void HandleTopicReply();
-    void HandleTopicWhoTime();
-    void HandleMotd();
+    void HandleTopicReply(const IrcLine& line);
+    void HandleTopicWhoTime(const IrcLine& line);
+    void HandleMotd(const IrcLine& line);
     // 353 when names is true, else 366.
-    void HandleNames(bool names);
-    void HandleChannelModes();
-    void HandleNoSuchCommand();
-    void HandlePrivmsg();
+    void HandleNames(const IrcLine& line, bool names);
+    void HandleChannelModes(const IrcLine& line);
+    void HandleNoSuchCommand(const IrcLine& line);
+    void HandlePrivmsg(const IrcLine& line);
     // The private-message road; prefixText goes before the text.
-    void HandlePrivateMessage(std::string_view prefixText);
-    void HandleNotice();
-    void HandleMode();
-    void HandleJoin();
-    void HandlePart();
-    void HandleQuit();
-    void HandleTopic();
-    void HandleError();
-    void HandleNick();
-    void HandleKick();
-    void HandleInvite();
-    void HandleWallops();
-    void HandleIdle();
+    void HandlePrivateMessage(const IrcLine& line, std::string_view prefixText);
+    void HandleNotice(const IrcLine& line);
+    void HandleMode(const IrcLine& line);
+    void HandleJoin(const IrcLine& line);
+    void HandlePart(const IrcLine& line);
+    void HandleQuit(const IrcLine& line);
+    void HandleTopic(const IrcLine& line);
+    void HandleError(const IrcLine& line);
+    void HandleNick(const IrcLine& line);
+    void HandleKick(const IrcLine& line);
+    void HandleInvite(const IrcLine& line);
+    void HandleWallops(const IrcLine& line);
+    void HandleIdle(const IrcLine& line);
     // "1 hour, 2 minutes, 5 secs"; "0 secs" for 0 or less.
     static std::string FormatDuration(std::int64_t seconds);
-    void HandleModeListReply(ModeListKind list, bool end);
-    // A CTCP request or reply, without its 0x01 bytes.
-    void HandleCtcp(std::string_view body);
-    void HandleCtcpReply(std::string_view body);
-    // The parts of a CTCP request, with the sender; target is the PRIVMSG's.
-    void HandleAction(const HostMask& sender, std::string_view target, std::string_view text);
-    void HandlePage(const HostMask& sender, std::string_view text);
-    // The words after "DCC "; request is the whole CTCP body, for the
-    // malformed and refused lines.
-    void HandleDcc(const HostMask& sender, std::string_view text, std::string_view request);
-    // Always 0: a chat offer is never malformed. Address in network order.
-    int HandleDccChatOffer(const HostMask& sender, std::string_view text, std::uint32_t address, std::uint16_t port);
-    // words: SEND, file name, address, port[, size]; already checked.
-    void HandleDccSendOffer(const HostMask& sender, const CommandArgs& words, std::uint32_t address,
-                            std::uint16_t port);
-    // An offer's address word (unsigned decimal, host order) in network
-    // order; none when the word does not convert.
-    static std::optional<std::uint32_t> ParseDccAddress(std::string_view text);
+    void HandleModeListReply(const IrcLine& line, ModeListKind list, bool end);
 
-    // WHO actions, oldest first. Each WHO goes through the queue with its
-    // action; a WHO the queue refuses gets none.
-    void WhoForDns(std::string_view nick);
+    // WHOs with their actions (see WhoQueue).
+    void WhoForDns(std::string_view nick) { who_.WhoForDns(nick); }
     // flags: 1 CTCP, 2 MSG, 4 PUB.
-    void WhoForIgnore(std::string_view nick, int flags);
-    void WhoForWhois(std::string_view nick);
-    void WhoForQuery(std::string_view nick);
-    // Appends an action for a WHO about target that the caller queues itself.
-    void ExpectWho(WhoActionKind kind, std::string_view target);
-    void HandleWhoReply();
-    void HandleWhoEnd();
-    void UpdateUserHost(std::string_view nick, std::string_view userHost);
-    void IgnoreFromWho(int flags, const HostMask& mask);
-    void HandleIson();
+    void WhoForIgnore(std::string_view nick, int flags) { who_.WhoForIgnore(nick, flags); }
+    void WhoForWhois(std::string_view nick) { who_.WhoForWhois(nick); }
+    void WhoForQuery(std::string_view nick) { who_.WhoForQuery(nick); }
+    void ExpectWho(WhoActionKind kind, std::string_view target) { who_.ExpectWho(kind, target); }
+    WhoQueue& Who() { return who_; }
+    const WhoQueue& Who() const { return who_; }
+    void UpdateUserHost(std::string_view nick, std::string_view userHost) override;
+    void HandleIson(const IrcLine& line);
 
     // Runs one command line, given without its leading "/".
     void ExecuteCommand(ConversationTarget* context, std::string_view line);
@@ -221,28 +226,12 @@ public:
                     bool noFilter) override;
 
     // From the connect's success to the next disconnection or Connect.
-    bool IsLinkUp() const { return linkUp_; }
+    bool IsLinkUp() const override { return linkUp_; }
     IODispatcher& Dispatcher() const { return dispatcher_; }
     SessionSink& Sink() const { return sink_; }
     TcpSocket* GetSocket() const { return Socket.get(); }
     int GetRecvCount() const { return RecvCount; }
     const IRCParser& GetParser() const { return Parser; }
-
-    TIRCSession Session;
-    TServer Server;
-    int NickIndex = 0;  // configured nicks tried
-    HostLookupId LookupHandle = 0;
-    std::uint32_t Address = 0;  // the server's, network order
-    FlagSet LagFlags;
-    std::time_t LagPingTime = 0;
-    std::deque<std::string> SendQueue;
-    std::deque<TWHOAction> WhoActions;
-    std::vector<QPointer<ChannelTarget>> ChanWindows;
-    std::vector<QPointer<QueryTarget>> QueryWindows;
-    TNotifyHandler Notify;
-    QTimer ThrottleTimer;
-    QTimer Timer;
-    QTimer ReconnectTimer;
 
 private:
     // The built-in commands.
@@ -299,8 +288,6 @@ private:
     std::vector<QPointer<QueryTarget>> QuerySnapshot() const;
     // A new channel window from the host, appended to the list; null when none is made.
     ChannelTarget* CreateChanWin(std::string_view name);
-    // Queues the WHOIS of a WHO_WHOIS action that no reply answered.
-    void FinishWhoAction(const TWHOAction& action);
 
     static void SocketCallback(::Socket* socket, SocketEvent event, std::intptr_t value, void* user);
 
@@ -319,16 +306,25 @@ private:
     void EndChannelList();
     // After a write straight to the link: too much waiting unsent ends it
     // like a lost connection. True when the link was ended.
-    bool DropStalledLink();
-    // The CTCP replies still in the queue.
-    std::size_t QueuedCtcpReplies();
-    std::time_t Now() const;
+    bool DropStalledLink() override;
+    void SendLagPing(std::time_t stamp) override;
+    std::time_t Now() const override;
+    ServerConnection& Connection() override { return *this; }
 
     // The notify handler's reports.
     std::uint32_t NotifyDisplay() const override;
     void PlaySound(SoundEvent slot) override;
     void FireNotifyEvent(std::string_view nick, std::string_view state) override;
 
+    TIRCSession session_;
+    TServer server_;
+    int nickIndex_ = 0;
+    HostLookupId lookupHandle_ = 0;
+    std::uint32_t address_ = 0;
+    std::vector<QPointer<ChannelTarget>> chanWindows_;
+    std::vector<QPointer<QueryTarget>> queryWindows_;
+    TNotifyHandler notify_;
+    QTimer reconnectTimer_;
     IODispatcher& dispatcher_;
     TIdentd& identd_;
     HostResolver& resolver_;
@@ -344,13 +340,11 @@ private:
     std::uint64_t socketGeneration_ = 0;
     bool linkUp_ = false;
     std::uint16_t identPort_ = 0;  // the registered local port, 0 when none
-    bool queueFullReported_ = false;
     bool channelListOpen_ = false;  // from 321 (or the first 322) to 323
-    // Lines ever queued, and the numbers of those that are CTCP replies,
-    // oldest first: the queue's front line is number queuedTotal_ - size.
-    std::uint64_t queuedTotal_ = 0;
-    std::deque<std::uint64_t> ctcpReplies_;
     QElapsedTimer lastAttempt_;
     int retryGapMs_;
     IRCParser Parser;
+    SendQueue queue_;
+    WhoQueue who_;
+    CtcpHandler ctcp_;
 };

@@ -11,7 +11,7 @@ namespace {
 
 struct CommandWord {
     std::string_view word;
-    void (ServerConnection::*handler)();
+    void (ServerConnection::*handler)(const IrcLine& line);
 };
 
 constexpr std::array<CommandWord, 13> kCommandWords = {{
@@ -40,7 +40,7 @@ void ServerConnection::HandleLine(std::string_view line)
     if (!Parser.Parse(line))
         return;
     if (Parser.IsNumeric()) {
-        HandleNumeric();
+        HandleNumeric(Parser);
         return;
     }
     const std::string& command = Parser.GetCommand();
@@ -57,7 +57,7 @@ void ServerConnection::HandleLine(std::string_view line)
     }
     for (const CommandWord& entry : kCommandWords) {
         if (EqualsNoCase(command, entry.word)) {
-            (this->*entry.handler)();
+            (this->*entry.handler)(Parser);
             return;
         }
     }
@@ -76,7 +76,7 @@ void ServerConnection::AddMessage(std::optional<std::string_view> nick, std::str
 
 std::uint32_t ServerConnection::NotifyDisplay() const
 {
-    return Server.GetEventDisplay(7);
+    return server_.GetEventDisplay(7);
 }
 
 void ServerConnection::PlaySound(SoundEvent slot)

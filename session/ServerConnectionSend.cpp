@@ -5,44 +5,8 @@
 #include "session/ScriptEvents.h"
 #include "session/socket/SendFormatted.h"
 #include "session/socket/TcpSocket.h"
-#include "settings/Prefs.h"
 
 #include <arpa/inet.h>
-
-#include <algorithm>
-
-bool ServerConnection::QueueLine(std::string_view line)
-{
-    if (SendQueue.size() >= kMaxQueuedLines) {
-        if (!queueFullReported_) {
-            queueFullReported_ = true;
-            AddMessage(std::nullopt, "The send queue is full: lines are dropped until it has room again", EvError,
-                       true);
-        }
-        return false;
-    }
-    SendQueue.push_back(CutAtLineEnd(line));
-    ++queuedTotal_;
-    if (!ThrottleTimer.isActive())
-        ThrottleTimer.start();
-    return true;
-}
-
-std::size_t ServerConnection::QueuedCtcpReplies()
-{
-    const std::uint64_t front = queuedTotal_ - std::min<std::uint64_t>(queuedTotal_, SendQueue.size());
-    while (!ctcpReplies_.empty() && ctcpReplies_.front() < front)
-        ctcpReplies_.pop_front();
-    return ctcpReplies_.size();
-}
-
-bool ServerConnection::QueueCtcpReply(std::string_view line)
-{
-    if (QueuedCtcpReplies() >= kMaxQueuedCtcpReplies || !QueueLine(line))
-        return false;
-    ctcpReplies_.push_back(queuedTotal_ - 1);
-    return true;
-}
 
 bool ServerConnection::SendLineNow(std::string_view line)
 {
@@ -64,51 +28,19 @@ bool ServerConnection::DropStalledLink()
 
 void ServerConnection::ClearSendQueue()
 {
-    SendQueue.clear();
-    ctcpReplies_.clear();
-    ThrottleTimer.stop();
-    queueFullReported_ = false;
+    queue_.Clear();
     // The ISON lines they were waiting for went with the queue.
-    Notify.DropBatches();
+    notify_.DropBatches();
 }
 
-void ServerConnection::ThrottleTimerTimer()
+void ServerConnection::SendLagPing(std::time_t stamp)
 {
-    // Lines wait for the link: a socket that is not connected would lose them.
-    if (!SendQueue.empty() && linkUp_) {
-        // Out of the queue first: a stalled link ends inside the write.
-        const std::string line = std::move(SendQueue.front());
-        SendQueue.pop_front();
-        SendLineNow(line);
-    }
-    if (SendQueue.size() < kMaxQueuedLines)
-        queueFullReported_ = false;
-    if (SendQueue.empty())
-        ThrottleTimer.stop();
+    SendFormatted(*Socket, "PING LAG%u\r\n", static_cast<unsigned>(stamp));
 }
 
-void ServerConnection::TimerTimer()
+void ServerConnection::HandlePong(const IrcLine& line)
 {
-    if (!Preferences.GetUseLagMeter() || !Session.Flags.IsSet(SESSION_REGISTERED) || !linkUp_)
-        return;
-    if (LagFlags.IsSet(LAG_PING_OUTSTANDING)) {
-        Session.Lag += Timer.interval() / 1000;
-        return;
-    }
-    LagPingTime = Now();
-    SendFormatted(*Socket, "PING LAG%u\r\n", static_cast<unsigned>(LagPingTime));
-    LagFlags.Set(LAG_PING_OUTSTANDING);
-    DropStalledLink();
-}
-
-void ServerConnection::HandlePong()
-{
-    if (LagFlags.IsSet(LAG_PING_OUTSTANDING)) {
-        Session.Lag = static_cast<int>(Now() - LagPingTime);
-        LagFlags.Clear(LAG_PING_OUTSTANDING);
-        return;
-    }
-    if (FireScriptEvent(SE_PONG, this, Parser.GetParam(0)) != 0)
+    if (!queue_.TakePong() && FireScriptEvent(SE_PONG, this, line.GetParam(0)) != 0)
         PrintToCurrent({}, "Received PING reply from the server", EvInfo);
 }
 

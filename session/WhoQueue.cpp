@@ -1,7 +1,11 @@
-#include "session/ServerConnection.h"
+#include "session/WhoQueue.h"
 
+#include "irc/IrcLine.h"
 #include "lists/IgnoreMgr.h"
 #include "platform/Text.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
 #include "settings/Prefs.h"
 
 #include <algorithm>
@@ -32,71 +36,76 @@ std::uint32_t IgnoreEvents(int flags)
 
 }  // namespace
 
+WhoQueue::WhoQueue(SendQueue& queue, WhoQueueLink& link, SessionSink& sink, TIRCSession& session)
+    : queue_(queue), link_(link), sink_(sink), session_(session)
+{
+}
+
 // Each WHO's action is appended only when the queue took the WHO: a refused
 // one brings no replies to pair with.
-void ServerConnection::WhoForDns(std::string_view nick)
+void WhoQueue::WhoForDns(std::string_view nick)
 {
-    if (QueueLine("WHO " + std::string(nick)))
+    if (queue_.QueueLine("WHO " + std::string(nick)))
         ExpectWho(WHO_DNS, nick);
 }
 
-void ServerConnection::WhoForIgnore(std::string_view nick, int flags)
+void WhoQueue::WhoForIgnore(std::string_view nick, int flags)
 {
-    if (!QueueLine("WHO " + std::string(nick)))
+    if (!queue_.QueueLine("WHO " + std::string(nick)))
         return;
     ExpectWho(WHO_IGNORE, nick);
-    WhoActions.back().Arg = flags;
+    actions_.back().Arg = flags;
 }
 
-void ServerConnection::WhoForWhois(std::string_view nick)
+void WhoQueue::WhoForWhois(std::string_view nick)
 {
-    if (!QueueLine("WHO " + std::string(nick)))
+    if (!queue_.QueueLine("WHO " + std::string(nick)))
         return;
     ExpectWho(WHO_WHOIS, nick);
-    WhoActions.back().Text = std::string(nick);
+    actions_.back().Text = std::string(nick);
 }
 
-void ServerConnection::WhoForQuery(std::string_view nick)
+void WhoQueue::WhoForQuery(std::string_view nick)
 {
-    if (!QueueLine("WHO " + std::string(nick)))
+    if (!queue_.QueueLine("WHO " + std::string(nick)))
         return;
     ExpectWho(WHO_SILENT_QUERY, nick);
-    WhoActions.back().Text = std::string(nick);
+    actions_.back().Text = std::string(nick);
 }
 
-void ServerConnection::ExpectWho(WhoActionKind kind, std::string_view target)
+void WhoQueue::ExpectWho(WhoActionKind kind, std::string_view target)
 {
     TWHOAction action;
     action.Kind = kind;
     action.Target = std::string(target);
-    WhoActions.push_back(std::move(action));
+    actions_.push_back(std::move(action));
 }
 
-void ServerConnection::HandleWhoReply()
+void WhoQueue::HandleWhoReply(const IrcLine& line)
 {
-    const std::string channel = Parser.GetParam(1);
-    const std::string user = Parser.GetParam(2);
-    const std::string host = Parser.GetParam(3);
-    const std::string server = Parser.GetParam(4);
-    const std::string nick = Parser.GetParam(5);
-    std::string flags = Parser.GetParam(6);
-    const int last = Parser.ParamCount() - 1;
+    const std::string channel = line.GetParam(1);
+    const std::string user = line.GetParam(2);
+    const std::string host = line.GetParam(3);
+    const std::string server = line.GetParam(4);
+    const std::string nick = line.GetParam(5);
+    std::string flags = line.GetParam(6);
+    const int last = line.ParamCount() - 1;
     for (int i = 7; i < last; ++i)
-        flags += " " + Parser.GetParam(i);
-    const std::string trailing = last > 6 ? Parser.GetParam(last) : std::string();
+        flags += " " + line.GetParam(i);
+    const std::string trailing = last > 6 ? line.GetParam(last) : std::string();
     const std::size_t blank = trailing.find(' ');
     const std::string hops = blank == std::string::npos ? std::string() : trailing.substr(0, blank);
     const std::string realName = blank == std::string::npos ? trailing : trailing.substr(blank + 1);
     const std::string userHost = user + "@" + host;
 
-    if (WhoActions.empty() || !Answers(WhoActions.front(), channel, nick)) {
-        PrintToCurrent(kWhoLabel,
-                       nick + " (" + userHost + ") [" + realName + "]: " + server + " (" + hops + " hops) [" + flags
-                           + "]",
-                       EvWhois);
-    } else if (!WhoActions.front().Answered) {
+    if (actions_.empty() || !Answers(actions_.front(), channel, nick)) {
+        sink_.PrintToCurrent(kWhoLabel,
+                             nick + " (" + userHost + ") [" + realName + "]: " + server + " (" + hops + " hops) ["
+                                 + flags + "]",
+                             EvWhois);
+    } else if (!actions_.front().Answered) {
         // A channel's action applies to each member; a nick's to its first reply.
-        TWHOAction& action = WhoActions.front();
+        TWHOAction& action = actions_.front();
         action.Answered = action.Kind != WHO_SILENT_CHANNEL;
         switch (action.Kind) {
         case WHO_DNS:
@@ -106,10 +115,10 @@ void ServerConnection::HandleWhoReply()
             IgnoreFromWho(action.Arg, HostMask(nick, user, host));
             break;
         case WHO_OWN_MASK:
-            Session.OwnMask = nick + "!" + userHost;
+            session_.OwnMask = nick + "!" + userHost;
             break;
         case WHO_WHOIS:
-            if (QueueLine("WHOIS " + server + " " + nick))
+            if (queue_.QueueLine("WHOIS " + server + " " + nick))
                 action.Text.clear();
             break;
         case WHO_SILENT_CHANNEL:
@@ -117,43 +126,41 @@ void ServerConnection::HandleWhoReply()
             break;
         }
     }
-    UpdateUserHost(nick, userHost);
+    link_.UpdateUserHost(nick, userHost);
 }
 
-void ServerConnection::HandleWhoEnd()
+void WhoQueue::HandleWhoEnd(const IrcLine& line)
 {
-    const std::string target = Parser.GetParam(1);
-    const auto end = std::find_if(WhoActions.begin(), WhoActions.end(),
+    const std::string target = line.GetParam(1);
+    const auto end = std::find_if(actions_.begin(), actions_.end(),
                                   [&](const TWHOAction& action) { return EqualsNoCase(action.Target, target); });
-    if (end == WhoActions.end()) {
-        PrintToCurrent(kWhoLabel, "End of WHO list", EvWhois);
+    if (end == actions_.end()) {
+        sink_.PrintToCurrent(kWhoLabel, "End of WHO list", EvWhois);
         return;
     }
     // Actions before the one this ends lost their replies to another WHO.
-    std::vector<TWHOAction> finished(std::make_move_iterator(WhoActions.begin()),
-                                     std::make_move_iterator(std::next(end)));
-    WhoActions.erase(WhoActions.begin(), std::next(end));
+    std::vector<TWHOAction> finished(std::make_move_iterator(actions_.begin()), std::make_move_iterator(std::next(end)));
+    actions_.erase(actions_.begin(), std::next(end));
     for (const TWHOAction& action : finished)
         FinishWhoAction(action);
 }
 
-void ServerConnection::FinishWhoAction(const TWHOAction& action)
+void WhoQueue::HeadRefused()
+{
+    if (actions_.empty())
+        return;
+    const TWHOAction action = actions_.front();
+    actions_.pop_front();
+    FinishWhoAction(action);
+}
+
+void WhoQueue::FinishWhoAction(const TWHOAction& action)
 {
     if (action.Kind == WHO_WHOIS && !action.Text.empty())
-        QueueLine("WHOIS " + action.Text);
+        queue_.QueueLine("WHOIS " + action.Text);
 }
 
-void ServerConnection::UpdateUserHost(std::string_view nick, std::string_view userHost)
-{
-    for (const QPointer<ChannelTarget>& window : ChannelSnapshot())
-        if (window)
-            window->SetUserHost(nick, userHost);
-    for (const QPointer<QueryTarget>& window : QuerySnapshot())
-        if (window)
-            window->PeerHostChanged(nick, userHost);
-}
-
-void ServerConnection::IgnoreFromWho(int flags, const HostMask& mask)
+void WhoQueue::IgnoreFromWho(int flags, const HostMask& mask)
 {
     auto entry = std::make_unique<TIgnore>();
     entry->SetMask(mask.GetMask(3));
@@ -162,18 +169,5 @@ void ServerConnection::IgnoreFromWho(int flags, const HostMask& mask)
     const std::string text = entry->Mask + " is now being ignored";
     Preferences.GetIgnore().Add(std::move(entry));
     Preferences.Save();
-    PrintToCurrent(Label("IGNORE"), text, EvLocal);
-}
-
-void ServerConnection::HandleIson()
-{
-    std::vector<std::string> words;
-    const std::string& list = Parser.GetParam(1);
-    std::size_t at = 0;
-    while (at <= list.size()) {
-        const std::size_t blank = std::min(list.find(' ', at), list.size());
-        words.push_back(list.substr(at, blank - at));
-        at = blank + 1;
-    }
-    Notify.ApplyIsonReply(*this, words);
+    sink_.PrintToCurrent(Label("IGNORE"), text, EvLocal);
 }

@@ -206,7 +206,7 @@ TEST(EngineWithoutServer, AnOfferWithoutALocalAddressFails)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->GetState(), DCC_ERROR);
     EXPECT_EQ(t->GetReason(), "cannot read the local address");
-    EXPECT_TRUE(connection.SendQueue.empty());
+    EXPECT_TRUE(connection.Queue().Lines().empty());
     EXPECT_EQ(rig.sink.Texts(), std::vector<std::string>{"DCC send of \"" + path + "\" to bob failed: cannot read the local address"});
 }
 

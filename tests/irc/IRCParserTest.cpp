@@ -53,7 +53,7 @@ TEST(IRCParser, SplitsLines)
         {": CMD", true, "", "", "", "CMD", {}},
     };
     for (const Case& c : cases) {
-        IRCParser parser(nullptr);
+        IRCParser parser;
         parser.Parse(":old!old@old X");
         EXPECT_EQ(parser.Parse(c.line), c.accepted) << c.line;
         EXPECT_EQ(parser.GetPrefix().GetNick(), c.nick) << c.line;
@@ -66,7 +66,7 @@ TEST(IRCParser, SplitsLines)
 
 TEST(IRCParser, ColonWithoutBlankKeepsThePreviousPrefix)
 {
-    IRCParser parser(nullptr);
+    IRCParser parser;
     ASSERT_TRUE(parser.Parse(":a!b@c PRIVMSG x :y"));
     EXPECT_TRUE(parser.Parse(":abc"));
     EXPECT_EQ(parser.GetPrefix().Get(), "a!b@c");
@@ -84,7 +84,7 @@ TEST(IRCParser, ParametersAreUncapped)
     for (int i = 1; i <= 20; ++i)
         line += " P" + std::to_string(i) + "=x";
     line += " :are supported";
-    IRCParser parser(nullptr);
+    IRCParser parser;
     ASSERT_TRUE(parser.Parse(line));
     ASSERT_EQ(parser.ParamCount(), 22);
     EXPECT_EQ(parser.GetParam(0), "me");
@@ -94,7 +94,7 @@ TEST(IRCParser, ParametersAreUncapped)
 
 TEST(IRCParser, ShorterLineLeavesNoStaleParameters)
 {
-    IRCParser parser(nullptr);
+    IRCParser parser;
     ASSERT_TRUE(parser.Parse("CMD a b c"));
     ASSERT_TRUE(parser.Parse("CMD d"));
     EXPECT_EQ(ParamsOf(parser), std::vector<std::string>{"d"});
@@ -122,13 +122,13 @@ TEST(IRCParser, NumericCommands)
         {"12a", false, 0},
     };
     for (const Case& c : cases) {
-        IRCParser parser(nullptr);
+        IRCParser parser;
         ASSERT_TRUE(parser.Parse(":s " + c.command + " me :x"));
         EXPECT_EQ(parser.IsNumeric(), c.numeric) << c.command;
         EXPECT_EQ(parser.Numeric(), c.value) << c.command;
     }
 
-    IRCParser parser(nullptr);
+    IRCParser parser;
     ASSERT_TRUE(parser.Parse("001 me"));
     EXPECT_FALSE(parser.Parse(""));
     EXPECT_FALSE(parser.IsNumeric());

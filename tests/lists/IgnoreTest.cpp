@@ -35,7 +35,7 @@ struct Received {
 
 Received Parse(std::string_view line)
 {
-    IRCParser parser(nullptr);
+    IRCParser parser;
     EXPECT_TRUE(parser.Parse(line)) << line;
     return {parser.GetPrefix(), parser.GetParam(parser.ParamCount() - 1)};
 }

@@ -331,7 +331,7 @@ namespace {
 // The nick list of a 303 reply, split at blanks.
 std::vector<std::string> IsonWords(const std::string& line)
 {
-    IRCParser parser(nullptr);
+    IRCParser parser;
     EXPECT_TRUE(parser.Parse(line));
     std::vector<std::string> words;
     std::string_view rest = parser.GetParam(1);

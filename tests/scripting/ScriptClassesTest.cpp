@@ -14,10 +14,10 @@ protected:
     {
         ScriptTest::SetUp();
         Program().servers = {&windows.connection};
-        windows.connection.SendQueue.clear();
+        windows.connection.ClearSendQueue();
     }
 
-    std::vector<std::string> Sent() const { return {windows.connection.SendQueue.begin(), windows.connection.SendQueue.end()}; }
+    std::vector<std::string> Sent() const { return {windows.connection.Queue().Lines().begin(), windows.connection.Queue().Lines().end()}; }
 
     ScriptWindowsRig windows;
 };

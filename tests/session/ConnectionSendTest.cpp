@@ -41,17 +41,17 @@ TEST(SendQueue, OneLinePerTickAndTheTimerStopsAfterTheLast)
     ASSERT_TRUE(rig.Connect());
     for (const char* line : {"JOIN #a", "JOIN #b", "PRIVMSG #a :hi"})
         connection.QueueLine(line);
-    EXPECT_TRUE(connection.ThrottleTimer.isActive());
+    EXPECT_TRUE(connection.Queue().ThrottleTimer().isActive());
 
     std::string expected = kRegistration;
     for (const char* line : {"JOIN #a", "JOIN #b", "PRIVMSG #a :hi"}) {
-        EXPECT_TRUE(connection.ThrottleTimer.isActive());
+        EXPECT_TRUE(connection.Queue().ThrottleTimer().isActive());
         connection.ThrottleTimerTimer();
         expected += std::string(line) + "\r\n";
         EXPECT_TRUE(rig.PeerReceived(expected)) << rig.Peer().received;
     }
-    EXPECT_TRUE(connection.SendQueue.empty());
-    EXPECT_FALSE(connection.ThrottleTimer.isActive());
+    EXPECT_TRUE(connection.Queue().Lines().empty());
+    EXPECT_FALSE(connection.Queue().ThrottleTimer().isActive());
 }
 
 TEST(SendQueue, ClearSendQueueDropsWhatWaits)
@@ -62,8 +62,8 @@ TEST(SendQueue, ClearSendQueueDropsWhatWaits)
     connection.QueueLine("JOIN #a");
     connection.QueueLine("JOIN #b");
     connection.ClearSendQueue();
-    EXPECT_TRUE(connection.SendQueue.empty());
-    EXPECT_FALSE(connection.ThrottleTimer.isActive());
+    EXPECT_TRUE(connection.Queue().Lines().empty());
+    EXPECT_FALSE(connection.Queue().ThrottleTimer().isActive());
     connection.ThrottleTimerTimer();
     connection.SendLineNow("MARK");
     EXPECT_TRUE(rig.PeerReceived(kRegistration + "MARK\r\n"));
@@ -77,7 +77,7 @@ TEST(SendQueue, LinesQueuedWhileDownFollowTheRegistration)
     connection.QueueLine("PRIVMSG #early :first");
     // Not connected yet: the head line waits for the link.
     connection.ThrottleTimerTimer();
-    EXPECT_EQ(connection.SendQueue.size(), 2u);
+    EXPECT_EQ(connection.Queue().Lines().size(), 2u);
     EXPECT_FALSE(connection.SendLineNow("KICK #early x"));
 
     ASSERT_TRUE(rig.Connect());
@@ -103,19 +103,19 @@ TEST(SendQueue, IsBoundedWithOneErrorLineUntilThereIsRoom)
 {
     ConnectionRig rig;
     ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
-    for (std::size_t i = 0; i < ServerConnection::kMaxQueuedLines + 5; ++i)
+    for (std::size_t i = 0; i < SendQueue::kMaxQueuedLines + 5; ++i)
         connection.QueueLine("NOTICE x :" + std::to_string(i));
-    EXPECT_EQ(connection.SendQueue.size(), ServerConnection::kMaxQueuedLines);
-    EXPECT_EQ(connection.SendQueue.back(), "NOTICE x :1999");
+    EXPECT_EQ(connection.Queue().Lines().size(), SendQueue::kMaxQueuedLines);
+    EXPECT_EQ(connection.Queue().Lines().back(), "NOTICE x :1999");
     ASSERT_EQ(rig.sink.lines.size(), 1u);
     EXPECT_EQ(rig.sink.lines[0].kind, EvError);
 
     // Room again: the next overflow says so again.
-    connection.SendQueue.pop_front();
+    connection.Queue().TakeFront();
     connection.ThrottleTimerTimer();
     connection.QueueLine("NOTICE x :fits");
     connection.QueueLine("NOTICE x :dropped");
-    EXPECT_EQ(connection.SendQueue.back(), "NOTICE x :fits");
+    EXPECT_EQ(connection.Queue().Lines().back(), "NOTICE x :fits");
     EXPECT_EQ(rig.sink.lines.size(), 2u);
 }
 
@@ -123,7 +123,7 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
 {
     ConnectionRig rig;
     ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
-    for (std::size_t i = 0; i < ServerConnection::kMaxQueuedLines; ++i)
+    for (std::size_t i = 0; i < SendQueue::kMaxQueuedLines; ++i)
         ASSERT_TRUE(connection.QueueLine("NOTICE x :" + std::to_string(i)));
     EXPECT_FALSE(connection.QueueLine("NOTICE x :refused"));
 
@@ -131,19 +131,19 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
     connection.WhoForIgnore("b", 7);
     connection.WhoForWhois("c");
     connection.WhoForQuery("d");
-    EXPECT_TRUE(connection.WhoActions.empty()) << "no WHO went out";
+    EXPECT_TRUE(connection.Who().Actions().empty()) << "no WHO went out";
 
     NotifyMgr list;
     list.AddNick("alice");
-    list.SendIson(connection.Notify, 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
-    EXPECT_FALSE(connection.Notify.AwaitingReplies()) << "no ISON went out";
+    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
+    EXPECT_FALSE(connection.Notify().AwaitingReplies()) << "no ISON went out";
 
     connection.ClearSendQueue();
     connection.WhoForDns("a");
-    list.SendIson(connection.Notify, 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
-    EXPECT_EQ(connection.WhoActions.size(), 1u);
-    EXPECT_TRUE(connection.Notify.AwaitingReplies());
-    EXPECT_EQ(connection.SendQueue, (std::deque<std::string>{"WHO a", "ISON alice"}));
+    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
+    EXPECT_EQ(connection.Who().Actions().size(), 1u);
+    EXPECT_TRUE(connection.Notify().AwaitingReplies());
+    EXPECT_EQ(connection.Queue().Lines(), (std::deque<std::string>{"WHO a", "ISON alice"}));
 }
 
 TEST(SendQueue, AtMostFiveCtcpRepliesWait)
@@ -154,12 +154,12 @@ TEST(SendQueue, AtMostFiveCtcpRepliesWait)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(connection.QueueCtcpReply("NOTICE x :" + std::to_string(i)), i < 5) << i;
     connection.QueueLine("PRIVMSG #a :mine");
-    EXPECT_EQ(connection.SendQueue.size(), 7u);
+    EXPECT_EQ(connection.Queue().Lines().size(), 7u);
 
     // One reply leaves: one more may wait.
-    connection.SendQueue.pop_front();
+    connection.Queue().TakeFront();
     EXPECT_FALSE(connection.QueueCtcpReply("NOTICE x :still five"));
-    connection.SendQueue.pop_front();
+    connection.Queue().TakeFront();
     EXPECT_TRUE(connection.QueueCtcpReply("NOTICE x :fits"));
     EXPECT_FALSE(connection.QueueCtcpReply("NOTICE x :not"));
     connection.ClearSendQueue();
@@ -173,14 +173,14 @@ TEST(LagCheck, PingThenRisingLagThenPong)
     std::time_t now = 1000;
     SendRig rig;
     ServerConnection& connection = rig.Make([&] { return now; });
-    connection.Timer.stop();
+    connection.Queue().LagTimer().stop();
     ASSERT_TRUE(rig.Connect());
 
     Preferences.SetUseLagMeter(true);
     connection.TimerTimer();
     EXPECT_TRUE(rig.PeerReceived(kRegistration)) << "nothing before the welcome";
 
-    connection.Session.Flags.Set(SESSION_REGISTERED);
+    connection.EditSession().Flags.Set(SESSION_REGISTERED);
     Preferences.SetUseLagMeter(false);
     connection.TimerTimer();
     Preferences.SetUseLagMeter(true);
@@ -188,13 +188,13 @@ TEST(LagCheck, PingThenRisingLagThenPong)
     EXPECT_TRUE(rig.PeerReceived(kRegistration + "PING LAG1000\r\n"));
     connection.TimerTimer();
     connection.TimerTimer();
-    EXPECT_EQ(connection.Session.Lag, 20);
+    EXPECT_EQ(connection.Session().Lag, 20);
 
     // Any PONG ends the measurement, silently.
     now = 1004;
     rig.Peer().SendNow(":irc.test PONG irc.test :whatever\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return !connection.LagFlags.IsSet(LAG_PING_OUTSTANDING); }));
-    EXPECT_EQ(connection.Session.Lag, 4);
+    ASSERT_TRUE(WaitUntil([&] { return !connection.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING); }));
+    EXPECT_EQ(connection.Session().Lag, 4);
     EXPECT_TRUE(rig.sink.lines.size() == 1) << "only the connecting line";
 
     // A PONG nobody waits for is shown, unless a script takes it.
@@ -236,12 +236,12 @@ TEST(SendPrivmsg, SplitsIntoPiecesThatFitTheRelayedLine)
         SCOPED_TRACE(c.name);
         ConnectionRig rig;
         ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
-        connection.Session.OwnMask = std::string(c.ownMask, 'm');
+        connection.EditSession().OwnMask = std::string(c.ownMask, 'm');
         connection.SendPrivmsg(c.target, c.text);
         const std::string head = "PRIVMSG " + c.target + " :";
         std::vector<std::size_t> pieces;
         std::string joined;
-        for (const std::string& line : connection.SendQueue) {
+        for (const std::string& line : connection.Queue().Lines()) {
             ASSERT_EQ(line.rfind(head, 0), 0u);
             const std::string piece = line.substr(head.size());
             EXPECT_TRUE(IsValidUtf8(piece));

@@ -143,7 +143,7 @@ TEST(Ctcp, RequestsAreAnnouncedAndAnswered)
         {"TIME in the local long form", kFromBob + C("TIME"), {Received("TIME")},
          {kReply + C("TIME Sunday, 09 September 2001, 01:46:40")}},
         {"FINGER", kFromBob + C("FINGER"), {Received("FINGER")}, {kReply + C("FINGER out fishing")}, {},
-         [](World& w) { w.rig.connection->Server.Finger = "out fishing"; }},
+         [](World& w) { w.rig.connection->EditServer().Finger = "out fishing"; }},
         {"CLIENTINFO", kFromBob + C("CLIENTINFO"), {Received("CLIENTINFO")},
          {kReply + C("CLIENTINFO VERSION PING CLIENTINFO SOURCE TIME FINGER DCC")}},
         {"the server window too when another window is current", kFromBob + C("CLIENTINFO"),
@@ -164,7 +164,7 @@ TEST(Ctcp, RequestsAreAnnouncedAndAnswered)
          {Received("PAGE"), "current|" + Label("PAGER") + "|bob is paging you|CTCP"}, {}, {},
          [](World& w) {
              Preferences.SetPageWhen(2);
-             w.rig.connection->Session.Flags.Set(SESSION_AWAY);
+             w.rig.connection->EditSession().Flags.Set(SESSION_AWAY);
          }},
         {"the pager off", kFromBob + C("PAGE"), {Received("PAGE")}, {}, {}, [](World&) { Preferences.SetPageWhen(0); }},
         {"an ignored page is not announced either", kFromBob + C("PAGE"), {}, {}, {},

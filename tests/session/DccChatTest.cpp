@@ -206,7 +206,7 @@ TEST(DccChat, AnOfferNeedsAServerLinkAndAFreePort)
         ASSERT_NE(query, nullptr);
         query->OfferDccChat();
         EXPECT_TRUE(rig.sink.Printed("Cannot create a DCC connection!"));
-        EXPECT_TRUE(rig.connection->SendQueue.empty());
+        EXPECT_TRUE(rig.connection->Queue().Lines().empty());
         EXPECT_FALSE(query->IsDCC());
     }
 }

@@ -63,9 +63,9 @@ TEST(InboundNgircd, TheWelcomeBurstPrintsOnlyItsLines)
     ASSERT_EQ(printed.size(), starts.size()) << ::testing::PrintToString(printed);
     for (std::size_t i = 0; i < starts.size(); ++i)
         EXPECT_TRUE(StartsWith(printed[i], starts[i])) << printed[i];
-    EXPECT_EQ(a.rig.connection->Session.OwnMask, "alice!~vuser@127.0.0.1");
-    EXPECT_EQ(a.rig.connection->Session.Modes, 5);
-    EXPECT_EQ(a.rig.connection->Session.ChanTypes, "#&+");
+    EXPECT_EQ(a.rig.connection->Session().OwnMask, "alice!~vuser@127.0.0.1");
+    EXPECT_EQ(a.rig.connection->Session().Modes, 5);
+    EXPECT_EQ(a.rig.connection->Session().ChanTypes, "#&+");
     EXPECT_EQ(a.rig.identd.FindUser(a.rig.connection->GetSocket()->LocalPort()), "");
 }
 
@@ -90,10 +90,10 @@ TEST_F(InboundNgircdPair, WhoisAwayListIsonAndUnknownCommands)
 
     a.Run("away gone fishing");
     ASSERT_TRUE(a.WaitPrinted("current|-|You have been marked as being away|Info"));
-    EXPECT_TRUE(a.rig.connection->Session.Flags.IsSet(SESSION_AWAY));
+    EXPECT_TRUE(a.rig.connection->Session().Flags.IsSet(SESSION_AWAY));
     a.Run("away");
     ASSERT_TRUE(a.WaitPrinted("current|-|You are no longer marked as being away|Info"));
-    EXPECT_FALSE(a.rig.connection->Session.Flags.IsSet(SESSION_AWAY));
+    EXPECT_FALSE(a.rig.connection->Session().Flags.IsSet(SESSION_AWAY));
 
     RecordingChanList list;
     a.rig.sink.chanList = &list;
@@ -108,7 +108,7 @@ TEST_F(InboundNgircdPair, WhoisAwayListIsonAndUnknownCommands)
     Preferences.GetNotify().AddNick("nobody");
     a.Run("quote ISON bob nobody");
     ASSERT_TRUE(a.WaitRaw(" 303 alice :bob"));
-    EXPECT_EQ(a.rig.connection->Notify.OnlineNicks(), std::vector<std::string>{"bob"});
+    EXPECT_EQ(a.rig.connection->Notify().OnlineNicks(), std::vector<std::string>{"bob"});
     EXPECT_EQ(scripts.TextsOf(SE_NOTIFY), (std::vector<std::vector<std::string>>{{"bob", "on"}}));
     Preferences.GetNotify().Clear();
 
@@ -191,13 +191,13 @@ TEST(InboundNgircd, ACtcpFloodHoldsUpTheUsersMessageByAFewLinesOnly)
     ASSERT_TRUE(flooder.WaitFor("MOTD")) << "the end of the welcome burst";
     // The queue moves only when the test says so.
     ServerConnection& connection = *a.rig.connection;
-    connection.ThrottleTimer.setInterval(3600000);
+    connection.Queue().ThrottleTimer().setInterval(3600000);
 
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(flooder.Send("PRIVMSG alice :\x01VERSION\x01"));
     ASSERT_TRUE(WaitUntil([&] { return a.rig.sink.Count("Received CTCP VERSION from flooder") == 50; }))
         << "every request is still shown";
-    EXPECT_EQ(connection.SendQueue.size(), ServerConnection::kMaxQueuedCtcpReplies);
+    EXPECT_EQ(connection.Queue().Lines().size(), SendQueue::kMaxQueuedCtcpReplies);
 
     a.Run("msg flooder hello there");
     std::size_t ticks = 0;
@@ -218,8 +218,8 @@ TEST(InboundNgircd, ACtcpFloodHoldsUpTheUsersMessageByAFewLinesOnly)
             ADD_FAILURE() << *line;
     }
     EXPECT_TRUE(arrived);
-    EXPECT_EQ(replies, ServerConnection::kMaxQueuedCtcpReplies);
-    EXPECT_EQ(ticks, ServerConnection::kMaxQueuedCtcpReplies + 1) << "the message is the sixth line out";
+    EXPECT_EQ(replies, SendQueue::kMaxQueuedCtcpReplies);
+    EXPECT_EQ(ticks, SendQueue::kMaxQueuedCtcpReplies + 1) << "the message is the sixth line out";
 }
 
 TEST_F(InboundNgircdPair, IgnoreOfANickAddsItsMaskOnce)

@@ -33,7 +33,7 @@ struct NgircdClient {
         rig.Make(settings, QuickTimings());
         rig.connection->SetWindowHost(&WindowHostOf(windows));
         rig.connection->Connect();
-        registered = rig.WaitRegistered() && WaitUntil([&] { return rig.connection->WhoActions.empty(); });
+        registered = rig.WaitRegistered() && WaitUntil([&] { return rig.connection->Who().Actions().empty(); });
     }
 
     void Run(const std::string& line, ConversationTarget* context = nullptr)

@@ -28,7 +28,7 @@ struct WhoRig : LineRig {
     std::vector<WhoActionKind> Kinds() const
     {
         std::vector<WhoActionKind> kinds;
-        for (const TWHOAction& a : connection->WhoActions)
+        for (const TWHOAction& a : connection->Who().Actions())
             kinds.push_back(a.Kind);
         return kinds;
     }
@@ -48,7 +48,7 @@ TEST_F(WhoQueue, DnsLooksUpTheRepliedHost)
     rig.Feed(WhoEnd("bob"));
     EXPECT_EQ(rig.sink.calls, std::vector<std::string>{"lookup bob.example.org"});
     EXPECT_TRUE(rig.sink.lines.empty());
-    EXPECT_TRUE(rig.connection->WhoActions.empty());
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
 }
 
 TEST_F(WhoQueue, IgnoreAddsTheKindThreeMaskWithTheChosenEvents)
@@ -75,7 +75,7 @@ TEST_F(WhoQueue, OwnMaskComesFromTheWhoAfterTheWelcome)
     EXPECT_EQ(rig.Queued(), std::vector<std::string>{"WHO me"});
     rig.Feed(WhoReply("*", "me", "~m", "host.x"));
     rig.Feed(WhoEnd("me"));
-    EXPECT_EQ(rig.connection->Session.OwnMask, "me!~m@host.x");
+    EXPECT_EQ(rig.connection->Session().OwnMask, "me!~m@host.x");
     EXPECT_EQ(rig.Printed(), std::vector<std::string>{"current|-|Welcome|Normal"});
 }
 
@@ -93,7 +93,7 @@ TEST_F(WhoQueue, SilentChannelWhoUpdatesEveryMemberAndPrintsNothing)
     rig.Feed(WhoEnd("#c"));
     EXPECT_EQ(rig.sink.calls, expected);
     EXPECT_TRUE(rig.sink.lines.empty());
-    EXPECT_TRUE(rig.connection->WhoActions.empty());
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
 }
 
 TEST_F(WhoQueue, WhoisAsksTheUsersServerOrFallsBackWithoutAReply)
@@ -120,7 +120,7 @@ TEST_F(WhoQueue, QueryLearnsThePeersHostSilently)
     rig.Feed(WhoEnd("bob"));
     EXPECT_EQ(rig.sink.calls, (std::vector<std::string>{"new query bob", "query bob PeerHostChanged bob b@h"}));
     EXPECT_TRUE(rig.sink.lines.empty());
-    EXPECT_TRUE(rig.connection->WhoActions.empty());
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
 }
 
 TEST_F(WhoQueue, TwoPendingActionsTakeTheirOwnReplies)
@@ -134,8 +134,8 @@ TEST_F(WhoQueue, TwoPendingActionsTakeTheirOwnReplies)
     rig.Feed(WhoReply("#c", "me", "m", "other.host"));
     rig.Feed(WhoReply("#c", "ann"));
     rig.Feed(WhoEnd("#c"));
-    EXPECT_EQ(rig.connection->Session.OwnMask, "me!m@own.host");
-    EXPECT_TRUE(rig.connection->WhoActions.empty());
+    EXPECT_EQ(rig.connection->Session().OwnMask, "me!m@own.host");
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
     EXPECT_TRUE(rig.sink.lines.empty());
 }
 
@@ -160,7 +160,7 @@ TEST_F(WhoQueue, RepliesToAnotherWhoAreNotTakenByThePendingAction)
                                  "current|" + kWho + "|carl (~carl@x.big.org) [Real carl]: s1 (0 hops) [H]|Whois",
                                  "current|" + kWho + "|End of WHO list|Whois",
                              }));
-    EXPECT_TRUE(rig.connection->WhoActions.empty());
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
 }
 
 TEST_F(WhoQueue, AnEndForALaterActionFinishesTheOnesBeforeIt)
@@ -172,7 +172,7 @@ TEST_F(WhoQueue, AnEndForALaterActionFinishesTheOnesBeforeIt)
     // The server never answered ann's WHO.
     rig.Feed(WhoEnd("bob"));
     EXPECT_EQ(rig.Queued(), std::vector<std::string>{"WHOIS ann"});
-    EXPECT_TRUE(rig.connection->WhoActions.empty());
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
 }
 
 TEST_F(WhoQueue, PendingActionsEndWithTheConnection)
@@ -181,12 +181,12 @@ TEST_F(WhoQueue, PendingActionsEndWithTheConnection)
     rig.Run("ignore bob");
     rig.connection->ExpectWho(WHO_SILENT_CHANNEL, "#c");
     rig.connection->OnDisconnected(false);
-    EXPECT_TRUE(rig.connection->WhoActions.empty());
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
 
     WhoRig other;
     other.Run("dns bob");
     other.connection->ChangeServer("127.0.0.1", 1);
-    EXPECT_TRUE(other.connection->WhoActions.empty());
+    EXPECT_TRUE(other.connection->Who().Actions().empty());
 }
 
 TEST_F(WhoQueue, RefusedWhoDropsItsActionAndWhoisAsksDirectly)
@@ -199,7 +199,7 @@ TEST_F(WhoQueue, RefusedWhoDropsItsActionAndWhoisAsksDirectly)
     EXPECT_EQ(rig.Queued(), std::vector<std::string>{"WHOIS ann"});
     EXPECT_EQ(rig.Kinds(), std::vector<WhoActionKind>{WHO_IGNORE});
     rig.Feed(":srv 421 me WHO :Unknown command");
-    EXPECT_TRUE(rig.connection->WhoActions.empty());
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
     EXPECT_TRUE(rig.Queued().empty());
     rig.Run("whois carl");
     EXPECT_EQ(rig.Queued(), std::vector<std::string>{"WHOIS carl"});
@@ -228,7 +228,7 @@ TEST_F(WhoQueue, IsonRepliesReachTheNotifyHandler)
     notify.AddNick("bob");
     WhoRig rig;
     rig.Feed(":srv 303 me :ann  bob ");
-    EXPECT_EQ(rig.connection->Notify.OnlineNicks(), (std::vector<std::string>{"ann", "bob"}));
+    EXPECT_EQ(rig.connection->Notify().OnlineNicks(), (std::vector<std::string>{"ann", "bob"}));
     notify.Clear();
 }
 

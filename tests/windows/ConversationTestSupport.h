@@ -87,9 +87,9 @@ public:
         frame.resize(1000, 700);
         frame.show();
         server = frame.OpenServerWindow(ServerSettings("irc.example"));
-        Connection().Session.Nick = "me";
-        Connection().Session.Flags.Set(SESSION_REGISTERED);
-        Connection().Session.ChanModes = "imnpst";
+        Connection().EditSession().Nick = "me";
+        Connection().EditSession().Flags.Set(SESSION_REGISTERED);
+        Connection().EditSession().ChanModes = "imnpst";
     }
 
     ~ConversationFixture() override
@@ -130,7 +130,7 @@ public:
     // What was queued since the last call.
     std::vector<std::string> Sent()
     {
-        const std::deque<std::string>& queue = Connection().SendQueue;
+        const std::deque<std::string>& queue = Connection().Queue().Lines();
         std::vector<std::string> lines(queue.begin() + static_cast<std::ptrdiff_t>(seen_), queue.end());
         seen_ = queue.size();
         return lines;

@@ -149,16 +149,16 @@ TEST_F(DCCDialogsTest, IgnoreUserAsksWhoToIgnoreTheSendersCtcpGroupInBothDialogs
     };
     for (const auto& open : dialogs) {
         ServerConnection& connection = server->Connection();
-        connection.WhoActions.clear();
+        connection.Who().Clear();
         QPushButton* ignore = open();
         const QPointer<QWidget> dialog(ignore->window());
         ignore->click();
         FreeClosedWindows();
         EXPECT_TRUE(dialog.isNull()) << "the dialog closes";
-        ASSERT_EQ(connection.WhoActions.size(), 1U);
-        EXPECT_EQ(connection.WhoActions.front().Kind, WHO_IGNORE);
-        EXPECT_EQ(connection.WhoActions.front().Arg, 1);
-        EXPECT_EQ(connection.WhoActions.front().Target, "bob");
+        ASSERT_EQ(connection.Who().Actions().size(), 1U);
+        EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_IGNORE);
+        EXPECT_EQ(connection.Who().Actions().front().Arg, 1);
+        EXPECT_EQ(connection.Who().Actions().front().Target, "bob");
     }
 }
 

@@ -43,9 +43,9 @@ TEST_F(DccWindowsFixture, AVideoChatRequestToAskAboutIsAnsweredFromItsDialog)
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Lumiko request");
-    EXPECT_TRUE(connection.SendQueue.empty()) << "nothing is answered before the user says so";
+    EXPECT_TRUE(connection.Queue().Lines().empty()) << "nothing is answered before the user says so";
     dialog->OkButton()->click();
-    EXPECT_EQ(std::vector<std::string>(connection.SendQueue.begin(), connection.SendQueue.end()),
+    EXPECT_EQ(std::vector<std::string>(connection.Queue().Lines().begin(), connection.Queue().Lines().end()),
               std::vector<std::string>{"PRIVMSG bob :\x01LUMIKO A\x01"});
 }
 

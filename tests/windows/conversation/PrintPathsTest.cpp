@@ -181,7 +181,7 @@ TEST_F(PrintPaths, TypedTextIsNotSent)
     Clear();
     serverA->InputText("hello there");
     EXPECT_EQ(Received(), std::vector<std::string>{"serverA: «ERROR»|You cannot talk in this window!"});
-    EXPECT_TRUE(serverA->Connection().SendQueue.empty());
+    EXPECT_TRUE(serverA->Connection().Queue().Lines().empty());
 }
 
 }  // namespace

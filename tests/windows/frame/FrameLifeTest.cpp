@@ -247,7 +247,7 @@ TEST_F(FrameLife, NotifyPollEveryIntervalFromStartUp)
     Preferences.GetNotify().AddNick("bob");
     TServerWin* a = frame->OpenServerWindow(ServerSettings("a.example"));
     TServerWin* b = frame->OpenServerWindow(ServerSettings("b.example"));
-    const auto queued = [](TServerWin* server) { return server->Connection().SendQueue.size(); };
+    const auto queued = [](TServerWin* server) { return server->Connection().Queue().Lines().size(); };
 
     for (const std::time_t later : {0, 29}) {
         now = 100000 + later;
@@ -259,8 +259,8 @@ TEST_F(FrameLife, NotifyPollEveryIntervalFromStartUp)
     frame->TimerTimer();
     ASSERT_EQ(queued(a), 1u);
     ASSERT_EQ(queued(b), 1u);
-    EXPECT_EQ(a->Connection().SendQueue.front(), "ISON bob");
-    EXPECT_EQ(b->Connection().SendQueue.front(), "ISON bob");
+    EXPECT_EQ(a->Connection().Queue().Lines().front(), "ISON bob");
+    EXPECT_EQ(b->Connection().Queue().Lines().front(), "ISON bob");
     EXPECT_EQ(frame->StatusBar()->PanelText(4), QDateTime::fromSecsSinceEpoch(now).toString("HH:mm:ss"));
 }
 
@@ -277,7 +277,7 @@ TEST_F(FrameLife, ActivatingAChildBringsItToTheFrontOfAllOthers)
 
     for (TServerWin* server : {servers[1], servers[0], servers[2]}) {
         frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(server->parentWidget()));
-        EXPECT_EQ(frame->ChildOrder().front(), server) << server->Connection().Server.Host;
+        EXPECT_EQ(frame->ChildOrder().front(), server) << server->Connection().Server().Host;
     }
     const std::vector<TFrameChild*> expected{servers[2], servers[0], servers[1], servers[3]};
     EXPECT_EQ(frame->ChildOrder(), expected);

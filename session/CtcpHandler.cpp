@@ -1,19 +1,24 @@
-// Received CTCP requests and replies: the answers, actions, pages and DCC
-// offers. Every offer naming an address or port is checked first, and a
-// file name is reduced to a safe base name before anything uses it.
-#include "session/ServerConnection.h"
+#include "session/CtcpHandler.h"
 
 #include "BuildInfo.h"
+#include "irc/IrcLine.h"
 #include "lists/IgnoreMgr.h"
 #include "platform/FileNameGate.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/sound/SoundPlayer.h"
+#include "session/ChannelTarget.h"
 #include "session/DccEngine.h"
+#include "session/IRCSession.h"
 #include "session/Lumiko.h"
+#include "session/QueryTarget.h"
 #include "session/ScriptEvents.h"
+#include "session/SendQueue.h"
+#include "session/ServerConnection.h"
+#include "session/SessionSink.h"
 #include "session/SessionText.h"
 #include "settings/Prefs.h"
+#include "settings/Server.h"
 #include "settings/VersionInfo.h"
 
 #include <QDateTime>
@@ -91,7 +96,13 @@ std::optional<std::uint16_t> ParsePort(std::string_view word)
 
 }  // namespace
 
-std::optional<std::uint32_t> ServerConnection::ParseDccAddress(std::string_view text)
+CtcpHandler::CtcpHandler(CtcpLink& link, SendQueue& queue, SessionSink& sink, const TIRCSession& session,
+                         const TServer& server)
+    : link_(link), queue_(queue), sink_(sink), session_(session), server_(server)
+{
+}
+
+std::optional<std::uint32_t> CtcpHandler::ParseDccAddress(std::string_view text)
 {
     const std::optional<std::uint32_t> hostOrder = ParseDecimal32(text);
     if (!hostOrder)
@@ -99,23 +110,23 @@ std::optional<std::uint32_t> ServerConnection::ParseDccAddress(std::string_view 
     return htonl(*hostOrder);
 }
 
-void ServerConnection::HandleCtcp(std::string_view body)
+void CtcpHandler::HandleCtcp(const IrcLine& line, std::string_view body)
 {
     const std::string text(body);
-    const HostMask prefix = Parser.GetPrefix();
+    const HostMask prefix = line.GetPrefix();
     const std::string nick = prefix.GetNick();
-    const std::string target = Parser.GetParam(0);
+    const std::string target = line.GetParam(0);
     const auto [word, args] = SplitFirstWord(text);
-    if (!EqualsNoCase(word, "VERSION") && FireScriptEvent(SE_CTCP, this, prefix, text) == 0)
+    if (!EqualsNoCase(word, "VERSION") && FireScriptEvent(SE_CTCP, &link_.Connection(), prefix, text) == 0)
         return;
 
     if (!EqualsNoCase(word, "ACTION") && !EqualsNoCase(word, "DCC") && !EqualsNoCase(word, "LUMIKO")) {
         std::string probe = word;
         if (!IsIgnored(prefix, probe, EqualsNoCase(word, "PAGE") ? IgnorePage : IgnoreCTCP)) {
-            const std::string line = "Received CTCP " + word + " from " + nick;
-            PrintToCurrent({}, line, EvCTCP);
+            const std::string shown = "Received CTCP " + word + " from " + nick;
+            sink_.PrintToCurrent({}, shown, EvCTCP);
             if (!sink_.CurrentIsServerWindow())
-                AddMessage(std::nullopt, line, EvCTCP, false);
+                sink_.AddMessage(std::nullopt, shown, EvCTCP, false);
         }
     }
 
@@ -127,30 +138,30 @@ void ServerConnection::HandleCtcp(std::string_view body)
     } else if (request == "PAGE") {
         HandlePage(prefix, args);
     } else if (request == "VERSION") {
-        QueueCtcpReply(reply + Ctcp("VERSION " + version.GetProductName() + " " + version.GetVersionText() + " "
+        queue_.QueueCtcpReply(reply + Ctcp("VERSION " + version.GetProductName() + " " + version.GetVersionText() + " "
                                + version.GetLegalNotice() + " <" + VELKO_CONTACT_EMAIL + ">"));
     } else if (request == "PING") {
-        QueueCtcpReply(reply + Ctcp("PING " + args));
+        queue_.QueueCtcpReply(reply + Ctcp("PING " + args));
     } else if (request == "SOURCE") {
-        QueueCtcpReply(reply + Ctcp("SOURCE " + version.GetProductName() + " can be found on " + VELKO_HOME_PAGE));
+        queue_.QueueCtcpReply(reply + Ctcp("SOURCE " + version.GetProductName() + " can be found on " + VELKO_HOME_PAGE));
     } else if (request == "TIME") {
-        const QDateTime now = QDateTime::fromSecsSinceEpoch(Now());
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(link_.Now());
         const QString time = QLocale::system().toString(now, QStringLiteral("dddd, dd MMMM yyyy, HH:mm:ss"));
-        QueueCtcpReply(reply + Ctcp("TIME " + time.toStdString()));
+        queue_.QueueCtcpReply(reply + Ctcp("TIME " + time.toStdString()));
     } else if (request == "FINGER") {
-        QueueCtcpReply(reply + Ctcp("FINGER " + Server.FingerMessage()));
+        queue_.QueueCtcpReply(reply + Ctcp("FINGER " + server_.FingerMessage()));
     } else if (request == "CLIENTINFO") {
-        QueueCtcpReply(reply + Ctcp("CLIENTINFO VERSION PING CLIENTINFO SOURCE TIME FINGER DCC"));
+        queue_.QueueCtcpReply(reply + Ctcp("CLIENTINFO VERSION PING CLIENTINFO SOURCE TIME FINGER DCC"));
     } else if (request == "ACTION") {
         HandleAction(prefix, target, args);
     } else if (request == "LUMIKO") {
-        Lumiko::Instance().HandleCtcp(*this, prefix, args);
+        Lumiko::Instance().HandleCtcp(link_.Connection(), prefix, args);
     } else {
-        QueueCtcpReply(reply + Ctcp("ERRMSG Unknown CTCP command (" + word + ")"));
+        queue_.QueueCtcpReply(reply + Ctcp("ERRMSG Unknown CTCP command (" + word + ")"));
     }
 }
 
-void ServerConnection::HandleAction(const HostMask& sender, std::string_view target, std::string_view text)
+void CtcpHandler::HandleAction(const HostMask& sender, std::string_view target, std::string_view text)
 {
     const HostMask prefix = sender;
     const std::string to(target);
@@ -158,39 +169,39 @@ void ServerConnection::HandleAction(const HostMask& sender, std::string_view tar
     if (IsIgnored(prefix, action, IgnoreActions))
         return;
     const std::string line = prefix.GetNick() + " " + action;
-    if (QPointer<ChannelTarget> channel = FindChanWin(to)) {
+    if (QPointer<ChannelTarget> channel = link_.FindChanWin(to)) {
         if (FireScriptEvent(SE_ACTION, channel.data(), prefix, action) != 0 && channel)
             channel->AddMessage(std::nullopt, line, EvAction, false);
         return;
     }
-    QPointer<QueryTarget> query = FindQueryWin(prefix.GetNick(), true, false);
+    QPointer<QueryTarget> query = link_.FindQueryWin(prefix.GetNick(), true, false);
     if (query && FireScriptEvent(SE_ACTION, query.data(), prefix, action) != 0 && query)
         query->AddMessage(std::nullopt, line, EvAction, false, false);
 }
 
-void ServerConnection::HandlePage(const HostMask& sender, std::string_view text)
+void CtcpHandler::HandlePage(const HostMask& sender, std::string_view text)
 {
     const std::uint8_t when = Preferences.GetPageWhen();
     std::string page(text);
     if (when == 0 || IsIgnored(sender, page, IgnorePage))
         return;
-    if (!Session.Flags.IsSet(SESSION_AWAY) && when != 1)
+    if (!session_.Flags.IsSet(SESSION_AWAY) && when != 1)
         return;
     const std::string sound = Preferences.GetPagerSound();
     if (!sound.empty())
         SoundPlayer().Play(sound);
-    PrintToCurrent(Label("PAGER"), sender.GetNick() + " is paging you", EvCTCP);
+    sink_.PrintToCurrent(Label("PAGER"), sender.GetNick() + " is paging you", EvCTCP);
 }
 
-void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, std::string_view request)
+void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::string_view request)
 {
     const HostMask prefix = sender;
     const std::string offer(text);
     const std::string whole(request);
     const std::string nick = prefix.GetNick();
-    if (FireScriptEvent(SE_DCC, this, prefix, offer) == 0)
+    if (FireScriptEvent(SE_DCC, &link_.Connection(), prefix, offer) == 0)
         return;
-    const CommandArgs words = SplitDccWords(offer);
+    const Words words = SplitDccWords(offer);
     bool malformed = true;
     if (words.size() >= 4) {
         const bool chat = EqualsNoCase(words[0], "CHAT");
@@ -209,14 +220,14 @@ void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, 
                                     && !(send && SafeBaseName(words[1]).empty())
                                     && !(send && words.size() > 4 && IsOversizedOffer(words[4]));
             if (!acceptable) {
-                PrintToCurrent({}, "Refused DCC request from " + nick + ": " + whole, EvError);
+                sink_.PrintToCurrent({}, "Refused DCC request from " + nick + ": " + whole, EvError);
                 return;
             }
             const auto offerPort = static_cast<std::uint16_t>(*port);
             if (chatOffer) {
                 malformed = HandleDccChatOffer(prefix, words.back(), *address, offerPort) != 0;
             } else if (videoChat) {
-                malformed = Lumiko::Instance().HandleDccChat(*this, words[1], prefix, *address) != 0;
+                malformed = Lumiko::Instance().HandleDccChat(link_.Connection(), words[1], prefix, *address) != 0;
             } else {
                 malformed = false;
                 HandleDccSendOffer(prefix, words, *address, offerPort);
@@ -226,21 +237,21 @@ void ServerConnection::HandleDcc(const HostMask& sender, std::string_view text, 
             const std::optional<std::uint16_t> port = ParsePort(words[2]);
             const std::uint64_t position = ParseDecimal64(words[3]).value_or(0);
             DccEngine* engine = InstalledDccEngine();
-            if (engine && port && engine->SetResumePosition(*this, nick, *port, position))
-                QueueLine("PRIVMSG " + nick + " :" + Ctcp("DCC ACCEPT " + words[1] + " " + words[2] + " " + words[3]));
+            if (engine && port && engine->SetResumePosition(link_.Connection(), nick, *port, position))
+                queue_.QueueLine("PRIVMSG " + nick + " :" + Ctcp("DCC ACCEPT " + words[1] + " " + words[2] + " " + words[3]));
         } else if (EqualsNoCase(words[0], "ACCEPT")) {
             malformed = false;
             if (DccEngine* engine = InstalledDccEngine())
-                engine->ConnectByPort(*this, nick, ParsePort(words[2]).value_or(0));
+                engine->ConnectByPort(link_.Connection(), nick, ParsePort(words[2]).value_or(0));
         }
     }
     if (malformed) {
-        PrintToCurrent({}, "Malformed DCC request from " + nick + ": " + whole, EvError);
-        QueueCtcpReply("NOTICE " + nick + " :" + Ctcp("ERRMSG Malformed DCC command"));
+        sink_.PrintToCurrent({}, "Malformed DCC request from " + nick + ": " + whole, EvError);
+        queue_.QueueCtcpReply("NOTICE " + nick + " :" + Ctcp("ERRMSG Malformed DCC command"));
     }
 }
 
-int ServerConnection::HandleDccChatOffer(const HostMask& sender, std::string_view text, std::uint32_t address,
+int CtcpHandler::HandleDccChatOffer(const HostMask& sender, std::string_view text, std::uint32_t address,
                                          std::uint16_t port)
 {
     const HostMask prefix = sender;
@@ -249,13 +260,13 @@ int ServerConnection::HandleDccChatOffer(const HostMask& sender, std::string_vie
         return 0;
     switch (Preferences.GetOnChatRequest()) {
     case 0:
-        if (QueryTarget* query = FindQueryWin(prefix.GetNick(), true, false))
+        if (QueryTarget* query = link_.FindQueryWin(prefix.GetNick(), true, false))
             query->ConnectDccChat(address, port);
         break;
     case 1:
         if (DccEngine* engine = InstalledDccEngine()) {
             sink_.PlaySound(SoundDCCOffer);
-            engine->ShowChatOffer(*this, prefix, port, address, 0);
+            engine->ShowChatOffer(link_.Connection(), prefix, port, address, 0);
         }
         break;
     default:
@@ -264,7 +275,7 @@ int ServerConnection::HandleDccChatOffer(const HostMask& sender, std::string_vie
     return 0;
 }
 
-void ServerConnection::HandleDccSendOffer(const HostMask& sender, const CommandArgs& words, std::uint32_t address,
+void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words, std::uint32_t address,
                                           std::uint16_t port)
 {
     const std::string name = SafeBaseName(words[1]);
@@ -301,22 +312,22 @@ void ServerConnection::HandleDccSendOffer(const HostMask& sender, const CommandA
             }
         }
         if (!ask) {
-            engine->ReceiveFile(*this, sender.GetNick(), resume, port, address, size, path->string());
+            engine->ReceiveFile(link_.Connection(), sender.GetNick(), resume, port, address, size, path->string());
             return;
         }
     }
     sink_.PlaySound(SoundDCCOffer);
-    engine->ShowSendOffer(*this, sender, size, name, port, address);
+    engine->ShowSendOffer(link_.Connection(), sender, size, name, port, address);
 }
 
-void ServerConnection::HandleCtcpReply(std::string_view body)
+void CtcpHandler::HandleCtcpReply(const IrcLine& line, std::string_view body)
 {
     const std::string text(body);
-    const HostMask prefix = Parser.GetPrefix();
-    if (FireScriptEvent(SE_CTCPREPLY, this, prefix, text) == 0)
+    const HostMask prefix = line.GetPrefix();
+    if (FireScriptEvent(SE_CTCPREPLY, &link_.Connection(), prefix, text) == 0)
         return;
     const auto [word, rest] = SplitFirstWord(text);
-    std::string line = "CTCP " + word + " reply: " + (word == "PING" ? FormatDuration(Now() - ToInteger(rest)) : rest);
-    if (!IsIgnored(prefix, line, IgnoreCTCP))
-        PrintToCurrent(prefix.GetNick(), line, EvCTCP);
+    std::string shown = "CTCP " + word + " reply: " + (word == "PING" ? ServerConnection::FormatDuration(link_.Now() - ToInteger(rest)) : rest);
+    if (!IsIgnored(prefix, shown, IgnoreCTCP))
+        sink_.PrintToCurrent(prefix.GetNick(), shown, EvCTCP);
 }
