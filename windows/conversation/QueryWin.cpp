@@ -256,12 +256,9 @@ TQueryWin* OpenQueryWindow(TServerWin& server, std::string_view nick)
     QueryTarget* target = server.Connection().FindQueryWin(nick, true, false);
     if (!target)
         return nullptr;
-    for (TConversationWin* window : server.Conversations()) {
-        auto* query = qobject_cast<TQueryWin*>(window);
-        if (!query || query->Target() != target)
-            continue;
-        query->ActivateRequested();
-        return query;
-    }
+    target->BringToFront();
+    for (TConversationWin* window : server.Conversations())
+        if (auto* query = qobject_cast<TQueryWin*>(window); query && query->Target() == target)
+            return query;
     return nullptr;
 }

@@ -64,8 +64,8 @@ public:
     void DccButtonChanged(bool down) override;
     void ClearView() override;
     void CloseRequested() override;
-    // Brings the window to the front with the focus, restored when minimised.
-    void ActivateRequested();
+    // Restored when minimised.
+    void ActivateRequested() override;
 
     void ApplyFonts();
 

@@ -59,6 +59,7 @@ TEST_F(ChildFocus, WindowsTheUserOpensComeToTheFront)
         const char* nick;
         std::function<void()> open;
     } cases[] = {
+        {"bob", [&] { Connection().ExecuteCommand(nullptr, "QUERY bob"); }},
         {"carol", [&] {
              Preferences.GetDblClickAction(DblClickNickList).Kind = DblClickOpenQuery;
              Select(*chan, {"carol"});
@@ -67,6 +68,7 @@ TEST_F(ChildFocus, WindowsTheUserOpensComeToTheFront)
         {"bob", [&] { OpenQueryWindow(*server, "bob"); }},
         // A window that is already there.
         {"dave", [&] { OpenQueryWindow(*server, "dave"); }},
+        {"dave", [&] { Connection().ExecuteCommand(nullptr, "QUERY dave"); }},
     };
     for (const auto& c : cases) {
         Activate(chan);
