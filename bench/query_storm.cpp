@@ -4,7 +4,10 @@
 // shown offscreen (1200x800) with its default preferences in a temporary
 // home. Prints the milliseconds per new window for the first 100 and the
 // last 100 windows (from one window's creation to the next; the last ends
-// at the PONG), the whole storm, and resident memory per window.
+// at the PONG), the whole storm, and resident memory per window. Then the
+// churn: resident memory after the storm's windows are closed and after
+// rounds of channel windows opened and closed; and the whole time of
+// storms of 500, 1,000, 2,000 and 4,000 senders.
 #include "bench/BenchFrame.h"
 #include "bench/ResidentMemory.h"
 #include "windows/frame/ChildFrames.h"
@@ -67,7 +70,8 @@ bool ReadUntil(int fd, std::string& seen, const std::string& text)
     return true;
 }
 
-// One client: welcome, the storm, PING, then waits for the PONG.
+// Serves one client per round: the welcome, the round's lines, a PING,
+// then waits for the PONG and ends the frame's event loop.
 class FakeServer {
 public:
     FakeServer()
@@ -84,8 +88,7 @@ public:
     }
     ~FakeServer()
     {
-        if (thread_.joinable())
-            thread_.join();
+        Join();
         ::close(listener_);
     }
 
@@ -93,41 +96,96 @@ public:
     bool Succeeded() const { return ok_; }
     Clock::time_point PongAt() const { return pongAt_; }
 
-    void Start()
+    // Rounds after the first reuse the client's connection.
+    void Start(std::string lines)
     {
-        thread_ = std::thread([this] {
-            Serve();
+        Join();
+        ok_ = false;
+        thread_ = std::thread([this, lines = std::move(lines)] {
+            Serve(lines);
             // exit, not quit: quit would close the frame, which asks first.
             QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         });
     }
+    void Close()
+    {
+        Join();
+        if (client_ >= 0)
+            ::close(client_);
+        client_ = -1;
+    }
 
 private:
-    void Serve()
+    void Join()
     {
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd < 0)
-            return;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void Serve(const std::string& lines)
+    {
         std::string seen;
-        if (ReadUntil(fd, seen, "USER ")) {
-            std::string storm = ":fake 001 me :Welcome\r\n";
-            for (int i = 0; i < kSenders; ++i)
-                storm += ":peer" + std::to_string(i) + "!u@host" + std::to_string(i) +
-                         " PRIVMSG me :hello there, a line from a new sender\r\n";
-            storm += "PING :storm-end\r\n";
+        if (client_ < 0) {
+            client_ = ::accept(listener_, nullptr, nullptr);
+            if (client_ < 0 || !ReadUntil(client_, seen, "USER "))
+                return;
             seen.clear();
-            ok_ = SendAll(fd, storm) && ReadUntil(fd, seen, "PONG");
-            pongAt_ = Clock::now();
+            if (!SendAll(client_, ":fake 001 me :Welcome\r\n"))
+                return;
         }
-        ::close(fd);
+        ok_ = SendAll(client_, lines + "PING :round-end\r\n") && ReadUntil(client_, seen, "PONG");
+        pongAt_ = Clock::now();
     }
 
     int listener_ = -1;
+    int client_ = -1;
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> ok_ = false;
     Clock::time_point pongAt_;
 };
+
+std::string Storm(int senders, const std::string& tag)
+{
+    std::string lines;
+    for (int i = 0; i < senders; ++i)
+        lines += ":" + tag + std::to_string(i) + "!u@host" + std::to_string(i) +
+                 " PRIVMSG me :hello there, a line from a new sender\r\n";
+    return lines;
+}
+
+// Joins each channel, shows one line in it and parts it again.
+std::string ChannelChurn(int channels, int round)
+{
+    std::string lines;
+    for (int i = 0; i < channels; ++i) {
+        const std::string name = "#r" + std::to_string(round) + "c" + std::to_string(i);
+        lines += ":me!u@h JOIN " + name + "\r\n:x!u@h PRIVMSG " + name + " :a line\r\n:me!u@h PART " + name +
+                 "\r\n";
+    }
+    return lines;
+}
+
+// Runs the frame's event loop until the server's round has ended.
+bool RunRound(QApplication& app, FakeServer& fake, std::string lines)
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &app, [] { QCoreApplication::exit(1); });
+    limit.start(300 * 1000);
+    fake.Start(std::move(lines));
+    return app.exec() == 0 && fake.Succeeded();
+}
+
+// Closes the connection's query windows and lets their deletion run.
+void CloseQueries(QApplication& app, TServerWin& server)
+{
+    for (TConversationWin* window : server.Conversations())
+        if (QWidget* sub = window->parentWidget())
+            sub->close();
+    QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    app.exec();
+}
 
 }  // namespace
 
@@ -145,7 +203,7 @@ int main(int argc, char** argv)
     RegisterConversationWindows();
     // Each new query window's creation time, taken as the factory is asked.
     std::vector<Clock::time_point> created;
-    created.reserve(kSenders);
+    created.reserve(kSenders + 7500);
     WindowRegistry& windows = RegisteredWindows();
     windows.queryWindow = [make = windows.queryWindow, &created](TServerWin& server, std::string_view nick) {
         created.push_back(Clock::now());
@@ -163,12 +221,8 @@ int main(int argc, char** argv)
     settings.Port = std::to_string(fake.Port());
     settings.SetNicks("me");
     const double before = ResidentMiB();
-    fake.Start();
-    frame.OpenServerWindow(settings);
-    QTimer::singleShot(120 * 1000, &app, [] { QCoreApplication::exit(1); });
-    app.exec();
-
-    if (!fake.Succeeded() || created.size() != static_cast<std::size_t>(kSenders)) {
+    TServerWin* server = frame.OpenServerWindow(settings);
+    if (!RunRound(app, fake, Storm(kSenders, "peer")) || created.size() != static_cast<std::size_t>(kSenders)) {
         std::fprintf(stderr, "the storm did not complete: %zu query windows\n", created.size());
         return 1;
     }
@@ -182,6 +236,39 @@ int main(int argc, char** argv)
     std::printf("resident memory: %.1f MiB before, %.1f MiB after, %.1f KB per window\n", before, after,
                 (after - before) * 1024.0 / kSenders);
     std::fflush(stdout);
+
+    // Churn: the storm's windows closed, then rounds of channel windows
+    // opened and closed; resident memory should stay where it settles.
+    CloseQueries(app, *server);
+    std::printf("after closing the %d query windows: %.1f MiB\n", kSenders, ResidentMiB());
+    constexpr int kChurnRounds = 10;
+    constexpr int kChurnChannels = 200;
+    for (int round = 1; round <= kChurnRounds; ++round) {
+        if (!RunRound(app, fake, ChannelChurn(kChurnChannels, round))) {
+            std::fprintf(stderr, "channel round %d did not complete\n", round);
+            return 1;
+        }
+        if (round == 1 || round == kChurnRounds)
+            std::printf("after %4d channel windows opened and closed: %.1f MiB\n", round * kChurnChannels,
+                        ResidentMiB());
+    }
+    std::fflush(stdout);
+
+    // The freeze for storms of each size, each on a frame with no query
+    // windows left from the one before.
+    for (const int senders : {500, 1000, 2000, 4000}) {
+        const std::size_t from = created.size();
+        if (!RunRound(app, fake, Storm(senders, "s" + std::to_string(senders) + "p")) ||
+            created.size() != from + static_cast<std::size_t>(senders)) {
+            std::fprintf(stderr, "the %d-sender storm did not complete\n", senders);
+            return 1;
+        }
+        std::printf("%4d senders: %8.0f ms from the first window to the PONG\n", senders,
+                    Ms(created[from], fake.PongAt()));
+        std::fflush(stdout);
+        CloseQueries(app, *server);
+    }
+    fake.Close();
     std::filesystem::remove_all(home);
-    std::_Exit(0);  // tearing down 2,000 windows is not what is measured
+    std::_Exit(0);  // tearing down the frame is not what is measured
 }

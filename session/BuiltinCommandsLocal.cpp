@@ -43,8 +43,10 @@ void ServerConnection::CmdDcc(ConversationTarget*, const CommandArgs& args)
     if (EqualsNoCase(command, "SEND")) {
         sink_.DccSendFiles(nick, JoinWords(args, 2));
     } else if (EqualsNoCase(command, "CHAT")) {
-        if (QueryTarget* query = FindQueryWin(nick, true, false))
+        if (QueryTarget* query = FindQueryWin(nick, true, false)) {
+            query->BringToFront();
             query->OfferDccChat();
+        }
     } else if (EqualsNoCase(command, "LUMIKO")) {
         SendVideoChatRequest(*this, nick);
     } else {

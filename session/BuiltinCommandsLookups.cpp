@@ -16,7 +16,8 @@ void ServerConnection::CmdWhois(ConversationTarget*, const CommandArgs& args)
 
 void ServerConnection::CmdQuery(ConversationTarget*, const CommandArgs& args)
 {
-    FindQueryWin(args[0], true, false);
+    if (QueryTarget* query = FindQueryWin(args[0], true, false))
+        query->BringToFront();
     WhoForQuery(args[0]);
 }
 

@@ -35,9 +35,8 @@ ChannelTarget* ServerConnection::FindChanWin(std::string_view name) const
 
 QueryTarget* ServerConnection::FindQueryWin(std::string_view nick, bool create, bool skipDCC)
 {
-    for (const QPointer<QueryTarget>& window : queryWindows_)
-        if (window && EqualsNoCase(window->Peer(), nick) && !(skipDCC && window->IsDCC()))
-            return window;
+    if (QueryTarget* window = queryWindows_.Find(nick, skipDCC))
+        return window;
     if (!create || !windowHost_)
         return nullptr;
     QueryTarget* window = windowHost_->CreateQuery(*this, nick);
@@ -53,7 +52,7 @@ void ServerConnection::RemoveChanWin(ChannelTarget* window)
 
 void ServerConnection::RemoveQueryWin(QueryTarget* window)
 {
-    std::erase_if(queryWindows_, [&](const QPointer<QueryTarget>& w) { return w.isNull() || w == window; });
+    queryWindows_.Remove(window);
 }
 
 std::vector<QPointer<ChannelTarget>> ServerConnection::ChannelSnapshot() const
@@ -63,7 +62,7 @@ std::vector<QPointer<ChannelTarget>> ServerConnection::ChannelSnapshot() const
 
 std::vector<QPointer<QueryTarget>> ServerConnection::QuerySnapshot() const
 {
-    return Alive(queryWindows_);
+    return Alive(queryWindows_.Order());
 }
 
 ChannelTarget* ServerConnection::CreateChanWin(std::string_view name)
@@ -84,8 +83,7 @@ void ServerConnection::AddChanWin(ChannelTarget* window)
 
 void ServerConnection::AddQueryWin(QueryTarget* window)
 {
-    Prune(queryWindows_);
-    queryWindows_.emplace_back(window);
+    queryWindows_.Add(window);
 }
 
 void ServerConnection::UpdateUserHost(std::string_view nick, std::string_view userHost)

@@ -135,9 +135,13 @@ void ServerConnection::HandleNick(const IrcLine& line)
     for (const QPointer<ChannelTarget>& window : channels)
         if (window)
             window->NickChanged(oldNick, newNick);
-    for (const QPointer<QueryTarget>& window : QuerySnapshot())
+    for (const QPointer<QueryTarget>& window : QuerySnapshot()) {
+        if (!window)
+            continue;
+        window->NickChanged(oldNick, newNick);
         if (window)
-            window->NickChanged(oldNick, newNick);
+            queryWindows_.PeerRenamed(window, oldNick);
+    }
     if (channels.empty())
         AddMessage(std::nullopt, oldNick + " is now known as " + newNick, EvNickChange, false);
 }

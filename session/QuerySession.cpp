@@ -52,6 +52,12 @@ void QuerySession::NickChanged(std::string_view oldNick, std::string_view newNic
         view_->PeerChanged();
 }
 
+void QuerySession::BringToFront()
+{
+    if (view_)
+        view_->ActivateRequested();
+}
+
 void QuerySession::PeerHostChanged(std::string_view nick, std::string_view userHost)
 {
     if (!EqualsNoCase(nick, peer_.Nick))

@@ -56,6 +56,7 @@ public:
     void PeerHostChanged(std::string_view nick, std::string_view userHost) override;
     // A chat socket exists (offered, connecting or chatting).
     bool IsDCC() const override { return ChatSocket != nullptr; }
+    void BringToFront() override;
     void OfferDccChat() override;
     void ConnectDccChat(std::uint32_t address, std::uint16_t port) override;
     void ClearView() override;

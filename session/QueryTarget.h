@@ -24,6 +24,8 @@ public:
     virtual void PeerHostChanged(std::string_view nick, std::string_view userHost) = 0;
     // Whether the window holds a DCC chat.
     virtual bool IsDCC() const = 0;
+    // The user asked for the window: it comes to the front with the focus.
+    virtual void BringToFront() {}
     virtual void OfferDccChat() = 0;
     // Connects to a chat the peer offered: address in network order, port
     // in host order.

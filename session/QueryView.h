@@ -22,5 +22,7 @@ public:
     // Close the window; the session asks from the event loop, never inside
     // a call that may still use the window.
     virtual void CloseRequested() {}
+    // The user asked for the window: to the front, with the focus.
+    virtual void ActivateRequested() {}
     virtual void ClearView() {}
 };

@@ -16,6 +16,7 @@
 #include "session/CtcpHandler.h"
 #include "session/IRCSession.h"
 #include "session/QueryTarget.h"
+#include "session/QueryWindowList.h"
 #include "session/Retired.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
@@ -154,7 +155,7 @@ public:
 
     // Conversation windows. The lists may hold windows that are gone (null).
     const std::vector<QPointer<ChannelTarget>>& ChanWindows() const { return chanWindows_; }
-    const std::vector<QPointer<QueryTarget>>& QueryWindows() const { return queryWindows_; }
+    const std::vector<QPointer<QueryTarget>>& QueryWindows() const { return queryWindows_.Order(); }
     // Appends a window made elsewhere, dropping those that are gone.
     void AddChanWin(ChannelTarget* window);
     void AddQueryWin(QueryTarget* window);
@@ -322,7 +323,7 @@ private:
     HostLookupId lookupHandle_ = 0;
     std::uint32_t address_ = 0;
     std::vector<QPointer<ChannelTarget>> chanWindows_;
-    std::vector<QPointer<QueryTarget>> queryWindows_;
+    QueryWindowList queryWindows_;
     TNotifyHandler notify_;
     QTimer reconnectTimer_;
     IODispatcher& dispatcher_;

@@ -8,6 +8,7 @@
 #include "windows/conversation/FileDrop.h"
 #include "windows/conversation/IRCEdit.h"
 #include "windows/view/IRCList.h"
+#include "windows/frame/ChildFrames.h"
 #include "windows/frame/MainWin.h"
 #include "windows/MySpeedButton.h"
 #include "windows/QtColors.h"
@@ -190,6 +191,12 @@ void TQueryWin::CloseRequested()
         close();
 }
 
+void TQueryWin::ActivateRequested()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        ActivateSubWindow(*sub);
+}
+
 void TQueryWin::ClearView()
 {
     view_->Clear();
@@ -249,16 +256,9 @@ TQueryWin* OpenQueryWindow(TServerWin& server, std::string_view nick)
     QueryTarget* target = server.Connection().FindQueryWin(nick, true, false);
     if (!target)
         return nullptr;
-    for (TConversationWin* window : server.Conversations()) {
-        auto* query = qobject_cast<TQueryWin*>(window);
-        if (!query || query->Target() != target)
-            continue;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(query->parentWidget())) {
-            if (sub->isMinimized())
-                sub->showNormal();
-            sub->mdiArea()->setActiveSubWindow(sub);
-        }
-        return query;
-    }
+    target->BringToFront();
+    for (TConversationWin* window : server.Conversations())
+        if (auto* query = qobject_cast<TQueryWin*>(window); query && query->Target() == target)
+            return query;
     return nullptr;
 }

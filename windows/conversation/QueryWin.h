@@ -64,6 +64,8 @@ public:
     void DccButtonChanged(bool down) override;
     void ClearView() override;
     void CloseRequested() override;
+    // Restored when minimised.
+    void ActivateRequested() override;
 
     void ApplyFonts();
 

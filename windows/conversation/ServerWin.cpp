@@ -136,11 +136,15 @@ void TServerWin::SetCurrentWindow(TFrameChild* window)
     current_ = window;
 }
 
-void TServerWin::AdoptConversation(TConversationWin* window)
+void TServerWin::AdoptConversation(TConversationWin* window, bool behind)
 {
     std::erase_if(conversations_, [](const QPointer<TConversationWin>& w) { return w.isNull(); });
     conversations_.emplace_back(window);
-    frame_.AddChild(window)->show();
+    QMdiSubWindow* sub = frame_.AddChild(window);
+    if (behind)
+        frame_.ShowChildBehind(sub);
+    else
+        sub->show();
 }
 
 std::vector<TConversationWin*> TServerWin::Conversations() const
@@ -168,7 +172,8 @@ QueryTarget* TServerWin::CreateQuery(ServerConnection&, std::string_view nick)
     TConversationWin* window = factory ? factory(*this, nick) : nullptr;
     if (!window)
         return nullptr;
-    AdoptConversation(window);
+    // Whoever asked for it brings it to the front when it was the user.
+    AdoptConversation(window, true);
     return window->Target() ? window->Target()->AsQuery() : nullptr;
 }
 

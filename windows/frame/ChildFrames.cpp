@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -19,4 +21,13 @@ void UseCheapChildFrames()
     QFont title = QApplication::font(kTitleBarClass);
     title.setStyleStrategy(QFont::StyleStrategy(title.styleStrategy() | QFont::PreferNoShaping));
     QApplication::setFont(title, kTitleBarClass);
+}
+
+void ActivateSubWindow(QMdiSubWindow& sub)
+{
+    if (sub.isMinimized())
+        sub.showNormal();
+    sub.show();
+    if (QMdiArea* area = sub.mdiArea())
+        area->setActiveSubWindow(&sub);
 }

@@ -6,3 +6,9 @@
 #pragma once
 
 void UseCheapChildFrames();
+
+class QMdiSubWindow;
+
+// Restores the child when minimised, shows it, brings it to the front and
+// gives it the focus.
+void ActivateSubWindow(QMdiSubWindow& sub);

@@ -216,6 +216,20 @@ QMdiSubWindow* TMainWin::AddChild(TFrameChild* child)
     return sub;
 }
 
+void TMainWin::ShowChildBehind(QMdiSubWindow* sub)
+{
+    QMdiSubWindow* current = mdiArea_->currentSubWindow();
+    if (!current || current == sub) {
+        sub->show();
+        return;
+    }
+    sub->stackUnder(current);
+    // A sub-window activates itself as it is shown unless it is disabled.
+    sub->setEnabled(false);
+    sub->show();
+    sub->setEnabled(true);
+}
+
 TServerWin* TMainWin::OpenServerWindow(const TServer& settings)
 {
     auto* server = new TServerWin(*this, settings);

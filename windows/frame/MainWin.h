@@ -109,6 +109,9 @@ public:
     // Puts the child in a sub-window that frees itself when closed; the
     // caller shows it.
     QMdiSubWindow* AddChild(TFrameChild* child);
+    // Shows a new child behind the current one, leaving the focus where it
+    // is: for windows opened by someone else. The first child is simply shown.
+    void ShowChildBehind(QMdiSubWindow* sub);
     // A new server window for the settings, shown (so it connects).
     TServerWin* OpenServerWindow(const TServer& settings);
     // The frame's child order: topmost first.

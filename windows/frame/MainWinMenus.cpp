@@ -1,5 +1,6 @@
 #include "windows/frame/MainWin.h"
 
+#include "windows/frame/ChildFrames.h"
 #include "session/IRCSession.h"
 #include "windows/frame/AboutWin.h"
 #include "windows/frame/CascadeChildren.h"
@@ -27,10 +28,7 @@ QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortc
 void BringToFront(QWidget* window)
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        if (sub->isMinimized())
-            sub->showNormal();
-        sub->show();
-        sub->mdiArea()->setActiveSubWindow(sub);
+        ActivateSubWindow(*sub);
         return;
     }
     window->show();

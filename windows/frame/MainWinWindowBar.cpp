@@ -1,5 +1,6 @@
 #include "windows/frame/MainWin.h"
 
+#include "windows/frame/ChildFrames.h"
 #include "session/IRCSession.h"
 #include "settings/Prefs.h"
 #include "windows/conversation/ServerWin.h"
@@ -70,10 +71,7 @@ void TMainWin::WindowButtonClick(MySpeedButton* button)
     auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
     if (!sub)
         return;
-    if (sub->isMinimized())
-        sub->showNormal();
-    sub->show();
-    mdiArea_->setActiveSubWindow(sub);
+    ActivateSubWindow(*sub);
     window->setFocus();
 }
 
