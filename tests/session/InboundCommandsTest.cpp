@@ -222,6 +222,28 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
         {"wallops vetoed", [](LineRig&, ScriptEventStub& s) { Veto(s, SE_WALLOPS); },
          {":op!o@h WALLOPS :maintenance"}, {}, {}},
         {"lower-case words are dispatched", kChannel, {":bob!b@h privmsg #c :hi"}, {"#c|bob|hi|Normal"}, {}},
+        // Lines too short for their handler: shown raw in the server window, nothing else
+        {"kick without a nick", kChannel, {":op!o@h KICK #c"}, {"server|-|:op!o@h KICK #c|Normal|nf"}, {}},
+        {"privmsg without text", kChannel, {":bob!b@h PRIVMSG #c"}, {"server|-|:bob!b@h PRIVMSG #c|Normal|nf"}, {}},
+        {"topic without the topic", kChannel, {":bob!b@h TOPIC #c"}, {"server|-|:bob!b@h TOPIC #c|Normal|nf"}, {}},
+        {"join without a channel", kChannel, {":bob!b@h JOIN"}, {"server|-|:bob!b@h JOIN|Normal|nf"}, {}},
+        {"part without a channel", kChannel, {":me!m@h PART"}, {"server|-|:me!m@h PART|Normal|nf"}, {},
+         [](LineRig& rig, ScriptEventStub&) { EXPECT_NE(rig.connection->FindChanWin("#c"), nullptr); }},
+        {"invite without a channel", kNothing, {":op!o@h INVITE me"}, {"server|-|:op!o@h INVITE me|Normal|nf"}, {},
+         [](LineRig&, ScriptEventStub& s) { EXPECT_TRUE(FiredIds(s).empty()); }},
+        {"own mode without modes", kNothing, {":me MODE me"}, {"server|-|:me MODE me|Normal|nf"}, {},
+         [](LineRig&, ScriptEventStub& s) { EXPECT_TRUE(FiredIds(s).empty()); }},
+        {"error without a text", kNothing, {"ERROR"}, {"server|-|ERROR|Normal|nf"}, {},
+         [](LineRig& rig, ScriptEventStub&) {
+             EXPECT_TRUE(rig.connection->Session.Flags.IsSet(SESSION_REGISTERED));
+         }},
+        {"nick without the new nick", kChannel, {":me!m@h NICK"}, {"server|-|:me!m@h NICK|Normal|nf"}, {},
+         [](LineRig& rig, ScriptEventStub&) { EXPECT_EQ(rig.connection->Session.Nick, "me"); }},
+        {"wallops without a text", kNothing, {":op!o@h WALLOPS"}, {"server|-|:op!o@h WALLOPS|Normal|nf"}, {}},
+        {"a rename to the same nick prints nothing", kChannel, {":y!y@h NICK y", ":me!m@h NICK :me"}, {}, {}},
+        {"a rename to the same nick without a channel", kNothing, {":y!y@h NICK y"}, {}, {}},
+        {"italic 0x1D reaches the channel as sent", kChannel, {":bob!b@h PRIVMSG #c :\x1D" "slanted\x1D plain"},
+         {"#c|bob|\x1D" "slanted\x1D plain|Normal"}, {}},
         // 317 and the mode lists
         {"idle with zeros", kNothing, {":srv 317 me bob 0 0 :seconds idle, signon time"},
          {"current|-|bob has been idle 0 secs|Whois"}, {}},
