@@ -117,7 +117,7 @@ bool ServerConnection::HandleNumeric(const IrcLine& line)
         Generic(2),
         Generic(3),
         Generic(
-            4, [](ServerConnection& c, const IrcLine& line) { c.Session.ChanModes = line.GetParam(4); }, 5),
+            4, [](ServerConnection& c, const IrcLine& line) { c.session_.ChanModes = line.GetParam(4); }, 5),
         Handled(5, 2, [](ServerConnection& c, const IrcLine& line) { c.HandleISupport(line); }),
         Generic(242),
         Generic(251),
@@ -134,8 +134,8 @@ bool ServerConnection::HandleNumeric(const IrcLine& line)
         Generic(266),
         Pattern(301, kAwayLabel, "%1 is away: %2", EvWhois),
         Handled(303, 2, [](ServerConnection& c, const IrcLine& line) { c.HandleIson(line); }),
-        Pattern(305, {}, "%1", EvInfo, [](ServerConnection& c, const IrcLine&) { c.Session.Flags.Clear(SESSION_AWAY); }),
-        Pattern(306, {}, "%1", EvInfo, [](ServerConnection& c, const IrcLine&) { c.Session.Flags.Set(SESSION_AWAY); }),
+        Pattern(305, {}, "%1", EvInfo, [](ServerConnection& c, const IrcLine&) { c.session_.Flags.Clear(SESSION_AWAY); }),
+        Pattern(306, {}, "%1", EvInfo, [](ServerConnection& c, const IrcLine&) { c.session_.Flags.Set(SESSION_AWAY); }),
         Pattern(310, {}, "%1 %2", EvWhois),
         Pattern(311, {}, "%1 is %2@%3 %5", EvWhois,
                 [](ServerConnection& c, const IrcLine& line) {
@@ -146,7 +146,7 @@ bool ServerConnection::HandleNumeric(const IrcLine& line)
         Pattern(312, {}, "%1 is using %2 %3", EvWhois),
         Pattern(313, {}, "%1 %2", EvWhois),
         Pattern(314, kWhowasLabel, "%1 was %2@%3 %5", EvWhois),
-        Handled(315, 2, [](ServerConnection& c, const IrcLine& line) { c.who_.HandleWhoEnd(line); }),
+        Handled(315, 3, [](ServerConnection& c, const IrcLine& line) { c.who_.HandleWhoEnd(line); }),
         Handled(317, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleIdle(line); }),
         Pattern(319, {}, "%1 is on %2", EvWhois),
         Handled(321, 1, [](ServerConnection& c, const IrcLine&) { c.BeginChannelList(); }),
