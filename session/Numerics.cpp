@@ -116,8 +116,8 @@ bool ServerConnection::HandleNumeric(const IrcLine& line)
         Generic(1, [](ServerConnection& c, const IrcLine& line) { c.OnWelcome(line); }),
         Generic(2),
         Generic(3),
-        Generic(
-            4, [](ServerConnection& c, const IrcLine& line) { c.session_.ChanModes = line.GetParam(4); }, 5),
+        // A 004 without channel modes means none.
+        Generic(4, [](ServerConnection& c, const IrcLine& line) { c.session_.ChanModes = line.GetParam(4); }),
         Handled(5, 2, [](ServerConnection& c, const IrcLine& line) { c.HandleISupport(line); }),
         Generic(242),
         Generic(251),
@@ -162,7 +162,7 @@ bool ServerConnection::HandleNumeric(const IrcLine& line)
                         list->AddEntry(channel, users, topic);
                 }),
         Handled(323, 1, [](ServerConnection& c, const IrcLine&) { c.EndChannelList(); }),
-        Handled(324, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleChannelModes(line); }),
+        Handled(324, 2, [](ServerConnection& c, const IrcLine& line) { c.HandleChannelModes(line); }),
         Info(331),
         Handled(332, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleTopicReply(line); }),
         Handled(333, 4, [](ServerConnection& c, const IrcLine& line) { c.HandleTopicWhoTime(line); }),

@@ -90,7 +90,9 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          {"query bob|bob|\x02[#other]\x02 hi|Message"}, {"new query bob", "attention"}},
         {"CTCP requests are not messages", kNothing,
          {":bob!b@h PRIVMSG me :\x01VERSION\x01", ":bob!b@h PRIVMSG me :\x01", ":bob!b@h PRIVMSG me"},
-         {"current|-|Received CTCP VERSION from bob|CTCP", "current|-|Received CTCP  from bob|CTCP"}, {}},
+         {"current|-|Received CTCP VERSION from bob|CTCP", "current|-|Received CTCP  from bob|CTCP",
+          "server|-|:bob!b@h PRIVMSG me|Normal|nf"},
+         {}},
         // NOTICE
         {"NOTICE AUTH before registration",
          [](LineRig& rig, ScriptEventStub&) { rig.connection->EditSession().Flags.Clear(SESSION_REGISTERED); },

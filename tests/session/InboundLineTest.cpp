@@ -105,7 +105,7 @@ TEST(HandleLine, PrintsEachReplyInItsFormAndPlace)
         {"333 short", ":srv 333 me #c bob", {"server|-|:srv 333 me #c bob|Normal|nf"}, {}, WithChannel},
         {"341 short", ":srv 341 me bob", {"server|-|:srv 341 me bob|Normal|nf"}},
         {"353 short", ":srv 353 me = #c", {"server|-|:srv 353 me = #c|Normal|nf"}, {}, WithChannel},
-        {"324 short", ":srv 324 me #c", {"server|-|:srv 324 me #c|Normal|nf"}, {}, WithChannel},
+        {"324 without a channel", ":srv 324 me", {"server|-|:srv 324 me|Normal|nf"}, {}, WithChannel},
         {"352 short", ":srv 352 me #c ~b host.x", {"server|-|:srv 352 me #c ~b host.x|Normal|nf"}},
         {"478 short", ":srv 478 me #c :full", {"server|-|:srv 478 me #c :full|Normal|nf"}},
         {"250 is silent", ":srv 250 me :Highest connection count: 3", {}},
@@ -146,8 +146,6 @@ TEST(HandleLine, NumericsChangeTheSession)
     ServerConnection& c = *rig.connection;
     rig.Feed(":srv 004 me srv ngircd-26 abc beIklt");
     EXPECT_EQ(c.Session().ChanModes, "beIklt");
-    rig.Feed(":srv 004 me srv ngircd-26 abc");
-    EXPECT_EQ(c.Session().ChanModes, "beIklt") << "a short 004 changes nothing";
     rig.Feed(":srv 306 me");
     EXPECT_FALSE(c.Session().Flags.IsSet(SESSION_AWAY)) << "a 306 without its text";
     rig.Feed(":srv 306 me :You have been marked as being away");
