@@ -11,6 +11,8 @@ inline constexpr char kCodeColour = 0x03;
 inline constexpr char kCodeDirectColour = 0x04;
 inline constexpr char kCodeBell = 0x07;
 inline constexpr char kCodeItalic = 0x09;
+// The italic code other clients send; shown, stripped and logged as 0x09.
+inline constexpr char kCodeItalicOther = 0x1D;
 inline constexpr char kCodePlain = 0x0F;
 inline constexpr char kCodeReverse = 0x16;
 inline constexpr char kCodeEscape = 0x1B;

@@ -157,7 +157,10 @@ void CtcpHandler::HandleCtcp(const IrcLine& line, std::string_view body)
     } else if (request == "LUMIKO") {
         Lumiko::Instance().HandleCtcp(link_.Connection(), prefix, args);
     } else {
-        queue_.QueueCtcpReply(reply + Ctcp("ERRMSG Unknown CTCP command (" + word + ")"));
+        // The request is echoed without its control bytes.
+        std::string echoed = word;
+        std::erase_if(echoed, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+        queue_.QueueCtcpReply(reply + Ctcp("ERRMSG Unknown CTCP command (" + echoed + ")"));
     }
 }
 

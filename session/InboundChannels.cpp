@@ -126,6 +126,8 @@ void ServerConnection::HandleNick(const IrcLine& line)
 {
     const std::string oldNick = line.GetPrefix().GetNick();
     const std::string newNick = line.GetParam(0);
+    if (newNick == oldNick)
+        return;
     // Case-sensitive: a change of letter case alone is not taken as the own nick.
     if (oldNick == session_.Nick) {
         session_.Nick = newNick;

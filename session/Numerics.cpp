@@ -27,28 +27,40 @@ struct NumericRow {
     std::string_view label;
     std::string_view pattern;  // %N is parameter N
     TIRCEvent kind;
+    int needs;  // fewer parameters: the line is shown raw and nothing runs
 };
 
-constexpr NumericRow Generic(int number, Special special = nullptr)
+// One past the highest %N of a pattern; the own nick (p0) at least.
+constexpr int PatternNeeds(std::string_view pattern)
 {
-    return {number, PrintForm::Generic, special, {}, {}, EvNormal};
+    int needs = 1;
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i)
+        if (pattern[i] == '%' && pattern[i + 1] >= '0' && pattern[i + 1] <= '9')
+            needs = std::max(needs, pattern[i + 1] - '0' + 1);
+    return needs;
+}
+
+// Generic prints p1 on; Info and Error print p1 and p2.
+constexpr NumericRow Generic(int number, Special special = nullptr, int needs = 2)
+{
+    return {number, PrintForm::Generic, special, {}, {}, EvNormal, needs};
 }
 constexpr NumericRow Info(int number)
 {
-    return {number, PrintForm::Info, nullptr, {}, {}, EvInfo};
+    return {number, PrintForm::Info, nullptr, {}, {}, EvInfo, 3};
 }
 constexpr NumericRow Error(int number)
 {
-    return {number, PrintForm::Error, nullptr, {}, {}, EvError};
+    return {number, PrintForm::Error, nullptr, {}, {}, EvError, 3};
 }
 constexpr NumericRow Pattern(int number, std::string_view label, std::string_view pattern, TIRCEvent kind,
                              Special special = nullptr)
 {
-    return {number, PrintForm::Pattern, special, label, pattern, kind};
+    return {number, PrintForm::Pattern, special, label, pattern, kind, PatternNeeds(pattern)};
 }
-constexpr NumericRow Handled(int number, Special special)
+constexpr NumericRow Handled(int number, int needs, Special special)
 {
-    return {number, PrintForm::None, special, {}, {}, EvNormal};
+    return {number, PrintForm::None, special, {}, {}, EvNormal, needs};
 }
 
 constexpr std::string_view kAwayLabel = "\xC2\xAB" "AWAY" "\xC2\xBB";
@@ -98,14 +110,15 @@ void ServerConnection::EndChannelList()
         list->EndList();
 }
 
-void ServerConnection::HandleNumeric(const IrcLine& line)
+bool ServerConnection::HandleNumeric(const IrcLine& line)
 {
     static constexpr auto kRows = std::to_array<NumericRow>({
         Generic(1, [](ServerConnection& c, const IrcLine& line) { c.OnWelcome(line); }),
         Generic(2),
         Generic(3),
+        // A 004 without channel modes means none.
         Generic(4, [](ServerConnection& c, const IrcLine& line) { c.session_.ChanModes = line.GetParam(4); }),
-        Handled(5, [](ServerConnection& c, const IrcLine& line) { c.HandleISupport(line); }),
+        Handled(5, 2, [](ServerConnection& c, const IrcLine& line) { c.HandleISupport(line); }),
         Generic(242),
         Generic(251),
         Generic(252),
@@ -120,7 +133,7 @@ void ServerConnection::HandleNumeric(const IrcLine& line)
         Generic(265),
         Generic(266),
         Pattern(301, kAwayLabel, "%1 is away: %2", EvWhois),
-        Handled(303, [](ServerConnection& c, const IrcLine& line) { c.HandleIson(line); }),
+        Handled(303, 2, [](ServerConnection& c, const IrcLine& line) { c.HandleIson(line); }),
         Pattern(305, {}, "%1", EvInfo, [](ServerConnection& c, const IrcLine&) { c.session_.Flags.Clear(SESSION_AWAY); }),
         Pattern(306, {}, "%1", EvInfo, [](ServerConnection& c, const IrcLine&) { c.session_.Flags.Set(SESSION_AWAY); }),
         Pattern(310, {}, "%1 %2", EvWhois),
@@ -133,11 +146,11 @@ void ServerConnection::HandleNumeric(const IrcLine& line)
         Pattern(312, {}, "%1 is using %2 %3", EvWhois),
         Pattern(313, {}, "%1 %2", EvWhois),
         Pattern(314, kWhowasLabel, "%1 was %2@%3 %5", EvWhois),
-        Handled(315, [](ServerConnection& c, const IrcLine& line) { c.who_.HandleWhoEnd(line); }),
-        Handled(317, [](ServerConnection& c, const IrcLine& line) { c.HandleIdle(line); }),
+        Handled(315, 3, [](ServerConnection& c, const IrcLine& line) { c.who_.HandleWhoEnd(line); }),
+        Handled(317, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleIdle(line); }),
         Pattern(319, {}, "%1 is on %2", EvWhois),
-        Handled(321, [](ServerConnection& c, const IrcLine&) { c.BeginChannelList(); }),
-        Handled(322,
+        Handled(321, 1, [](ServerConnection& c, const IrcLine&) { c.BeginChannelList(); }),
+        Handled(322, 3,
                 [](ServerConnection& c, const IrcLine& line) {
                     const std::string channel = line.GetParam(1);
                     const std::int64_t users = ToInteger(line.GetParam(2));
@@ -148,13 +161,13 @@ void ServerConnection::HandleNumeric(const IrcLine& line)
                     if (ChanListTarget* list = c.sink_.ChannelListWindow())
                         list->AddEntry(channel, users, topic);
                 }),
-        Handled(323, [](ServerConnection& c, const IrcLine&) { c.EndChannelList(); }),
-        Handled(324, [](ServerConnection& c, const IrcLine& line) { c.HandleChannelModes(line); }),
+        Handled(323, 1, [](ServerConnection& c, const IrcLine&) { c.EndChannelList(); }),
+        Handled(324, 2, [](ServerConnection& c, const IrcLine& line) { c.HandleChannelModes(line); }),
         Info(331),
-        Handled(332, [](ServerConnection& c, const IrcLine& line) { c.HandleTopicReply(line); }),
-        Handled(333, [](ServerConnection& c, const IrcLine& line) { c.HandleTopicWhoTime(line); }),
+        Handled(332, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleTopicReply(line); }),
+        Handled(333, 4, [](ServerConnection& c, const IrcLine& line) { c.HandleTopicWhoTime(line); }),
         Pattern(340, kUserIpLabel, "%1", EvInfo),
-        Handled(341,
+        Handled(341, 3,
                 [](ServerConnection& c, const IrcLine& line) {
                     const HostMask prefix = line.GetPrefix();
                     std::string nick = line.GetParam(1);
@@ -162,19 +175,19 @@ void ServerConnection::HandleNumeric(const IrcLine& line)
                     if (!Preferences.GetIgnore().IsIgnored(prefix, nick, IgnoreInvite))
                         c.PrintToCurrent({}, nick + " has been invited to " + channel, EvInvite);
                 }),
-        Handled(346, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListInvites, false); }),
-        Handled(347, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListInvites, true); }),
-        Handled(348, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListExceptions, false); }),
-        Handled(349, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListExceptions, true); }),
-        Handled(352, [](ServerConnection& c, const IrcLine& line) { c.who_.HandleWhoReply(line); }),
-        Handled(353, [](ServerConnection& c, const IrcLine& line) { c.HandleNames(line, true); }),
-        Handled(366, [](ServerConnection& c, const IrcLine& line) { c.HandleNames(line, false); }),
-        Handled(367, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListBans, false); }),
-        Handled(368, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListBans, true); }),
+        Handled(346, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListInvites, false); }),
+        Handled(347, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListInvites, true); }),
+        Handled(348, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListExceptions, false); }),
+        Handled(349, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListExceptions, true); }),
+        Handled(352, 7, [](ServerConnection& c, const IrcLine& line) { c.who_.HandleWhoReply(line); }),
+        Handled(353, 4, [](ServerConnection& c, const IrcLine& line) { c.HandleNames(line, true); }),
+        Handled(366, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleNames(line, false); }),
+        Handled(367, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListBans, false); }),
+        Handled(368, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleModeListReply(line, ModeListBans, true); }),
         Generic(371),
-        Handled(372, [](ServerConnection& c, const IrcLine& line) { c.HandleMotd(line); }),
-        Handled(375, [](ServerConnection& c, const IrcLine& line) { c.HandleMotd(line); }),
-        Handled(376,
+        Handled(372, 2, [](ServerConnection& c, const IrcLine& line) { c.HandleMotd(line); }),
+        Handled(375, 2, [](ServerConnection& c, const IrcLine& line) { c.HandleMotd(line); }),
+        Handled(376, 2,
                 [](ServerConnection& c, const IrcLine& line) {
                     c.HandleMotd(line);
                     c.UnregisterIdent();
@@ -191,14 +204,14 @@ void ServerConnection::HandleNumeric(const IrcLine& line)
         Info(406),
         Error(407),
         Info(408),
-        Handled(421, [](ServerConnection& c, const IrcLine& line) { c.HandleNoSuchCommand(line); }),
+        Handled(421, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleNoSuchCommand(line); }),
         // No message of the day ends the ident registration as its end does.
         Generic(422, [](ServerConnection& c, const IrcLine&) { c.UnregisterIdent(); }),
         Generic(424),
         Error(432),
-        Handled(433, [](ServerConnection& c, const IrcLine& line) { c.HandleNickInUse(line); }),
+        Handled(433, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleNickInUse(line); }),
         Error(436),
-        Handled(437, [](ServerConnection& c, const IrcLine& line) { c.HandleNickUnavailable(line); }),
+        Handled(437, 3, [](ServerConnection& c, const IrcLine& line) { c.HandleNickUnavailable(line); }),
         Pattern(441, {}, "%1 is/are not on %2", EvError),
         Error(442),
         Pattern(443, {}, "%1 is/are already on %2", EvError),
@@ -244,7 +257,9 @@ void ServerConnection::HandleNumeric(const IrcLine& line)
     const auto row = std::lower_bound(kRows.begin(), kRows.end(), number,
                                       [](const NumericRow& r, int n) { return r.number < n; });
     if (row == kRows.end() || row->number != number)
-        return;
+        return true;
+    if (line.ParamCount() < row->needs)
+        return false;
     // The special handler may call out: the print uses the line as it came.
     const std::vector<std::string> params = Params(line);
     if (row->special)
@@ -265,6 +280,7 @@ void ServerConnection::HandleNumeric(const IrcLine& line)
         PrintToCurrent(row->label, FillPattern(row->pattern, params), row->kind);
         break;
     }
+    return true;
 }
 
 void ServerConnection::PrintNumeric(const IrcLine& line)

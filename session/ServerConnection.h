@@ -168,7 +168,10 @@ public:
     // Each handler gets the parsed line; it lasts until the next line is
     // parsed, so a handler copies what it needs before calling out.
     void HandleLine(std::string_view line);
-    void HandleNumeric(const IrcLine& line);
+    // False when the reply lacks a parameter that it needs: nothing done.
+    bool HandleNumeric(const IrcLine& line);
+    // A line too short for its handler, shown as it came in the server window.
+    void ShowMalformed(std::string_view line);
     void PrintNumeric(const IrcLine& line);
     void HandleISupport(const IrcLine& line);
     // A PREFIX value "(modes)characters"; anything else clears both.

@@ -12,22 +12,23 @@ namespace {
 struct CommandWord {
     std::string_view word;
     void (ServerConnection::*handler)(const IrcLine& line);
+    int needs;  // the parameters the handler cannot do without
 };
 
 constexpr std::array<CommandWord, 13> kCommandWords = {{
-    {"PRIVMSG", &ServerConnection::HandlePrivmsg},
-    {"NOTICE", &ServerConnection::HandleNotice},
-    {"MODE", &ServerConnection::HandleMode},
-    {"JOIN", &ServerConnection::HandleJoin},
-    {"PART", &ServerConnection::HandlePart},
-    {"QUIT", &ServerConnection::HandleQuit},
-    {"TOPIC", &ServerConnection::HandleTopic},
-    {"ERROR", &ServerConnection::HandleError},
-    {"NICK", &ServerConnection::HandleNick},
-    {"KICK", &ServerConnection::HandleKick},
-    {"INVITE", &ServerConnection::HandleInvite},
-    {"PONG", &ServerConnection::HandlePong},
-    {"WALLOPS", &ServerConnection::HandleWallops},
+    {"PRIVMSG", &ServerConnection::HandlePrivmsg, 2},
+    {"NOTICE", &ServerConnection::HandleNotice, 2},
+    {"MODE", &ServerConnection::HandleMode, 2},
+    {"JOIN", &ServerConnection::HandleJoin, 1},
+    {"PART", &ServerConnection::HandlePart, 1},
+    {"QUIT", &ServerConnection::HandleQuit, 0},
+    {"TOPIC", &ServerConnection::HandleTopic, 2},
+    {"ERROR", &ServerConnection::HandleError, 1},
+    {"NICK", &ServerConnection::HandleNick, 1},
+    {"KICK", &ServerConnection::HandleKick, 2},
+    {"INVITE", &ServerConnection::HandleInvite, 2},
+    {"PONG", &ServerConnection::HandlePong, 0},
+    {"WALLOPS", &ServerConnection::HandleWallops, 1},
 }};
 
 }  // namespace
@@ -40,13 +41,16 @@ void ServerConnection::HandleLine(std::string_view line)
     if (!Parser.Parse(line))
         return;
     if (Parser.IsNumeric()) {
-        HandleNumeric(Parser);
+        if (!HandleNumeric(Parser))
+            ShowMalformed(line);
         return;
     }
     const std::string& command = Parser.GetCommand();
     if (EqualsNoCase(command, "PING")) {
-        if (Parser.ParamCount() < 1)
+        if (Parser.ParamCount() < 1) {
+            ShowMalformed(line);
             return;
+        }
         const std::string token = Parser.GetParam(0);
         FireScriptEvent(SE_PING, this, token);
         if (linkUp_) {
@@ -57,10 +61,18 @@ void ServerConnection::HandleLine(std::string_view line)
     }
     for (const CommandWord& entry : kCommandWords) {
         if (EqualsNoCase(command, entry.word)) {
-            (this->*entry.handler)(Parser);
+            if (Parser.ParamCount() < entry.needs)
+                ShowMalformed(line);
+            else
+                (this->*entry.handler)(Parser);
             return;
         }
     }
+}
+
+void ServerConnection::ShowMalformed(std::string_view line)
+{
+    AddMessage(std::nullopt, line, EvNormal, true);
 }
 
 void ServerConnection::PrintToCurrent(std::string_view label, std::string_view text, TIRCEvent kind)

@@ -31,6 +31,7 @@ TEST(FormattingCodes, StripTables)
         {"direct colour at the end", "x\x04", "x", "x"},
         {"direct colour skips codes inside its six", "\x04\x02\x02\x02\x02\x02\x02" "q", "q", "q"},
         {"tab is italic", "a\tb", "ab", "a\tb"},
+        {"0x1D is italic as well", "a\x1D" "b\x1D", "ab", "a\x1D" "b\x1D"},
         {"CTCP marker and bell", "\x01" "ACTION\x07\x01", "ACTION", "\x01" "ACTION\x07\x01"},
         {"style codes", "\x02" "b\x0F" "p\x16" "r\x1F" "u\x1B", "bpru", "\x02" "b\x0F" "p\x16" "r\x1F" "u\x1B"},
         {"other control bytes", "a\r\nb\x7F", "ab\x7F", "a\r\nb\x7F"},

@@ -138,6 +138,8 @@ TEST(Ctcp, RequestsAreAnnouncedAndAnswered)
         {"an unknown word", kFromBob + C("XYZ"), {Received("XYZ")},
          {kReply + C("ERRMSG Unknown CTCP command (XYZ)")}},
         {"an empty request", kFromBob + C(""), {Received("")}, {kReply + C("ERRMSG Unknown CTCP command ()")}},
+        {"control bytes are not echoed", kFromBob + C("X\x02Y\x01Z\x7F\x1D"), {Received("X\x02Y\x01Z\x7F\x1D")},
+         {kReply + C("ERRMSG Unknown CTCP command (XYZ)")}},
         {"SOURCE", kFromBob + C("SOURCE"), {Received("SOURCE")},
          {kReply + C("SOURCE " + TheVersionInfo().GetProductName() + " can be found on " VELKO_HOME_PAGE)}},
         {"TIME in the local long form", kFromBob + C("TIME"), {Received("TIME")},

@@ -39,7 +39,7 @@ TEST(HandleLine, PrintsEachReplyInItsFormAndPlace)
          {"current|-|MODES=6 CHANTYPES=# NETWORK=Net are supported|Normal"}, {"status panels"}},
         {"info form", ":srv 401 me nobody :No such nick or channel name",
          {"current|-|nobody: No such nick or channel name|Info"}},
-        {"info form, short reply", ":srv 403 me", {"current|-|: |Info"}},
+        {"info form, short reply: shown raw", ":srv 403 me", {"server|-|:srv 403 me|Normal|nf"}},
         {"error form", ":srv 404 me #c :Cannot send to channel", {"current|-|#c: Cannot send to channel|Error"}},
         {"301", ":srv 301 me bob :gone fishing", {"current|" + kAway + "|bob is away: gone fishing|Whois"}},
         {"305", ":srv 305 me :You are no longer marked as being away",
@@ -95,6 +95,19 @@ TEST(HandleLine, PrintsEachReplyInItsFormAndPlace)
         {"480", ":srv 480 me :Cannot knock", {"current|-|Cannot knock|Error"}},
         {"619", ":srv 619 me :End of /HELP", {"current|" + kHelp + "|End of /HELP|Info"}},
         {"704 prints p2", ":srv 704 me index :Help topics", {"current|" + kHelp + "|Help topics|Info"}},
+        // Replies without a parameter their handler needs: raw in the server window, nothing else
+        {"generic with the nick only", ":srv 002 me", {"server|-|:srv 002 me|Normal|nf"}},
+        {"error form with p1 only", ":srv 404 me #c", {"server|-|:srv 404 me #c|Normal|nf"}},
+        {"301 without the text", ":srv 301 me bob", {"server|-|:srv 301 me bob|Normal|nf"}},
+        {"311 short", ":srv 311 me bob", {"server|-|:srv 311 me bob|Normal|nf"}, {}, WithChannel},
+        {"319 short", ":srv 319 me", {"server|-|:srv 319 me|Normal|nf"}},
+        {"332 short", ":srv 332 me #c", {"server|-|:srv 332 me #c|Normal|nf"}, {}, WithChannel},
+        {"333 short", ":srv 333 me #c bob", {"server|-|:srv 333 me #c bob|Normal|nf"}, {}, WithChannel},
+        {"341 short", ":srv 341 me bob", {"server|-|:srv 341 me bob|Normal|nf"}},
+        {"353 short", ":srv 353 me = #c", {"server|-|:srv 353 me = #c|Normal|nf"}, {}, WithChannel},
+        {"324 without a channel", ":srv 324 me", {"server|-|:srv 324 me|Normal|nf"}, {}, WithChannel},
+        {"352 short", ":srv 352 me #c ~b host.x", {"server|-|:srv 352 me #c ~b host.x|Normal|nf"}},
+        {"478 short", ":srv 478 me #c :full", {"server|-|:srv 478 me #c :full|Normal|nf"}},
         {"250 is silent", ":srv 250 me :Highest connection count: 3", {}},
         {"302 is silent", ":srv 302 me :bob=+b@h", {}},
         {"000 is a word, not a numeric", ":srv 000 me :zero", {}},
@@ -133,6 +146,8 @@ TEST(HandleLine, NumericsChangeTheSession)
     ServerConnection& c = *rig.connection;
     rig.Feed(":srv 004 me srv ngircd-26 abc beIklt");
     EXPECT_EQ(c.Session().ChanModes, "beIklt");
+    rig.Feed(":srv 306 me");
+    EXPECT_FALSE(c.Session().Flags.IsSet(SESSION_AWAY)) << "a 306 without its text";
     rig.Feed(":srv 306 me :You have been marked as being away");
     EXPECT_TRUE(c.Session().Flags.IsSet(SESSION_AWAY));
     rig.Feed(":srv 305 me :You are no longer marked as being away");

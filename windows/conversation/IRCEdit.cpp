@@ -11,16 +11,14 @@
 
 namespace {
 
-// The code a Ctrl key inserts, or 0.
+// The code a Ctrl key inserts, or 0. Only keys that no menu claims: the
+// frame's Ctrl+O, Ctrl+I and Ctrl+R open their windows from here too.
 char CodeOfKey(int key)
 {
     switch (key) {
     case Qt::Key_B: return kCodeBold;
     case Qt::Key_G: return kCodeBell;
-    case Qt::Key_I: return kCodeItalic;
     case Qt::Key_K: return kCodeColour;
-    case Qt::Key_O: return kCodePlain;
-    case Qt::Key_R: return kCodeReverse;
     case Qt::Key_U: return kCodeUnderline;
     default: return 0;
     }
@@ -154,14 +152,6 @@ void TIRCEdit::DeleteAfterCursor()
 
 bool TIRCEdit::event(QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // The code keys win over menu shortcuts while the line has focus.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers().testFlag(Qt::ControlModifier) && CodeOfKey(key->key()) != 0) {
-            event->accept();
-            return true;
-        }
-    }
     // Tab stays here instead of moving the focus.
     if (event->type() == QEvent::KeyPress && IsTab(static_cast<QKeyEvent*>(event))) {
         keyPressEvent(static_cast<QKeyEvent*>(event));
@@ -220,10 +210,7 @@ void TIRCEdit::keyPressEvent(QKeyEvent* event)
         }
         break;
     case Qt::Key_G:
-    case Qt::Key_I:
-    case Qt::Key_O:
-    case Qt::Key_R:
-        if (InsertCtrlKey(CodeOfKey(event->key()), ctrl))
+        if (InsertCtrlKey(kCodeBell, ctrl))
             return;
         break;
     default:

@@ -3,11 +3,13 @@
 #include "session/NickList.h"
 #include "windows/conversation/FileDrop.h"
 #include "windows/conversation/NickListDelegate.h"
+#include "windows/conversation/StatusGlyphs.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -19,6 +21,13 @@ TNickListView::TNickListView(QWidget* parent) : QListView(parent)
     setItemDelegate(new TNickListDelegate(this));
     setAcceptDrops(true);
     setDropIndicatorShown(false);
+}
+
+QSize TNickListView::minimumSizeHint() const
+{
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int nick = fontMetrics().averageCharWidth() * kShortNickChars;
+    return {kStatusGlyphSize + 2 + nick + bar + 2 * frameWidth(), QListView::minimumSizeHint().height()};
 }
 
 void TNickListView::SetNickList(NickList* nicks)

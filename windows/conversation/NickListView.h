@@ -36,6 +36,10 @@ public:
     // Each top-level menu item enabled exactly when a nick is selected.
     void EnableMenuItems();
 
+    // As narrow as still shows a short nick beside its status glyph.
+    QSize minimumSizeHint() const override;
+    static constexpr int kShortNickChars = 6;
+
 signals:
     // A double click with the left button.
     void UsersDblClick();

@@ -1,9 +1,15 @@
 #include "windows/forms/ReportList.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QTreeWidget* NewReportList(QWidget* parent, const QStringList& columns, QAbstractItemView::SelectionMode selection)
 {
@@ -37,4 +43,23 @@ QHBoxLayout* NewCloseRow(QWidget* parent, QPushButton*& close)
     close->setAutoDefault(false);
     row->addWidget(close);
     return row;
+}
+
+void SizeForColumns(QWidget& window, QTreeWidget& list, QSize least)
+{
+    QHeaderView* header = list.header();
+    int columns = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        const int width = std::max(list.columnWidth(i), header->sectionSizeHint(i));
+        list.setColumnWidth(i, width);
+        columns += width;
+    }
+    const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list.verticalScrollBar());
+    // The window's layout works out the rest around a list of that width.
+    const int former = list.minimumWidth();
+    list.setMinimumWidth(columns + 2 * list.frameWidth() + bar);
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    window.resize(window.minimumSizeHint().expandedTo(least));
+    list.setMinimumWidth(former);
 }

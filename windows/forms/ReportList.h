@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QSize>
 #include <QStringList>
 
 #include <initializer_list>
@@ -18,6 +19,11 @@ QTreeWidget* NewReportList(QWidget* parent, const QStringList& columns, QAbstrac
 // Buttons made with these captions, stacked with room below them; none of
 // them takes Enter from the window's default button.
 QVBoxLayout* NewButtonColumn(QWidget* parent, std::initializer_list<std::pair<QPushButton**, QString>> buttons);
+
+// Widens every column of the list to at least its heading and makes the
+// window at least least and wide enough to show all columns side by side
+// with room for a vertical scroll bar; the user may make it narrower again.
+void SizeForColumns(QWidget& window, QTreeWidget& list, QSize least);
 
 // The bottom row of a list window with its "Close" button at the right end.
 QHBoxLayout* NewCloseRow(QWidget* parent, QPushButton*& close);

@@ -69,7 +69,7 @@ TNotifyWin::TNotifyWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("
     Delete->setEnabled(false);
     layout->addLayout(body, 1);
     layout->addLayout(NewCloseRow(this, CloseButton));
-    resize(380, 300);
+    SizeForColumns(*this, *List, {380, 300});
 
     connect(List, &QTreeWidget::itemSelectionChanged, this, &TNotifyWin::ListClick);
     connect(List, &QTreeWidget::itemDoubleClicked, this, &TNotifyWin::EditClick);

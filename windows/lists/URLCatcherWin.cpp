@@ -8,7 +8,9 @@
 #include "windows/forms/RecordItem.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,9 +51,15 @@ TURLCatcherWin::TURLCatcherWin(QWidget* owner, TURLCatcher& catcher)
     auto* body = new QHBoxLayout;
     List = NewReportList(this, {QStringLiteral("Description"), QStringLiteral("User"), QStringLiteral("Date")},
                          QAbstractItemView::ExtendedSelection);
-    List->setColumnWidth(ColumnDescription, 120);
-    List->setColumnWidth(ColumnUser, 90);
-    List->setColumnWidth(ColumnDate, 100);
+    // Room for a usual address, a nick and a short date and time.
+    constexpr int kDescriptionChars = 56;
+    constexpr int kUserChars = 12;
+    const QFontMetrics metrics(List->font());
+    List->setColumnWidth(ColumnDescription, metrics.averageCharWidth() * kDescriptionChars);
+    List->setColumnWidth(ColumnUser, metrics.averageCharWidth() * kUserChars);
+    List->setColumnWidth(ColumnDate, metrics.horizontalAdvance(QLocale().toString(
+                                         QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat))
+                                         + metrics.averageCharWidth() * 2);
     List->viewport()->installEventFilter(this);
     body->addWidget(List, 1);
     body->addLayout(NewButtonColumn(this, {{&Add, QStringLiteral("&Add...")},
@@ -61,7 +69,7 @@ TURLCatcherWin::TURLCatcherWin(QWidget* owner, TURLCatcher& catcher)
                                            {&Clear, QStringLiteral("&Clear")}}));
     layout->addLayout(body, 1);
     layout->addLayout(NewCloseRow(this, CloseButton));
-    resize(480, 320);
+    SizeForColumns(*this, *List, {480, 320});
 
     connect(List, &QTreeWidget::itemSelectionChanged, this, &TURLCatcherWin::ListClick);
     connect(List, &QTreeWidget::itemDoubleClicked, this, &TURLCatcherWin::LaunchClick);

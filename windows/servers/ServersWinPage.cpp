@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -86,6 +88,9 @@ auto& MessageFile(Node& node, int message)
     }
 }
 
+// Room beside the last tab for the style's tab-bar inset.
+constexpr int kTabBarSlack = 8;
+
 }  // namespace
 
 void TServersWin::BuildPages()
@@ -97,6 +102,9 @@ void TServersWin::BuildPages()
     pages_->addTab(BuildOnConnectPage(), QStringLiteral("&On connect"));
     pages_->addTab(BuildMessagesPage(), QStringLiteral("&Messages"));
     pages_->addTab(BuildEventsPage(), QStringLiteral("&Events"));
+    // Every tab in view, none behind scroll arrows.
+    const int frame = pages_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pages_);
+    pages_->setMinimumWidth(pages_->tabBar()->sizeHint().width() + 2 * frame + kTabBarSlack);
 }
 
 QWidget* TServersWin::BuildDetailsPage()

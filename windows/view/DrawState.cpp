@@ -101,7 +101,8 @@ std::size_t ApplyCode(DrawState& state, const DrawBase& base, std::string_view t
     const char code = text[i++];
     switch (code) {
     case kCodeBold: state.bold = !state.bold; break;
-    case kCodeItalic: state.italic = !state.italic; break;
+    case kCodeItalic:
+    case kCodeItalicOther: state.italic = !state.italic; break;
     case kCodeUnderline: state.underline = !state.underline; break;
     case kCodePlain: state = ResetState(base); break;
     case kCodeReverse: ToggleReverse(state, base); break;

@@ -42,6 +42,8 @@ class TIRCList : public QWidget {
 
 public:
     static constexpr int kMaxRows = 1000;
+    // The adaptive nick column takes at most this part of the view's width.
+    static constexpr int kNickColumnShare = 4;
 
     // Option bits.
     static constexpr std::uint32_t kShowNick = 0x01;

@@ -114,7 +114,8 @@ int TIRCList::NickColumnWidth(int bottomRow) const
         widest = std::max(widest, rows_[static_cast<std::size_t>(i)]->NickWidth(measurer, measurerGeneration_) + 4);
         budget -= lineHeight_;
     }
-    return widest;
+    // A long name (a server's notice label) is cut rather than taking the view.
+    return std::min(widest, bitmapWidth_ / kNickColumnShare);
 }
 
 int TIRCList::RowIndex(const IRCListRow* row) const

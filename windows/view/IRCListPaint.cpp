@@ -83,8 +83,13 @@ void TIRCList::DrawLineCells(RunSink& sink, const VisibleLine& visible) const
     const int textLeft = timestampWidth_ + nickWidth_;
     if (options_.IsSet(kShowNick) && entry.line == 0) {
         const QRect clip = Cell(timestampWidth_ + 2, visible.top, textLeft, visible.bottom).intersected(bitmap);
-        const QString nick = DecodeForDisplay(row.Nick());
-        const int x = textLeft - row.NickWidth(measurer, measurerGeneration_) - 2;
+        QString nick = DecodeForDisplay(row.Nick());
+        int nickWidth = row.NickWidth(measurer, measurerGeneration_);
+        if (nickWidth > nickWidth_ - 4) {
+            nick = ElideToWidth(measurer, nick, nickWidth_ - 4);
+            nickWidth = measurer.Width(nick, {});
+        }
+        const int x = textLeft - nickWidth - 2;
         if (fromColumns) {
             sink.FillRect(clip, kSelectedCellBackground);
             sink.DrawRun(x, visible.top, clip, nick, {}, kSelectedCellText);

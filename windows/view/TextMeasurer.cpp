@@ -32,3 +32,20 @@ int FontMeasurer::Advance(char32_t c, TextStyle style) const
 {
     return advances_->Advance(c, style);
 }
+
+QString ElideToWidth(const TextMeasurer& measurer, const QString& text, int width, TextStyle style)
+{
+    if (measurer.Width(text, style) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    qsizetype length = text.size();
+    while (length > 0) {
+        --length;
+        if (length > 0 && text.at(length).isLowSurrogate())
+            --length;
+        const QString head = text.left(length) + ellipsis;
+        if (measurer.Width(head, style) <= width)
+            return head;
+    }
+    return ellipsis;
+}

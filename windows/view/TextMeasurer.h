@@ -44,3 +44,8 @@ public:
 private:
     std::shared_ptr<CharAdvances> advances_;
 };
+
+// The text when it fits in width, else its longest head that fits with an
+// ellipsis after it (never cut inside a character); just the ellipsis when
+// nothing else fits.
+QString ElideToWidth(const TextMeasurer& measurer, const QString& text, int width, TextStyle style = {});

@@ -158,18 +158,19 @@ TEST_F(InputLine, CtrlKeysInsertFormattingCodes)
 {
     struct Case {
         Qt::Key key;
-        char code;
+        std::string text;
     };
+    // Ctrl+I, Ctrl+O and Ctrl+R belong to the frame's menu: nothing typed.
     const Case cases[] = {
-        {Qt::Key_B, 0x02}, {Qt::Key_K, 0x03}, {Qt::Key_U, 0x1F}, {Qt::Key_G, 0x07},
-        {Qt::Key_I, 0x09}, {Qt::Key_O, 0x0F}, {Qt::Key_R, 0x16},
+        {Qt::Key_B, "a\x02"}, {Qt::Key_K, "a\x03"}, {Qt::Key_U, "a\x1F"}, {Qt::Key_G, "a\x07"},
+        {Qt::Key_I, "ab"},     {Qt::Key_O, "ab"},     {Qt::Key_R, "ab"},
     };
     for (const Case& c : cases) {
         edit->Clear();
         Type(QStringLiteral("ab"));
         edit->setSelection(1, 1);
         QTest::keyClick(edit, c.key, Qt::ControlModifier);
-        EXPECT_EQ(Text(), std::string("a") + c.code) << c.key;
+        EXPECT_EQ(Text(), c.text) << c.key;
     }
     edit->Clear();
     QTest::keyClick(edit, Qt::Key_B);
@@ -192,13 +193,19 @@ TEST_F(InputLine, CtrlBackspaceAndCtrlDeleteCutAtTheCaret)
     EXPECT_EQ(Text(), "hell");
 }
 
-TEST(InputLineShortcuts, CodeKeysWinOverMenuShortcutsOnlyInTheInputLine)
+TEST(InputLineShortcuts, MenuShortcutsWinInTheInputLineToo)
 {
     QMainWindow window;
-    QAction* catcher = window.menuBar()->addMenu(QStringLiteral("&Tools"))->addAction(QStringLiteral("&URL catcher..."));
+    QMenu* tools = window.menuBar()->addMenu(QStringLiteral("&Tools"));
+    QAction* catcher = tools->addAction(QStringLiteral("&URL catcher..."));
     catcher->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    // A menu that claims a code key takes it from the input line as well.
+    QAction* bold = tools->addAction(QStringLiteral("&Bold"));
+    bold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     int fired = 0;
+    int bolds = 0;
     QObject::connect(catcher, &QAction::triggered, [&] { ++fired; });
+    QObject::connect(bold, &QAction::triggered, [&] { ++bolds; });
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     auto* edit = new TIRCEdit;
@@ -212,12 +219,19 @@ TEST(InputLineShortcuts, CodeKeysWinOverMenuShortcutsOnlyInTheInputLine)
 
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(Bytes(edit->text()), "\x16");
-    EXPECT_EQ(fired, 0);
+    QTest::keyClick(edit, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(Bytes(edit->text()), "");
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(bolds, 1);
 
     other->setFocus();
     QTest::keyClick(other, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(fired, 2);
+
+    bold->setEnabled(false);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(Bytes(edit->text()), "\x02") << "a key no working menu item claims inserts its code";
 }
 
 TEST_F(InputLine, EveryPasteSendsEachLine)

@@ -122,8 +122,14 @@ TEST_F(FrameArrange, ANarrowChannelKeepsItsTextColumn)
         } else {
             EXPECT_EQ(nicks->width(), minimum) << width;
             EXPECT_GT(chan->View()->width(), 0) << width;
+            // At its narrowest the list still shows the short nicks whole.
+            EXPECT_GE(chan->Users()->viewport()->width(), chan->Users()->sizeHintForColumn(0)) << width;
         }
     }
+    // The list's minimum is a short nick's room, not a fixed share.
+    EXPECT_LT(nicks->minimumSizeHint().width(), wanted);
+    EXPECT_LE(chan->Users()->minimumSizeHint().width(),
+              chan->Users()->fontMetrics().averageCharWidth() * (TNickListView::kShortNickChars + 10));
     // Wide again: the nick list has its width back.
     sub->resize(900, 500);
     EXPECT_EQ(nicks->width(), wanted);

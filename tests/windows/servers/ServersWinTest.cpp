@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -395,4 +396,17 @@ TEST_F(ServersFixture, SwitchWithoutTheActiveWindowDoesNothing)
     ASSERT_TRUE(dialog->SwitchButton()->isEnabled());
     dialog->SwitchClick();
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(ServersFixture, EveryTabIsInViewAtTheDefaultFont)
+{
+    Show();
+    QTabBar* tabs = dialog->Pages()->tabBar();
+    ASSERT_EQ(tabs->count(), 6);
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << tabs->tabText(i).toStdString();
+    // Made again smaller than it may be, as a stored placement might ask.
+    dialog->resize(400, 300);
+    EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width());
+    EXPECT_EQ(tabs->tabAt(tabs->tabRect(0).center()), 0) << "the first tab is not scrolled away";
 }

@@ -123,6 +123,10 @@ TEST(DrawState, TogglesAndCarryOverFromLineToLine)
     state = After("line two \x02", state);
     EXPECT_FALSE(state.bold);
     EXPECT_TRUE(state.underline);
-    EXPECT_FALSE(After("\x09").italic) << "italic from the kind's style is toggled off";
+    for (const char* italic : {"\x09", "\x1D"}) {
+        EXPECT_FALSE(After(italic).italic) << "italic from the kind's style is toggled off";
+        EXPECT_TRUE(After(std::string(italic) + "x" + italic).italic) << "and on again";
+    }
+    EXPECT_TRUE(After("\x09 mixed \x1D").italic) << "the two codes toggle one state";
     EXPECT_EQ(After("\x07\x1b\x01"), ResetState(kBase)) << "other control bytes change nothing";
 }

@@ -230,13 +230,52 @@ TEST_F(ViewTest, TheAdaptiveNickColumnFollowsTheNicksNearTheBottomAndRewraps)
     EXPECT_EQ(view->NickWidth(), 4 * kCharWidth + 4);
     ASSERT_EQ(view->GetRow(0)->LineCount(), 3u);
 
-    view->AddRow("averyveryverylongnick", "x", EvMessage);
-    EXPECT_EQ(view->NickWidth(), 23 * kCharWidth + 4);
-    ASSERT_EQ(view->GetRow(0)->LineCount(), 5u);
-    EXPECT_EQ(view->GetRow(0)->Line(0).size(), 34u);
-    EXPECT_EQ(view->LineEntryCount(), 6);
-    EXPECT_EQ(view->ScrollBar()->value(), 6) << "the newest line stays at the bottom";
+    view->AddRow("alongernick", "x", EvMessage);
+    EXPECT_EQ(view->NickWidth(), 13 * kCharWidth + 4);
+    ASSERT_EQ(view->GetRow(0)->LineCount(), 4u);
+    EXPECT_EQ(view->GetRow(0)->Line(0).size(), 44u);
+    EXPECT_EQ(view->LineEntryCount(), 5);
+    EXPECT_EQ(view->ScrollBar()->value(), 5) << "the newest line stays at the bottom";
     EXPECT_EQ(TextAt(LineY(0)), "x");
+}
+
+TEST_F(ViewTest, TheAdaptiveNickColumnTakesAtMostAQuarterAndCutsLongerNames)
+{
+    view->SetAdaptToNick(true);
+    const int quarter = (kTextWidth - 2) / 4;
+    struct Case {
+        std::optional<std::string> nick;
+        TIRCEvent kind;
+        int width;
+        QString drawn;
+    };
+    const Case cases[] = {
+        {"bob", EvMessage, 5 * kCharWidth + 4, QStringLiteral("<bob>")},
+        {"-irc.example.net-", EvNotice, quarter, QString()},
+        {"a-rather-long-nickname-here", EvMessage, quarter, QString()},
+    };
+    for (const Case& c : cases) {
+        view->Clear();
+        view->AddRow(c.nick, "text", c.kind);
+        EXPECT_EQ(view->NickWidth(), c.width) << *c.nick;
+        RecordingSink sink;
+        view->Paint(sink);
+        const int cellLeft = view->TimestampWidth() + 2;
+        bool drawn = false;
+        for (const RecordedRun& run : sink.runs) {
+            if (run.x < cellLeft - kCharWidth || run.x >= TextLeft() || run.text == QStringLiteral("12:34:56"))
+                continue;
+            drawn = true;
+            if (!c.drawn.isEmpty()) {
+                EXPECT_EQ(run.text, c.drawn);
+                continue;
+            }
+            EXPECT_TRUE(run.text.endsWith(QChar(0x2026))) << run.text.toStdString();
+            EXPECT_GE(run.x, cellLeft) << "the cut name starts inside its cell";
+            EXPECT_EQ(run.x + run.text.size() * kCharWidth, TextLeft() - 2) << "and ends where every nick ends";
+        }
+        EXPECT_TRUE(drawn) << *c.nick;
+    }
 }
 
 TEST_F(ViewTest, WheelAndPageScrolling)
