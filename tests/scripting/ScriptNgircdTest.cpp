@@ -1,11 +1,14 @@
-// Handlers against a real server: a veto that hides a message, and a
-// command run from a handler that another client receives.
+// Handlers against a real server: a veto that hides a message, a command
+// run from a handler that another client receives, and a connection that
+// keeps reading while a handler's dialog is open.
 #include "session/ChannelModel.h"
 #include "session/ChannelView.h"
 #include "session/HeadlessWindowHost.h"
 #include "tests/scripting/ScriptTestSupport.h"
 #include "tests/session/ConnectionTestSupport.h"
 #include "tests/support/RawIrcWatch.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +58,59 @@ TEST_F(ScriptTest, HandlersVetoMessagesAndRunCommandsOnARealServer)
     other.Send("PRIVMSG #t :plain words");
     EXPECT_TRUE(WaitUntil([&] { return shown.Shows("plain words"); }, 10000));
     EXPECT_FALSE(shown.Shows("secret"));
+}
+
+TEST_F(ScriptTest, ADialogInAHandlerDoesNotStopItsConnection)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start());
+    ConnectionRig rig;
+    HeadlessWindowHost windows;
+    ShownLines shown;
+    windows.channelMade = [&shown](ChannelModel& channel) { channel.SetView(&shown); };
+    ConnectionTimings timings;
+    timings.throttleMs = 20;
+    ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port(), {"dialoguer"}), timings);
+    connection.SetWindowHost(&windows);
+    connection.Connect();
+    ASSERT_TRUE(rig.WaitRegistered());
+    Program().servers = {&connection};
+    connection.ExecuteCommand(nullptr, "JOIN #d");
+    ASSERT_TRUE(WaitUntil([&] { return windows.Channel("#d") && windows.Channel("#d")->NamesDone(); }, 10000));
+
+    RawIrcClient other;
+    ASSERT_TRUE(other.SignOn(server.Port(), "other"));
+    ASSERT_TRUE(other.Join("#d"));
+    Run(R"(function text($window, $mask, $text) { if ($text == 'ask') MessageDlg('Sure?'); return 1; }
+           RegisterEvent('text', SE_TEXT);)");
+
+    // The dialog's nested loop: the PING is answered and the later lines
+    // are shown while it is open.
+    std::vector<std::string> seen;
+    bool answered = false;
+    bool shownMeanwhile = false;
+    Program().onDialog = [&] {
+        answered = SeesWhileLooping(other, "PING 4711", seen);
+        shownMeanwhile = WaitUntil([&] { return shown.Shows("second"); }, 10000);
+    };
+    other.Send("PRIVMSG #d :ask");
+    other.Send("PRIVMSG dialoguer :\x01PING 4711\x01");
+    other.Send("PRIVMSG #d :first");
+    other.Send("PRIVMSG #d :second");
+    ASSERT_TRUE(WaitUntil([&] { return !Program().dialogs.empty() && shown.Shows("ask"); }, 10000));
+    EXPECT_TRUE(answered) << testing::PrintToString(seen);
+    EXPECT_TRUE(shownMeanwhile);
+
+    // The outer pass went on after its own line, handling none twice.
+    other.Send("PRIVMSG #d :third");
+    ASSERT_TRUE(WaitUntil([&] { return shown.Shows("third"); }, 10000));
+    RunEventLoopFor(200);
+    std::vector<std::string> texts;
+    std::copy_if(shown.texts.begin(), shown.texts.end(), std::back_inserter(texts), [](const std::string& text) {
+        return text == "ask" || text == "first" || text == "second" || text == "third";
+    });
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "second", "ask", "third"}));
+    EXPECT_EQ(Program().dialogs.size(), 1u);
 }
 
 }  // namespace
