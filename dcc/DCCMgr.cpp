@@ -77,7 +77,7 @@ void TDCCMgr::SetView(DCCRowSink* view)
 
 TDCCTransfer* TDCCMgr::SendFile(ServerConnection& connection, std::string_view nick, const std::string& path)
 {
-    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session.ServerHost, std::string(nick), path));
+    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session().ServerHost, std::string(nick), path));
     if (!transfer.Offer()) {
         connection.PrintToCurrent({}, "DCC send error: cannot setup the socket!", EvError);
         return nullptr;
@@ -89,7 +89,7 @@ void TDCCMgr::ReceiveFile(ServerConnection& connection, std::string_view nick, b
                           std::uint32_t address, std::uint64_t size, const std::string& path)
 {
     const std::string absolute = ResolveDataPath(path).string();
-    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session.ServerHost, std::string(nick), absolute));
+    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session().ServerHost, std::string(nick), absolute));
     if (!resume) {
         transfer.Connect(address, port, size);
         return;
@@ -118,7 +118,7 @@ bool TDCCMgr::SetResumePosition(ServerConnection& connection, std::string_view n
 {
     TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
         return each.IsSending() && each.GetState() == DCC_WAITING && EqualsNoCase(each.GetNick(), nick)
-               && EqualsNoCase(each.GetServer(), connection.Session.ServerHost) && position < each.GetSize();
+               && EqualsNoCase(each.GetServer(), connection.Session().ServerHost) && position < each.GetSize();
     });
     if (!transfer)
         return false;
@@ -130,7 +130,7 @@ void TDCCMgr::ConnectByPort(ServerConnection& connection, std::string_view nick,
 {
     TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
         return !each.IsSending() && each.GetState() == DCC_RESUMING && each.HasSocket()
-               && EqualsNoCase(each.GetNick(), nick) && EqualsNoCase(each.GetServer(), connection.Session.ServerHost);
+               && EqualsNoCase(each.GetNick(), nick) && EqualsNoCase(each.GetServer(), connection.Session().ServerHost);
     });
     if (transfer)
         transfer->ConnectStored();
@@ -143,7 +143,7 @@ TDCCTransfer* TDCCMgr::FindByPort(std::uint16_t port) const
 
 std::optional<std::uint64_t> TDCCMgr::FileSizeOf(const std::string& path)
 {
-    return DccEngine::FileSizeOf(path);
+    return DccOffers::FileSizeOf(path);
 }
 
 void TDCCMgr::ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,

@@ -1,9 +1,9 @@
 // Every DCC transfer of the run, finished ones included, in creation order;
-// the engine behind the session's DccEngine seam and the transfers window.
+// the session's DccOffers once started, and the transfers window's model.
 #pragma once
 
 #include "dcc/DCCTransfer.h"
-#include "session/DccEngine.h"
+#include "session/DccOffers.h"
 #include "session/Retired.h"
 #include "session/socket/TcpSocket.h"
 
@@ -36,7 +36,7 @@ struct DCCServices {
     int refreshMs = 200;           // least gap between progress refreshes of a row
 };
 
-class TDCCMgr : public DccEngine {
+class TDCCMgr : public DccOffers {
 public:
     using Transfers = std::vector<std::unique_ptr<TDCCTransfer>>;
 
