@@ -123,8 +123,12 @@ public:
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
+    // Cheap enough for every call: the thread is woken only when it would
+    // sleep past the new deadline (it sleeps until the old one, then looks
+    // again), so a stop leaves it asleep.
     void Start(long milliseconds)
     {
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             if (!thread_.joinable())
@@ -134,20 +138,19 @@ public:
             armed_ = true;
             expired.store(false);
             running.store(true);
+            wake = deadline_ < sleepsUntil_;
         }
-        wake_.notify_one();
+        if (wake)
+            wake_.notify_one();
     }
 
     void Stop()
     {
-        {
-            const std::lock_guard lock(mutex_);
-            armed_ = false;
-            expired.store(false);
-            running.store(false);
-            exitRequested.store(false);
-        }
-        wake_.notify_one();
+        const std::lock_guard lock(mutex_);
+        armed_ = false;
+        expired.store(false);
+        running.store(false);
+        exitRequested.store(false);
     }
 
     void Quit()
@@ -176,15 +179,18 @@ private:
         std::unique_lock lock(mutex_);
         while (!quit_) {
             if (!armed_) {
+                sleepsUntil_ = std::chrono::steady_clock::time_point::max();
                 wake_.wait(lock);
                 continue;
             }
-            if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_
-                && std::chrono::steady_clock::now() >= deadline_) {
+            if (std::chrono::steady_clock::now() >= deadline_) {
                 armed_ = false;
                 expired.store(true);
                 zend_atomic_bool_store(&EG(vm_interrupt), true);
+                continue;
             }
+            sleepsUntil_ = deadline_;
+            wake_.wait_until(lock, sleepsUntil_);
         }
     }
 
@@ -192,6 +198,7 @@ private:
     std::condition_variable wake_;
     std::thread thread_;
     std::chrono::steady_clock::time_point deadline_{};
+    std::chrono::steady_clock::time_point sleepsUntil_ = std::chrono::steady_clock::time_point::max();
     std::atomic<long> milliseconds_{0};
     bool armed_ = false;
     bool quit_ = false;

@@ -23,21 +23,37 @@ public:
     std::vector<std::string> texts;
 };
 
-TEST_F(ScriptTest, HandlersVetoMessagesAndRunCommandsOnARealServer)
-{
+// A connection registered on a fresh server, its channels shown in `shown`.
+class ScriptServerTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        ASSERT_TRUE(server.Start());
+        windows.channelMade = [this](ChannelModel& channel) { channel.SetView(&shown); };
+    }
+
+    ServerConnection& Connect(std::string nick)
+    {
+        ConnectionTimings timings;
+        timings.throttleMs = 20;
+        ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port(), {std::move(nick)}), timings);
+        connection.SetWindowHost(&windows);
+        connection.Connect();
+        EXPECT_TRUE(rig.WaitRegistered());
+        Program().servers = {&connection};
+        return connection;
+    }
+
     NgircdServer server;
-    ASSERT_TRUE(server.Start());
     ConnectionRig rig;
     HeadlessWindowHost windows;
     ShownLines shown;
-    windows.channelMade = [&shown](ChannelModel& channel) { channel.SetView(&shown); };
-    ConnectionTimings timings;
-    timings.throttleMs = 20;
-    ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port(), {"scripted"}), timings);
-    connection.SetWindowHost(&windows);
-    connection.Connect();
-    ASSERT_TRUE(rig.WaitRegistered());
-    Program().servers = {&connection};
+};
+
+TEST_F(ScriptServerTest, HandlersVetoMessagesAndRunCommandsOnARealServer)
+{
+    ServerConnection& connection = Connect("scripted");
     Program().activeServer = &connection;
 
     Run(R"(function text($window, $mask, $text) { return strpos($text, 'secret') === false ? 1 : 0; }
@@ -60,21 +76,9 @@ TEST_F(ScriptTest, HandlersVetoMessagesAndRunCommandsOnARealServer)
     EXPECT_FALSE(shown.Shows("secret"));
 }
 
-TEST_F(ScriptTest, ADialogInAHandlerDoesNotStopItsConnection)
+TEST_F(ScriptServerTest, ADialogInAHandlerDoesNotStopItsConnection)
 {
-    NgircdServer server;
-    ASSERT_TRUE(server.Start());
-    ConnectionRig rig;
-    HeadlessWindowHost windows;
-    ShownLines shown;
-    windows.channelMade = [&shown](ChannelModel& channel) { channel.SetView(&shown); };
-    ConnectionTimings timings;
-    timings.throttleMs = 20;
-    ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port(), {"dialoguer"}), timings);
-    connection.SetWindowHost(&windows);
-    connection.Connect();
-    ASSERT_TRUE(rig.WaitRegistered());
-    Program().servers = {&connection};
+    ServerConnection& connection = Connect("dialoguer");
     connection.ExecuteCommand(nullptr, "JOIN #d");
     ASSERT_TRUE(WaitUntil([&] { return windows.Channel("#d") && windows.Channel("#d")->NamesDone(); }, 10000));
 
