@@ -9,6 +9,7 @@
 #include "windows/conversation/ConversationWindows.h"
 #include "windows/frame/CrashCatcher.h"
 #include "windows/frame/ExitSignals.h"
+#include "scripting/VelkoScript.h"
 #include "windows/view/LinkDesktopQt.h"
 #include "windows/frame/MainWin.h"
 #include "windows/frame/VelkoApplication.h"
@@ -69,11 +70,14 @@ int main(int argc, char** argv)
     SetStoreErrorReporter(toUser);
     SetLogErrorReporter(toUser);
     const std::optional<std::string> storeNotice = PrepareRegistryStore();
-    // A signal is read in the event loop, when the forms exist.
-    const ExitSignals exitSignals([&forms] {
-        if (forms)
-            forms->MainWin().Exit(false);
-    });
+    // A signal is read in the event loop, when the forms exist; script code
+    // that keeps the loop waiting is ended first.
+    const ExitSignals exitSignals(
+        [&forms] {
+            if (forms)
+                forms->MainWin().Exit(false);
+        },
+        InterruptScriptsForExit);
     try {
         forms = std::make_unique<TAppForms>();
     } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 // Raising SE_RAW, the event of every received line, with 0, 1 and 5 script
-// handlers registered: calls per second.
+// handlers registered, and with one handler that makes 20 calls of its own
+// (each call into script code passes the engine's execute hooks): events
+// per second.
 #include "bench/SilentConnection.h"
 #include "scripting/VelkoScript.h"
 #include "session/ScriptEvents.h"
@@ -47,5 +49,12 @@ int main(int argc, char** argv)
         std::printf("SE_RAW with %d handler%s: %.0f calls/s\n", handlers, handlers == 1 ? "" : "s",
                     CallsPerSecond(connection, calls));
     }
+    bridge.RunScriptCode("function add($a, $b) { return $a + $b; }"
+                         "function busy($window, $line) { $n = 0; for ($i = 0; $i < 10; ++$i) $n = add($n, strlen($line));"
+                         " for ($i = 0; $i < 10; ++$i) $n = max($n, $i); return 1; }"
+                         "for ($h = 1; $h <= 5; ++$h) RemoveEvent($h, SE_RAW);"
+                         "RegisterEvent('busy', SE_RAW);");
+    CallsPerSecond(connection, 10000);
+    std::printf("SE_RAW with a handler making 20 calls: %.0f calls/s\n", CallsPerSecond(connection, 100000));
     return 0;
 }

@@ -35,6 +35,8 @@ void PrintActive(std::string_view text)
 
 int RunDialog(const ScriptDialog& dialog)
 {
+    // The time the user reads the dialog is not the script's.
+    const VelkoScript::BudgetPause pause(ScriptHost());
     ScriptProgram* program = Program();
     return program ? program->ShowDialog(dialog) : ScriptDialogValue::mrNone;
 }

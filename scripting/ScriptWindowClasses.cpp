@@ -127,9 +127,17 @@ SCRIPT_GETTER(Server, getHost, "host")
 
 ZEND_METHOD(Server, cmd)
 {
-    std::string_view command;
-    if (!ParseText(execute_data, command))
+    // A wrong count throws as everywhere; an argument that is not text is false.
+    if (ZEND_NUM_ARGS() != 1) {
+        std::string_view unused;
+        ParseText(execute_data, unused);
         RETURN_THROWS();
+    }
+    char* bytes = nullptr;
+    size_t length = 0;
+    if (zend_parse_parameters_ex(ZEND_PARSE_PARAMS_QUIET, 1, "s", &bytes, &length) == FAILURE)
+        RETURN_FALSE;
+    const std::string_view command(bytes, length);
     if (!ServerCommand(ZEND_THIS, command))
         RETURN_THROWS();
     EndScriptIfNestedFatal();

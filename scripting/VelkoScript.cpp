@@ -65,14 +65,43 @@ int VelkoScript::Fire(ScriptEventId id, const ScriptEventArgs& args)
 {
     if (!running_ || id < 0 || id >= kScriptEventCount)
         return 1;
+    RunDeferredReload();
     int result = 1;
     // The count is read again before each entry: handlers may add or remove.
-    for (std::size_t i = 0; i < handlers_->Count(id) && result != 0; ++i) {
+    // After running out of memory every handler would fail the same way.
+    for (std::size_t i = 0; i < handlers_->Count(id) && result != 0 && !memoryReload_; ++i) {
         const std::shared_ptr<const TScriptEvent> entry = handlers_->At(id, i);
         result = entry->Call(*this, args);
     }
     RunDeferredReload();
     return result;
+}
+
+VelkoScript::BudgetScope::BudgetScope(VelkoScript& bridge) : bridge_(bridge)
+{
+    if (bridge_.budgetScopes_++ == 0)
+        VS_StartBudget(static_cast<long>(bridge_.budget_.count()));
+}
+
+VelkoScript::BudgetScope::~BudgetScope()
+{
+    if (--bridge_.budgetScopes_ == 0)
+        VS_StopBudget();
+}
+
+VelkoScript::BudgetPause::BudgetPause(VelkoScript* bridge)
+    : bridge_(bridge), scopes_(bridge ? std::exchange(bridge->budgetScopes_, 0) : 0)
+{
+    if (scopes_ > 0)
+        VS_StopBudget();
+}
+
+VelkoScript::BudgetPause::~BudgetPause()
+{
+    if (scopes_ > 0) {
+        bridge_->budgetScopes_ = scopes_;
+        VS_StartBudget(static_cast<long>(bridge_->budget_.count()));
+    }
 }
 
 bool VelkoScript::RunGuarded(void (*body)(void* context), void* context)
@@ -82,8 +111,11 @@ bool VelkoScript::RunGuarded(void (*body)(void* context), void* context)
 
 bool VelkoScript::CountCall(const std::function<bool()>& guardedCall)
 {
+    const BudgetScope budget(*this);
     ++depth_;
     const bool completed = guardedCall();
+    if (VS_TakeOutOfMemory())
+        memoryReload_ = true;
     if (!completed && depth_ > 1)
         nestedFatal_ = true;
     if (--depth_ == 0)
@@ -100,6 +132,7 @@ void VelkoScript::EvalScript(std::string_view code)
 {
     if (!running_)
         return;
+    RunDeferredReload();
     CountCall([code] { return VS_Eval(code); });
     RunDeferredReload();
 }
@@ -114,10 +147,25 @@ void VelkoScript::LoadScripts(const ScriptsMgr& scripts)
     LoadFiles(EnabledFiles(scripts));
 }
 
-void VelkoScript::LoadFiles(const std::vector<std::string>& files)
+void VelkoScript::LoadFiles(std::vector<std::string> files)
 {
-    for (const std::string& file : files)
-        RunScriptCode(IncludeScriptCode(file));
+    loading_ = true;
+    for (std::size_t i = 0; i < files.size();) {
+        RunScriptCode(IncludeScriptCode(files[i]));
+        if (!std::exchange(memoryReload_, false)) {
+            ++i;
+            continue;
+        }
+        // What it held goes with the request; the files before it run again.
+        FlushScriptOutput();
+        AddOutputLine("The script " + files[i] + " ran out of memory while loading and is left out");
+        files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+        handlers_->Clear();
+        VS_ResetCode();
+        i = 0;
+    }
+    loading_ = false;
+    loadedFiles_ = std::move(files);
 }
 
 void VelkoScript::ReloadScripts(const ScriptsMgr& scripts)
@@ -143,22 +191,26 @@ void VelkoScript::Reload(const std::vector<std::string>& files)
 
 void VelkoScript::RunDeferredReload()
 {
-    if (depth_ > 0 || !deferredReload_)
+    if (depth_ > 0 || loading_)
         return;
-    const std::vector<std::string> files = std::move(*deferredReload_);
-    deferredReload_.reset();
-    Reload(files);
+    if (deferredReload_) {
+        const std::vector<std::string> files = std::move(*deferredReload_);
+        deferredReload_.reset();
+        memoryReload_ = false;
+        Reload(files);
+    } else if (std::exchange(memoryReload_, false)) {
+        Reload(loadedFiles_);
+        FlushScriptOutput();
+        AddOutputLine("Scripts reloaded after running out of memory");
+    }
 }
 
 void VelkoScript::Output(std::string_view bytes)
 {
     if (program_)
         program_->ShowConsole();
-    std::string text;
-    text.reserve(bytes.size());
-    // A NUL byte is dropped; the text after it still counts.
-    std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(text), [](char c) { return c != '\0'; });
-    std::string_view rest(text);
+    // A NUL ends the text of this piece.
+    std::string_view rest = bytes.substr(0, bytes.find('\0'));
     for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
         pending_.append(rest.substr(0, end));
         AddOutputLine(std::exchange(pending_, {}));
@@ -194,6 +246,11 @@ void CreateScriptHost(ScriptProgram* program)
 void DestroyScriptHost()
 {
     delete theBridge;
+}
+
+void InterruptScriptsForExit()
+{
+    VS_InterruptForExit();
 }
 
 std::string EscapeForScript(std::string_view text)

@@ -7,6 +7,7 @@
 
 #include "session/ScriptEvents.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,10 @@
 class ScriptHandlers;
 class ScriptProgram;
 class ScriptsMgr;
+
+// The wall-clock budget of each call from the program into script code (a
+// handler, console code, /CALL, a file's top level).
+inline constexpr std::chrono::milliseconds kScriptBudget{10'000};
 
 class VelkoScript : public ScriptEventHost {
 public:
@@ -34,7 +39,7 @@ public:
     void SetProgram(ScriptProgram* program) { program_ = program; }
 
     // The handlers of the id in registration order until one returns 0:
-    // the last result, 1 when none ran.
+    // the last result, 1 when none ran. Each has a budget of its own.
     int Fire(ScriptEventId id, const ScriptEventArgs& args) override;
 
     // The code as it is (/CALL).
@@ -45,6 +50,9 @@ public:
     void LoadScripts(const ScriptsMgr& scripts);
     // Old handlers and code go, the enabled scripts run again. While a
     // script call is running this waits until the last one has returned.
+    // After a call ran out of memory the same happens by itself (the engine
+    // keeps what an aborted call held until its request ends); a script
+    // that runs out of memory while loading is left out.
     void ReloadScripts(const ScriptsMgr& scripts);
     // Output printed without a final line feed becomes a console line.
     void FlushScriptOutput();
@@ -57,15 +65,44 @@ public:
     // Whether a nested call died since the last ask; asking clears it.
     bool TakeNestedFatal();
     int CallDepth() const { return depth_; }
+    std::chrono::milliseconds Budget() const { return budget_; }
+    void SetBudget(std::chrono::milliseconds budget) { budget_ = budget; }
     // Bytes the engine printed.
     void Output(std::string_view bytes);
 
+    // While one lives, the running budget is stopped (a modal dialog the
+    // user reads); calls made meanwhile have budgets of their own, and the
+    // paused call gets a whole budget again afterwards.
+    class BudgetPause {
+    public:
+        explicit BudgetPause(VelkoScript* bridge);
+        ~BudgetPause();
+        BudgetPause(const BudgetPause&) = delete;
+        BudgetPause& operator=(const BudgetPause&) = delete;
+
+    private:
+        VelkoScript* bridge_;
+        int scopes_;
+    };
+
 private:
+    // The budget runs from the first of these to the end of the last.
+    class BudgetScope {
+    public:
+        explicit BudgetScope(VelkoScript& bridge);
+        ~BudgetScope();
+        BudgetScope(const BudgetScope&) = delete;
+        BudgetScope& operator=(const BudgetScope&) = delete;
+
+    private:
+        VelkoScript& bridge_;
+    };
+
     // Counts a call into the engine around a guarded call (which says
     // whether it completed).
     bool CountCall(const std::function<bool()>& guardedCall);
     void AddOutputLine(std::string_view line);
-    void LoadFiles(const std::vector<std::string>& files);
+    void LoadFiles(std::vector<std::string> files);
     void Reload(const std::vector<std::string>& files);
     void RunDeferredReload();
 
@@ -73,7 +110,12 @@ private:
     std::unique_ptr<ScriptHandlers> handlers_;
     std::string pending_;
     int depth_ = 0;
+    std::chrono::milliseconds budget_ = kScriptBudget;
+    int budgetScopes_ = 0;
     bool nestedFatal_ = false;
+    bool memoryReload_ = false;
+    bool loading_ = false;
+    std::vector<std::string> loadedFiles_;
     bool running_ = false;
     std::optional<std::vector<std::string>> deferredReload_;
 };
@@ -82,6 +124,10 @@ private:
 VelkoScript* ScriptHost();
 void CreateScriptHost(ScriptProgram* program);
 void DestroyScriptHost();
+
+// From a signal handler (async-signal-safe): script code that is running
+// under its budget is ended at its next step, so the event loop runs again.
+void InterruptScriptsForExit();
 
 // Every backslash doubled, then every single quote escaped, so the text can
 // stand between single quotes in PHP source.

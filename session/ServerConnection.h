@@ -129,7 +129,14 @@ public:
     void HandleNickInUse(const IrcLine& line);
     void HandleNickUnavailable(const IrcLine& line);
     void TryNextNick();
+    // Handles the complete lines received. Re-entrant: a handler may run a
+    // nested event loop in which later lines arrive and are handled.
     void ReadLines();
+    // Moves the unhandled bytes to the front and asks for the next receive.
+    void KeepReceiving();
+    // Lines already received behind the one being handled: handled from the
+    // event loop too, so that a nested loop (a dialog) does not hold them.
+    void PostRemainingLines();
     void Quit();
     void OnDisconnected(bool connectFailed, int error = 0);
     void MarkChannelsParted();
@@ -338,6 +345,8 @@ private:
     // Before the sockets: a pending receive fills it.
     std::array<char, kRecvBufferSize> RecvBuffer{};
     int RecvCount = 0;
+    int recvStart_ = 0;  // the first byte not yet taken out as a line
+    bool remainingPosted_ = false;
     bool skippingLongLine_ = false;  // dropping a line longer than kMaxLine up to its LF
     std::unique_ptr<TcpSocket> Socket;
     Retired<::Socket> retiredSockets_;

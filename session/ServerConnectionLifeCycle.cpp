@@ -201,6 +201,7 @@ void ServerConnection::Register()
                            server_.Realname);
     }
     RecvCount = 0;
+    recvStart_ = 0;
     skippingLongLine_ = false;
     Socket->Recv(RecvBuffer.data(), kRecvBufferSize);
 }
@@ -347,6 +348,7 @@ void ServerConnection::ReplaceSocket(bool graceful)
     ++socketGeneration_;
     linkUp_ = false;
     RecvCount = 0;
+    recvStart_ = 0;
     skippingLongLine_ = false;
     Socket = std::make_unique<TcpSocket>();
     Socket->SetDispatcher(&dispatcher_);

@@ -11,45 +11,79 @@ void ServerConnection::ReadLines()
     // The log lines of this pass are written together as it ends.
     const LogBatch logBatch;
     const std::uint64_t generation = socketGeneration_;
+    // Each line is taken out before it is handled and the socket reads on
+    // meanwhile, so lines that arrive inside a handler's nested loop are
+    // handled there, once, and this pass goes on after them.
+    KeepReceiving();
     char* const data = RecvBuffer.data();
-    int start = 0;
-    while (start < RecvCount) {
-        const int available = RecvCount - start;
+    while (recvStart_ < RecvCount) {
+        const int available = RecvCount - recvStart_;
         if (skippingLongLine_) {
-            const auto* lf = static_cast<const char*>(std::memchr(data + start, '\n', static_cast<std::size_t>(available)));
+            const auto* lf = static_cast<const char*>(std::memchr(data + recvStart_, '\n', static_cast<std::size_t>(available)));
             if (!lf) {
-                start = RecvCount;
+                recvStart_ = RecvCount;
                 break;
             }
-            start = static_cast<int>(lf - data) + 1;
+            recvStart_ = static_cast<int>(lf - data) + 1;
             skippingLongLine_ = false;
             continue;
         }
         const int examined = std::min(available, kMaxLine);
-        const auto* lf = static_cast<const char*>(std::memchr(data + start, '\n', static_cast<std::size_t>(examined)));
+        const auto* lf = static_cast<const char*>(std::memchr(data + recvStart_, '\n', static_cast<std::size_t>(examined)));
         if (!lf) {
             if (available < kMaxLine)
                 break;
             // Too long to be a line: never delivered, dropped up to its LF
             // while the lines behind it still arrive.
             skippingLongLine_ = true;
-            start += kMaxLine;
+            recvStart_ += kMaxLine;
             continue;
         }
         std::array<char, kMaxLine> copy;
-        std::size_t length = static_cast<std::size_t>(lf - (data + start));
-        std::memcpy(copy.data(), data + start, length);
-        start = static_cast<int>(lf - data) + 1;
+        std::size_t length = static_cast<std::size_t>(lf - (data + recvStart_));
+        std::memcpy(copy.data(), data + recvStart_, length);
+        recvStart_ = static_cast<int>(lf - data) + 1;
         if (length > 0 && copy[length - 1] == '\r')
             --length;
+        // A full buffer stopped the reading; the line just taken made room.
+        if (!Socket->State().IsSet(kSocketReceiving))
+            KeepReceiving();
+        PostRemainingLines();
         std::string_view line(copy.data(), length);
         HandleLine(line.substr(0, line.find('\0')));
         // A handler may have replaced the socket (a server change): its bytes are gone.
         if (generation != socketGeneration_)
             return;
     }
-    RecvCount -= start;
-    if (start > 0 && RecvCount > 0)
-        std::memmove(data, data + start, static_cast<std::size_t>(RecvCount));
-    Socket->Recv(data + RecvCount, kRecvBufferSize - RecvCount);
+    KeepReceiving();
+}
+
+void ServerConnection::PostRemainingLines()
+{
+    if (remainingPosted_ || recvStart_ >= RecvCount)
+        return;
+    remainingPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            remainingPosted_ = false;
+            const int available = RecvCount - recvStart_;
+            if (available > 0 && std::memchr(RecvBuffer.data() + recvStart_, '\n', static_cast<std::size_t>(available)))
+                ReadLines();
+        },
+        Qt::QueuedConnection);
+}
+
+void ServerConnection::KeepReceiving()
+{
+    char* const data = RecvBuffer.data();
+    // A pending receive is asked for again below: its place moves with the bytes.
+    if (recvStart_ > 0) {
+        RecvCount -= recvStart_;
+        if (RecvCount > 0)
+            std::memmove(data, data + recvStart_, static_cast<std::size_t>(RecvCount));
+        recvStart_ = 0;
+    }
+    if (RecvCount < kRecvBufferSize)
+        Socket->Recv(data + RecvCount, kRecvBufferSize - RecvCount);
 }

@@ -20,7 +20,8 @@ struct VS_Callbacks {
 bool VS_Setup(const VS_Callbacks& callbacks, _zend_module_entry& module);
 
 // Runs body(context) so that a fatal error ends only body: false when one
-// did. The engine's frame state is restored; body must hold no object
+// did. Too near the end of the stack, body does not run: the fatal error
+// of the stack guard ends it. The engine's frame state is restored; body must hold no object
 // with a destructor while engine code runs.
 bool VS_Guarded(void (*body)(void* context), void* context);
 
@@ -38,6 +39,30 @@ _zend_array* VS_GetFunctionTable();
 void VS_SaveState();
 void VS_ResetCode();
 void VS_RestoreState();
+
+// The stack guard: script code is not entered deeper once less than the
+// reserve is left of the stack the engine was set up on (sized from the
+// thread's real stack). A call that would go deeper dies with a fatal
+// error naming its nesting depth.
+struct VS_StackGuard {
+    std::size_t stackSize = 0;
+    std::size_t reserve = 0;
+};
+VS_StackGuard VS_GetStackGuard();
+
+// The wall-clock budget of one call into script code: started when the
+// call starts, stopped when it returns. Once it runs out, the running
+// script code dies with a fatal error naming the script and the budget.
+// Starting again replaces the running budget.
+void VS_StartBudget(long milliseconds);
+void VS_StopBudget();
+// Called from a signal handler (async-signal-safe): while a budget runs,
+// the running script code is ended at its next step.
+void VS_InterruptForExit();
+
+// Whether the last fatal error was the memory limit (or the engine's
+// allocator failing); reading clears it.
+bool VS_TakeOutOfMemory();
 
 // Shuts the engine down; shut-down functions and destructors still print.
 void VS_Cleanup();

@@ -23,8 +23,8 @@ TEST_F(ScriptTest, OutputBecomesOneLinePerLineFeedAndTheRestAtTheFlush)
         {R"(echo "\n";)", {""}, {""}},
         {R"(echo "a\r\n";)", {"a\r"}, {"a\r"}},
         {R"(echo "a"; echo "b\n"; echo "c";)", {"ab"}, {"ab", "c"}},
-        // A NUL byte is dropped and the rest of the piece still arrives.
-        {R"(echo "a\0b\nc\n";)", {"ab", "c"}, {"ab", "c"}},
+        // A NUL ends the text of its piece; the next piece still arrives.
+        {R"(echo "a\0b\nc\n"; echo "d\n";)", {"ad"}, {"ad"}},
         {R"(echo "";)", {}, {}},
     };
     for (const Case& c : cases) {

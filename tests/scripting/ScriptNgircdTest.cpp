@@ -1,11 +1,14 @@
-// Handlers against a real server: a veto that hides a message, and a
-// command run from a handler that another client receives.
+// Handlers against a real server: a veto that hides a message, a command
+// run from a handler that another client receives, and a connection that
+// keeps reading while a handler's dialog is open.
 #include "session/ChannelModel.h"
 #include "session/ChannelView.h"
 #include "session/HeadlessWindowHost.h"
 #include "tests/scripting/ScriptTestSupport.h"
 #include "tests/session/ConnectionTestSupport.h"
 #include "tests/support/RawIrcWatch.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -20,21 +23,37 @@ public:
     std::vector<std::string> texts;
 };
 
-TEST_F(ScriptTest, HandlersVetoMessagesAndRunCommandsOnARealServer)
-{
+// A connection registered on a fresh server, its channels shown in `shown`.
+class ScriptServerTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        ASSERT_TRUE(server.Start());
+        windows.channelMade = [this](ChannelModel& channel) { channel.SetView(&shown); };
+    }
+
+    ServerConnection& Connect(std::string nick)
+    {
+        ConnectionTimings timings;
+        timings.throttleMs = 20;
+        ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port(), {std::move(nick)}), timings);
+        connection.SetWindowHost(&windows);
+        connection.Connect();
+        EXPECT_TRUE(rig.WaitRegistered());
+        Program().servers = {&connection};
+        return connection;
+    }
+
     NgircdServer server;
-    ASSERT_TRUE(server.Start());
     ConnectionRig rig;
     HeadlessWindowHost windows;
     ShownLines shown;
-    windows.channelMade = [&shown](ChannelModel& channel) { channel.SetView(&shown); };
-    ConnectionTimings timings;
-    timings.throttleMs = 20;
-    ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port(), {"scripted"}), timings);
-    connection.SetWindowHost(&windows);
-    connection.Connect();
-    ASSERT_TRUE(rig.WaitRegistered());
-    Program().servers = {&connection};
+};
+
+TEST_F(ScriptServerTest, HandlersVetoMessagesAndRunCommandsOnARealServer)
+{
+    ServerConnection& connection = Connect("scripted");
     Program().activeServer = &connection;
 
     Run(R"(function text($window, $mask, $text) { return strpos($text, 'secret') === false ? 1 : 0; }
@@ -55,6 +74,47 @@ TEST_F(ScriptTest, HandlersVetoMessagesAndRunCommandsOnARealServer)
     other.Send("PRIVMSG #t :plain words");
     EXPECT_TRUE(WaitUntil([&] { return shown.Shows("plain words"); }, 10000));
     EXPECT_FALSE(shown.Shows("secret"));
+}
+
+TEST_F(ScriptServerTest, ADialogInAHandlerDoesNotStopItsConnection)
+{
+    ServerConnection& connection = Connect("dialoguer");
+    connection.ExecuteCommand(nullptr, "JOIN #d");
+    ASSERT_TRUE(WaitUntil([&] { return windows.Channel("#d") && windows.Channel("#d")->NamesDone(); }, 10000));
+
+    RawIrcClient other;
+    ASSERT_TRUE(other.SignOn(server.Port(), "other"));
+    ASSERT_TRUE(other.Join("#d"));
+    Run(R"(function text($window, $mask, $text) { if ($text == 'ask') MessageDlg('Sure?'); return 1; }
+           RegisterEvent('text', SE_TEXT);)");
+
+    // The dialog's nested loop: the PING is answered and the later lines
+    // are shown while it is open.
+    std::vector<std::string> seen;
+    bool answered = false;
+    bool shownMeanwhile = false;
+    Program().onDialog = [&] {
+        answered = SeesWhileLooping(other, "PING 4711", seen);
+        shownMeanwhile = WaitUntil([&] { return shown.Shows("second"); }, 10000);
+    };
+    other.Send("PRIVMSG #d :ask");
+    other.Send("PRIVMSG dialoguer :\x01PING 4711\x01");
+    other.Send("PRIVMSG #d :first");
+    other.Send("PRIVMSG #d :second");
+    ASSERT_TRUE(WaitUntil([&] { return !Program().dialogs.empty() && shown.Shows("ask"); }, 10000));
+    EXPECT_TRUE(answered) << testing::PrintToString(seen);
+    EXPECT_TRUE(shownMeanwhile);
+
+    // The outer pass went on after its own line, handling none twice.
+    other.Send("PRIVMSG #d :third");
+    ASSERT_TRUE(WaitUntil([&] { return shown.Shows("third"); }, 10000));
+    RunEventLoopFor(200);
+    std::vector<std::string> texts;
+    std::copy_if(shown.texts.begin(), shown.texts.end(), std::back_inserter(texts), [](const std::string& text) {
+        return text == "ask" || text == "first" || text == "second" || text == "third";
+    });
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "second", "ask", "third"}));
+    EXPECT_EQ(Program().dialogs.size(), 1u);
 }
 
 }  // namespace

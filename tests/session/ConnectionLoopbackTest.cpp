@@ -159,6 +159,42 @@ TEST(ConnectionReceive, ScriptVetoingARawLineStopsItAfterTheRawWindow)
     EXPECT_EQ(rig.Peer().received, "NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n");
 }
 
+// A handler that runs a nested loop (as a modal dialog does): the lines
+// behind its own, those already received and those that arrive meanwhile,
+// are handled in that loop, once each and in order, PINGs answered; the
+// outer pass then goes on without handling any twice.
+TEST(ConnectionReceive, LinesArrivingInAHandlersNestedLoopAreHandledThereOnce)
+{
+    ScriptEventStub scripts;
+    LoopbackRig rig;
+    rig.Make(rig.Settings());
+    ASSERT_TRUE(rig.ConnectAndReceive("NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n"));
+    const std::size_t registration = rig.Peer().received.size();
+    bool answeredInside = false;
+    bool handledInside = false;
+    int holds = 0;
+    scripts.onFire = [&](ScriptEventId id, const ScriptEventArgs& args) {
+        if (id != SE_RAW || args.texts.empty() || args.texts.front() != "HOLD")
+            return;
+        ++holds;
+        rig.Peer().SendNow("PING :late\r\none\r\n");
+        answeredInside = WaitUntil([&] {
+            return rig.Peer().received.find("PONG late") != std::string::npos;
+        });
+        handledInside = WaitUntil([&] { return rig.sink.SawRaw("one"); });
+    };
+    rig.Peer().SendNow("HOLD\r\nPING :early\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return holds == 1 && rig.sink.SawRaw("one"); }));
+    EXPECT_TRUE(answeredInside);
+    EXPECT_TRUE(handledInside);
+    ASSERT_TRUE(rig.SendAndWait("two\r\n"));
+    EXPECT_EQ(rig.sink.raw, (std::vector<std::string>{"HOLD", "PING :early", "PING :late", "one", "two", "END"}));
+    const std::string replies = rig.Peer().received.substr(registration);
+    EXPECT_EQ(replies, "PONG early\r\nPONG late\r\n");
+    EXPECT_EQ(holds, 1);
+    EXPECT_EQ(rig.connection->GetRecvCount(), 0);
+}
+
 TEST(ConnectionLink, ResetPeerGivesTheSocketErrorThenTheDisconnection)
 {
     ScriptEventStub scripts;

@@ -59,6 +59,7 @@ TServerWin::TServerWin(TMainWin& frame, const TServer& settings) : frame_(frame)
 TServerWin::~TServerWin()
 {
     current_ = nullptr;
+    destroying_ = true;
     connection_->Quit();
     for (const QPointer<TConversationWin>& window : conversations_)
         if (window)

@@ -144,5 +144,7 @@ private:
     std::string caption_;  // bytes, as shown
     Logger log_;
     bool shown_ = false;
+    // Set as the window is destroyed: its conversations go without closing.
+    bool destroying_ = false;
     std::unique_ptr<ServerConnection> connection_;
 };

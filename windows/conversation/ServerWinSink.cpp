@@ -48,6 +48,9 @@ bool TServerWin::CurrentIsServerWindow() const
 
 void TServerWin::CloseChannelWindows()
 {
+    // Destroyed with the server window, not closed: no SE_CLOSE.
+    if (destroying_)
+        return;
     for (const QPointer<ChannelTarget>& channel : std::vector(connection_->ChanWindows()))
         if (channel)
             channel->CloseSilently();

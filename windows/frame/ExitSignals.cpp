@@ -8,12 +8,15 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+void (*volatile alsoInHandler)() = nullptr;
 
 void OnExitSignal(int)
 {
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+    if (alsoInHandler)
+        alsoInHandler();
     errno = saved;
 }
 
@@ -28,7 +31,7 @@ void SetHandler(int signal, void (*handler)(int))
 
 }  // namespace
 
-ExitSignals::ExitSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal))
+ExitSignals::ExitSignals(std::function<void()> onSignal, void (*inHandler)()) : onSignal_(std::move(onSignal))
 {
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         signalPipe[0] = signalPipe[1] = -1;
@@ -36,6 +39,7 @@ ExitSignals::ExitSignals(std::function<void()> onSignal) : onSignal_(std::move(o
     }
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &ExitSignals::Drain);
+    alsoInHandler = inHandler;
     SetHandler(SIGTERM, OnExitSignal);
     SetHandler(SIGINT, OnExitSignal);
 }
@@ -46,6 +50,7 @@ ExitSignals::~ExitSignals()
         return;
     SetHandler(SIGTERM, SIG_DFL);
     SetHandler(SIGINT, SIG_DFL);
+    alsoInHandler = nullptr;
     notifier_.reset();
     close(signalPipe[0]);
     close(signalPipe[1]);
