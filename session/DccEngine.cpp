@@ -23,6 +23,16 @@ std::optional<std::uint64_t> DccEngine::FileSizeOf(const std::string& path)
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+bool DccEngine::HoldsPath(const std::string&)
+{
+    return false;
+}
+
+bool DccEngine::AdmitOffer(ServerConnection&, std::string_view, bool)
+{
+    return true;
+}
+
 void InstallDccEngine(DccEngine* engine)
 {
     installed = engine;

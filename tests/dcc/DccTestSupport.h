@@ -103,6 +103,18 @@ public:
     {
         return DccEngine::FileSizeOf(path);
     }
+    bool HoldsPath(const std::string& path) override
+    {
+        for (const auto& [connection, manager] : managers_)
+            if (manager->HoldsPath(path))
+                return true;
+        return false;
+    }
+    bool AdmitOffer(ServerConnection& c, std::string_view nick, bool ask) override
+    {
+        TDCCMgr* m = For(c);
+        return !m || m->AdmitOffer(c, nick, ask);
+    }
     void ShowSendOffer(ServerConnection&, const HostMask&, std::uint64_t size, std::string_view name, std::uint16_t,
                        std::uint32_t) override
     {
