@@ -59,20 +59,17 @@ bool Pending(int listener)
     return rawpeer::WaitFor(listener, POLLIN, 0);
 }
 
-struct Hostile : testing::Test, DccWorld {
+struct Hostile : testing::Test, RawPeersWorld {
     void SetUp() override
     {
-        ASSERT_TRUE(server.Start());
-        ann = std::make_unique<EngineClient>(server, "ann", router);
-        ASSERT_TRUE(ann->irc.registered);
-        ASSERT_TRUE(rob.SignOn(server.Port(), "rob"));
-        ASSERT_TRUE(eve.SignOn(server.Port(), "eve"));
+        ASSERT_NO_FATAL_FAILURE(SignOnAll());
         ann->manager.SetOfferDialogs(&dialogs);
     }
-    void TearDown() override { ann->manager.SetOfferDialogs(nullptr); }
-    std::string Outgoing(const std::string& name) const { return files.Path() + "/" + name; }
-    std::string Incoming(const std::string& name) const { return downloads.Path() + "/" + name; }
-    static void Ctcp(RawIrcClient& from, const std::string& text) { from.Send("PRIVMSG ann :\x01" + text + "\x01"); }
+    void TearDown() override
+    {
+        if (ann)
+            ann->manager.SetOfferDialogs(nullptr);
+    }
     // An offer to ann from the raw client, then ann's event loop until the
     // offer has had its effect.
     void Offer(RawIrcClient& from, const std::string& text)
@@ -94,8 +91,6 @@ struct Hostile : testing::Test, DccWorld {
     }
     std::string Receive(const std::string& path) const { return "DCC receive of \"" + path + "\""; }
 
-    RawIrcClient rob;
-    RawIrcClient eve;
     CountingDialogs dialogs;
 };
 

@@ -16,22 +16,8 @@ using namespace std::chrono_literals;
 
 const std::string kLoopbackNumber = "2130706433";
 
-struct RawPeer : testing::Test, DccWorld {
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.Start());
-        ann = std::make_unique<EngineClient>(server, "ann", router);
-        ASSERT_TRUE(ann->irc.registered);
-        ASSERT_TRUE(rob.SignOn(server.Port(), "rob"));
-        ASSERT_TRUE(eve.SignOn(server.Port(), "eve"));
-    }
-    std::string Outgoing(const std::string& name) const { return files.Path() + "/" + name; }
-    std::string Incoming(const std::string& name) const { return downloads.Path() + "/" + name; }
-    // A CTCP from a raw client to ann.
-    static void Ctcp(RawIrcClient& from, const std::string& text)
-    {
-        from.Send("PRIVMSG ann :\x01" + text + "\x01");
-    }
+struct RawPeer : testing::Test, RawPeersWorld {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(SignOnAll()); }
     // Runs ann's event loop, then reads what reached the raw client.
     std::optional<std::string> Reached(RawIrcClient& client, const std::string& needle, int loopMs = 400)
     {
@@ -51,9 +37,6 @@ struct RawPeer : testing::Test, DccWorld {
         size = std::stoull(words[5]);
         return true;
     }
-
-    RawIrcClient rob;
-    RawIrcClient eve;
 };
 
 TEST_F(RawPeer, AcknowledgementsInPiecesCountOnlyWhenWhole)
