@@ -30,6 +30,9 @@ constexpr int kListenBacklog = 5;
 // Acknowledgements are read this many bytes at a time.
 constexpr int kAckReadSize = 4096;
 constexpr std::uint64_t kAckModulus = std::uint64_t{1} << 32;
+// A receive starts the write-back of every this many bytes, so that the
+// flush before "complete" finds little left to do.
+constexpr std::uint64_t kWriteBackBytes = std::uint64_t{8} << 20;
 
 constexpr std::array<std::string_view, 8> kStatusTexts = {
     "waiting", "resuming", "connecting", "sending", "receiving", "done", "aborted", "error",
@@ -519,6 +522,11 @@ void TDCCTransfer::OnData(int count)
             error = errno;
         break;
     }
+    if (Done - writtenBack_ >= kWriteBackBytes) {
+        ::sync_file_range(file_, static_cast<off_t>(writtenBack_), static_cast<off_t>(Done - writtenBack_),
+                          SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = Done;
+    }
     const std::uint32_t ack = htonl(static_cast<std::uint32_t>(Done & (kAckModulus - 1)));
     const bool taken = socket_->SendNow(reinterpret_cast<const char*>(&ack), 4);
     if (error) {
@@ -588,6 +596,7 @@ void TDCCTransfer::OpenForWrite()
         return;
     }
     SetState(DCC_RECEIVING);
+    writtenBack_ = Resume;
     data_.resize(kBlockSize);
     ArmDataRecv();
     Start = manager_.Now();

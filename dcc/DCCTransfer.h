@@ -35,7 +35,7 @@ bool IsFinalState(DCCTransferState state);
 class TDCCTransfer {
 public:
     // Bytes read from the file or the socket at a time.
-    static constexpr int kBlockSize = 65536;
+    static constexpr int kBlockSize = 131072;
     // Blocks moved in one socket callback at most.
     static constexpr int kBurst = 4;
 
@@ -134,6 +134,7 @@ private:
     QPointer<ServerConnection> connection_;
     int file_ = -1;
     bool wrote_ = false;          // a receive created the file or wrote into it
+    std::uint64_t writtenBack_ = 0;  // a receive's bytes whose write-back has started
     std::time_t listening_ = 0;
     std::uint64_t handed_ = 0;    // a send's bytes given to the socket, from the start of the file
     int ackKept_ = 0;             // bytes of an incomplete acknowledgement
