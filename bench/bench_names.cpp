@@ -38,8 +38,8 @@ int main(int argc, char** argv)
     ServerConnection& connection = silent.connection;
     HeadlessWindowHost host;
     connection.SetWindowHost(&host);
-    connection.Session.Nick = "me";
-    connection.Session.Flags.Set(SESSION_REGISTERED);
+    connection.EditSession().Nick = "me";
+    connection.EditSession().Flags.Set(SESSION_REGISTERED);
 
     const double before = ResidentMiB();
     const std::string channel = "#big";

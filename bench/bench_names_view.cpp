@@ -111,16 +111,16 @@ int main(int argc, char** argv)
     // Sized as on a desktop: the frame has not been laid out without an event loop.
     server->parentWidget()->resize(900, 600);
     ServerConnection& connection = server->Connection();
-    connection.Session.Nick = "me";
-    connection.Session.Flags.Set(SESSION_REGISTERED);
+    connection.EditSession().Nick = "me";
+    connection.EditSession().Flags.Set(SESSION_REGISTERED);
 
     const double before = ResidentMiB();
     std::printf("events not displayed:\n");
-    connection.Server.EventDisplay.fill(2);
+    connection.EditServer().EventDisplay.fill(2);
     if (!RunRound(connection, *server, 'a'))
         return 1;
     std::printf("events shown in the channel:\n");
-    connection.Server.EventDisplay.fill(0);
+    connection.EditServer().EventDisplay.fill(0);
     if (!RunRound(connection, *server, 'b'))
         return 1;
     std::printf("resident memory: %.1f MiB at start, %.1f MiB at the end\n", before, ResidentMiB());

@@ -203,8 +203,8 @@ double HeadlessNamesMs()
     SilentConnection silent;
     HeadlessWindowHost host;
     silent.connection.SetWindowHost(&host);
-    silent.connection.Session.Nick = "me";
-    silent.connection.Session.Flags.Set(SESSION_REGISTERED);
+    silent.connection.EditSession().Nick = "me";
+    silent.connection.EditSession().Flags.Set(SESSION_REGISTERED);
     silent.connection.HandleLine(":me!u@me.host JOIN #flood");
     const Phase burst = NamesBurst('a', "#flood");
     const Clock::time_point start = Clock::now();

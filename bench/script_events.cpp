@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     SilentConnection silent;
     ServerConnection& connection = silent.connection;
-    connection.Session.ServerHost = "irc.example.org";
+    connection.EditSession().ServerHost = "irc.example.org";
 
     VelkoScript bridge(nullptr);
     if (!bridge.IsRunning()) {

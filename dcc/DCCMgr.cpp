@@ -94,7 +94,7 @@ void TDCCMgr::SetView(DCCRowSink* view)
 
 TDCCTransfer* TDCCMgr::SendFile(ServerConnection& connection, std::string_view nick, const std::string& path)
 {
-    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session.ServerHost, std::string(nick), path));
+    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session().ServerHost, std::string(nick), path));
     transfer.SetConnection(connection);
     if (!transfer.Offer()) {
         connection.PrintToCurrent({}, "DCC send error: cannot setup the socket!", EvError);
@@ -111,7 +111,7 @@ void TDCCMgr::ReceiveFile(ServerConnection& connection, std::string_view nick, b
     const bool busy = HoldsPath(absolute);
     if (dialogs_)
         dialogs_->ShowTransfers(connection);
-    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session.ServerHost, std::string(nick), absolute));
+    TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session().ServerHost, std::string(nick), absolute));
     transfer.SetConnection(connection);
     if (busy) {
         transfer.Fail("\"" + absolute + "\" is in use by another transfer");
@@ -176,7 +176,7 @@ TDCCTransfer* TDCCMgr::FindByPort(std::uint16_t port) const
 
 std::optional<std::uint64_t> TDCCMgr::FileSizeOf(const std::string& path)
 {
-    return DccEngine::FileSizeOf(path);
+    return DccOffers::FileSizeOf(path);
 }
 
 bool TDCCMgr::HoldsPath(const std::string& path)

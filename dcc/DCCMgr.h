@@ -1,9 +1,9 @@
 // Every DCC transfer of the run, finished ones included, in creation order;
-// the engine behind the session's DccEngine seam and the transfers window.
+// the session's DccOffers once started, and the transfers window's model.
 #pragma once
 
 #include "dcc/DCCTransfer.h"
-#include "session/DccEngine.h"
+#include "session/DccOffers.h"
 #include "session/Retired.h"
 #include "session/socket/TcpSocket.h"
 
@@ -44,7 +44,7 @@ struct DCCServices {
 inline constexpr int kMaxWaitingReceives = 20;  // per connection
 inline constexpr int kMaxOfferDialogs = 5;
 
-class TDCCMgr : public DccEngine {
+class TDCCMgr : public DccOffers {
 public:
     using Transfers = std::vector<std::unique_ptr<TDCCTransfer>>;
 

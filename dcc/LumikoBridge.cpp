@@ -5,7 +5,7 @@
 #include "lists/IgnoreMgr.h"
 #include "platform/Address.h"
 #include "platform/Text.h"
-#include "session/DccEngine.h"
+#include "session/DccOffers.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
 
@@ -85,8 +85,8 @@ void LumikoBridge::HandleRequest(ServerConnection& connection, const HostMask& s
         break;
     case 1:
         connection.Sink().PlaySound(SoundDCCOffer);
-        if (DccEngine* engine = InstalledDccEngine())
-            engine->ShowChatOffer(connection, sender, 0, 0, 1);
+        if (DccOffers* offers = InstalledDccOffers())
+            offers->ShowChatOffer(connection, sender, 0, 0, 1);
         break;
     default:
         break;
@@ -107,7 +107,7 @@ void LumikoBridge::OfferSession(ServerConnection& connection, std::string_view n
 {
     if (!library_.IsAvailable())
         throw LumikoError("Lumiko doesn't seem to be properly installed on this machine.");
-    if (!library_.Launch(connection.Session.Nick))
+    if (!library_.Launch(connection.Session().Nick))
         throw LumikoError("Cannot launch Lumiko!");
     QueueCtcp(connection, nick, "DCC CHAT LUMIKO_R " + OfferEnd(connection));
 }
@@ -136,7 +136,7 @@ int LumikoBridge::HandleDccChat(ServerConnection& connection, std::string_view w
 
 void LumikoBridge::OnOffer(ServerConnection& connection, std::string_view nick, std::uint32_t address)
 {
-    if (!library_.Launch(connection.Session.Nick))
+    if (!library_.Launch(connection.Session().Nick))
         throw LumikoError("Cannot launch Lumiko!");
     QueueCtcp(connection, nick, "DCC CHAT LUMIKO_A " + OfferEnd(connection));
     library_.Connect(AddressToString(address));

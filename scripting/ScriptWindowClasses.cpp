@@ -278,21 +278,21 @@ void RegisterWindowClasses()
 void MakeServerObject(zval* target, const ServerConnection& connection)
 {
     MakeScriptObject(target, ServerClass);
-    SetTextProperty(ServerClass, target, "host", connection.Session.ServerHost);
+    SetTextProperty(ServerClass, target, "host", connection.Session().ServerHost);
 }
 
 void MakeChannelObject(zval* target, const ChannelModel& channel)
 {
     MakeScriptObject(target, ChannelClass);
     SetTextProperty(ChannelClass, target, "name", channel.Name());
-    SetTextProperty(ChannelClass, target, "server", channel.Connection().Session.ServerHost);
+    SetTextProperty(ChannelClass, target, "server", channel.Connection().Session().ServerHost);
 }
 
 void MakeQueryObject(zval* target, const QuerySession& query)
 {
     MakeScriptObject(target, QueryClass);
     SetTextProperty(QueryClass, target, "nick", query.Peer());
-    SetTextProperty(QueryClass, target, "server", query.Connection().Session.ServerHost);
+    SetTextProperty(QueryClass, target, "server", query.Connection().Session().ServerHost);
 }
 
 void MakeWindowObject(zval* target, const ScriptWindow& window)

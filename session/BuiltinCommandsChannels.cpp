@@ -93,12 +93,12 @@ void ServerConnection::CmdPart(ConversationTarget* context, const CommandArgs& a
 {
     std::string channel;
     std::string message;
-    if (!args.empty() && Session.ChanTypes.find(args[0][0]) == std::string::npos) {
+    if (!args.empty() && session_.ChanTypes.find(args[0][0]) == std::string::npos) {
         message = JoinWords(args, 0);
     } else {
         if (!args.empty())
             channel = args[0];
-        message = Server.PartMessage();
+        message = server_.PartMessage();
     }
     if (channel.empty())
         channel = NamedChannel(context, {}, 0);

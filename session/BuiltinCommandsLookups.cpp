@@ -8,7 +8,7 @@
 
 void ServerConnection::CmdWhois(ConversationTarget*, const CommandArgs& args)
 {
-    if (!Session.Flags.IsSet(SESSION_NO_WHO) && args[0].find(',') == std::string::npos)
+    if (!session_.Flags.IsSet(SESSION_NO_WHO) && args[0].find(',') == std::string::npos)
         WhoForWhois(args[0]);
     else
         QueueLine("WHOIS " + args[0]);
@@ -25,7 +25,7 @@ void ServerConnection::CmdDns(ConversationTarget*, const CommandArgs& args)
     const std::string text(TrimControls(args.front()));
     if (text.find_first_of(".:") != std::string::npos)
         sink_.LookupHost(text);
-    else if (Session.Flags.IsSet(SESSION_REGISTERED))
+    else if (session_.Flags.IsSet(SESSION_REGISTERED))
         WhoForDns(text);
     else
         PrintToCurrent({}, "Not connected to a server, cannot find the nick " + text, EvError);
@@ -47,7 +47,7 @@ void ServerConnection::CmdIgnore(ConversationTarget*, const CommandArgs& args)
     const std::string& who = args[0];
     if (who.find_first_of(".!@") != std::string::npos)
         who_.IgnoreFromWho(flags, HostMask(who));
-    else if (Session.Flags.IsSet(SESSION_REGISTERED))
+    else if (session_.Flags.IsSet(SESSION_REGISTERED))
         WhoForIgnore(who, flags);
     else
         PrintToCurrent({}, "Not connected to a server, cannot find the nick " + who, EvError);

@@ -44,7 +44,7 @@ void ServerConnection::CmdMsg(ConversationTarget*, const CommandArgs& args)
     const std::string target = rest.substr(0, blank);
     const std::string message = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
     QueueLine("PRIVMSG " + target + " :" + message);
-    PrintToCurrent(Session.Nick, "[to " + target + "] " + message, EvOwnMessage);
+    PrintToCurrent(session_.Nick, "[to " + target + "] " + message, EvOwnMessage);
 }
 
 void ServerConnection::CmdNotice(ConversationTarget*, const CommandArgs& args)
@@ -64,7 +64,7 @@ void ServerConnection::CmdMe(ConversationTarget* context, const CommandArgs& arg
 {
     const std::string target = ConversationName(context);
     const std::string& rest = args.front();
-    PrintAction(context, Session.Nick + " " + rest);
+    PrintAction(context, session_.Nick + " " + rest);
     QueueLine("PRIVMSG " + target + " :" + Ctcp("ACTION " + rest));
 }
 
@@ -74,7 +74,7 @@ void ServerConnection::CmdSlap(ConversationTarget* context, const CommandArgs& a
     const std::string text =
         " slaps " + args[0] + " around a bit with " + std::string(kSlapObjects[pick(RandomLineGenerator())]);
     const std::string target = ConversationName(context);
-    PrintAction(context, Session.Nick + text);
+    PrintAction(context, session_.Nick + text);
     QueueLine("PRIVMSG " + target + " :" + Ctcp("ACTION" + text));
 }
 

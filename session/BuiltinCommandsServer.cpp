@@ -31,7 +31,7 @@ void ServerConnection::CmdServer(ConversationTarget*, const CommandArgs& args)
 
 void ServerConnection::CmdNServer(ConversationTarget*, const CommandArgs& args)
 {
-    TServer settings(Server);
+    TServer settings(server_);
     settings.Host = args[0];
     settings.Port = std::to_string(PortArgument(args, 1));
     settings.ClearChannels();
@@ -40,28 +40,28 @@ void ServerConnection::CmdNServer(ConversationTarget*, const CommandArgs& args)
 
 void ServerConnection::CmdQuit(ConversationTarget*, const CommandArgs& args)
 {
-    const std::string message = args.empty() ? Server.QuitMessage() : JoinWords(args, 0);
-    Session.Flags.Set(SESSION_USER_QUIT);
+    const std::string message = args.empty() ? server_.QuitMessage() : JoinWords(args, 0);
+    session_.Flags.Set(SESSION_USER_QUIT);
     QueueLine("QUIT :" + message);
 }
 
 void ServerConnection::CmdAway(ConversationTarget*, const CommandArgs& args)
 {
     // SESSION_AWAY follows the server's answers (305, 306), not this command.
-    if (Session.Flags.IsSet(SESSION_AWAY)) {
+    if (session_.Flags.IsSet(SESSION_AWAY)) {
         QueueLine("AWAY");
-        if (Session.Flags.IsSet(SESSION_AWAY_NICK)) {
-            QueueLine("NICK " + Session.SavedNick);
-            Session.Flags.Clear(SESSION_AWAY_NICK);
+        if (session_.Flags.IsSet(SESSION_AWAY_NICK)) {
+            QueueLine("NICK " + session_.SavedNick);
+            session_.Flags.Clear(SESSION_AWAY_NICK);
         }
         return;
     }
-    const std::string message = args.empty() ? Server.AwayMessage() : args.front();
+    const std::string message = args.empty() ? server_.AwayMessage() : args.front();
     QueueLine("AWAY :" + message);
-    if (Server.Flags.IsSet(SRV_AWAY_CHANGE_NICK) && !Server.AwayNick.empty()) {
-        Session.SavedNick = Session.Nick;
-        QueueLine("NICK " + Server.AwayNick);
-        Session.Flags.Set(SESSION_AWAY_NICK);
+    if (server_.Flags.IsSet(SRV_AWAY_CHANGE_NICK) && !server_.AwayNick.empty()) {
+        session_.SavedNick = session_.Nick;
+        QueueLine("NICK " + server_.AwayNick);
+        session_.Flags.Set(SESSION_AWAY_NICK);
     }
 }
 

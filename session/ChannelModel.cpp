@@ -85,7 +85,7 @@ void ChannelModel::Kicked(const HostMask& kicker, std::string_view victim, std::
     const std::string kicked(victim);
     const std::string why(reason);
     QPointer<ChannelModel> self(this);
-    if (EqualsNoCase(kicked, connection_.Session.Nick)) {
+    if (EqualsNoCase(kicked, connection_.Session().Nick)) {
         AddMessage(std::nullopt, "You've been kicked out " + channel_ + " by " + by.GetNick() + " (" + why + ")",
                    EvKick, true);
         SetInputDisabled(true);
@@ -215,7 +215,7 @@ std::string ChannelModel::NickAt(std::size_t index) const
 
 TUser* ChannelModel::OwnUser() const
 {
-    return FindUser(connection_.Session.Nick);
+    return FindUser(connection_.Session().Nick);
 }
 
 int ChannelModel::OwnStatusIcon() const
@@ -226,7 +226,7 @@ int ChannelModel::OwnStatusIcon() const
 
 void ChannelModel::ShowEvent(std::size_t category, std::string_view text, TIRCEvent kind)
 {
-    switch (connection_.Server.GetEventDisplay(category)) {
+    switch (connection_.Server().GetEventDisplay(category)) {
     case kDisplayHere:
         AddMessage(std::nullopt, text, kind, true);
         break;
@@ -273,13 +273,13 @@ void ChannelModel::InputCommand(std::string_view text)
 
 void ChannelModel::Say(std::string_view text)
 {
-    if (!connection_.Session.Flags.IsSet(SESSION_REGISTERED)) {
+    if (!connection_.Session().Flags.IsSet(SESSION_REGISTERED)) {
         AddMessage(std::nullopt, "Not connected to the server!", EvError, true);
         return;
     }
     const std::string said(text);
     connection_.SendPrivmsg(channel_, said);
-    const std::string nick = connection_.Session.Nick;
+    const std::string nick = connection_.Session().Nick;
     for (const std::string_view row : SplitRows(said, kSayPiece))
         AddMessage(nick, row, EvOwnMessage, true);
 }
@@ -304,7 +304,7 @@ void ChannelModel::WindowClosing()
         return;
     closed_ = true;
     if (partOnClose_)
-        connection_.QueueLine("PART " + channel_ + " :" + connection_.Server.PartMessage());
+        connection_.QueueLine("PART " + channel_ + " :" + connection_.Server().PartMessage());
     connection_.RemoveChanWin(this);
     FireScriptEvent(SE_CLOSE, this);
 }

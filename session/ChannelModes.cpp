@@ -77,7 +77,7 @@ const FlagLetter* FindFlagLetter(char letter)
 
 std::optional<std::uint32_t> ChannelModel::ServerStatusBit(char letter) const
 {
-    const TIRCSession& session = connection_.Session;
+    const TIRCSession& session = connection_.Session();
     const std::size_t at = session.PrefixModes.find(letter);
     if (at == std::string::npos)
         return std::nullopt;

@@ -50,7 +50,7 @@ void ServerConnection::ExecuteCommand(ConversationTarget* context, std::string_v
         }
         if (args.size() < static_cast<std::size_t>(entry.minimum))
             PrintToCurrent({}, "I need more arguments for " + word, EvError);
-        else if ((entry.flags & CMD_NEEDS_REGISTERED) && !Session.Flags.IsSet(SESSION_REGISTERED))
+        else if ((entry.flags & CMD_NEEDS_REGISTERED) && !session_.Flags.IsSet(SESSION_REGISTERED))
             PrintToCurrent({}, "Not connected to the server!", EvError);
         else if ((entry.flags & CMD_NEEDS_CONTEXT) && !context)
             PrintToCurrent({}, "Not in a channel!", EvError);
@@ -86,7 +86,7 @@ void ServerConnection::SendModeBatch(ConversationTarget* context, const CommandA
         return;
     }
     const std::string name = channel->Name();
-    const std::size_t batch = static_cast<std::size_t>(ModeBatchSize(Session));
+    const std::size_t batch = static_cast<std::size_t>(ModeBatchSize(session_));
     for (std::size_t first = 0; first < args.size(); first += batch) {
         const std::size_t count = std::min(batch, args.size() - first);
         std::string line = "MODE " + name + " " + sign + std::string(count, letter);

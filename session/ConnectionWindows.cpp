@@ -27,7 +27,7 @@ std::vector<QPointer<T>> Alive(const std::vector<QPointer<T>>& windows)
 
 ChannelTarget* ServerConnection::FindChanWin(std::string_view name) const
 {
-    for (const QPointer<ChannelTarget>& window : ChanWindows)
+    for (const QPointer<ChannelTarget>& window : chanWindows_)
         if (window && EqualsNoCase(window->Name(), name))
             return window;
     return nullptr;
@@ -35,37 +35,35 @@ ChannelTarget* ServerConnection::FindChanWin(std::string_view name) const
 
 QueryTarget* ServerConnection::FindQueryWin(std::string_view nick, bool create, bool skipDCC)
 {
-    for (const QPointer<QueryTarget>& window : QueryWindows)
+    for (const QPointer<QueryTarget>& window : queryWindows_)
         if (window && EqualsNoCase(window->Peer(), nick) && !(skipDCC && window->IsDCC()))
             return window;
     if (!create || !windowHost_)
         return nullptr;
     QueryTarget* window = windowHost_->CreateQuery(*this, nick);
-    if (window) {
-        Prune(QueryWindows);
-        QueryWindows.emplace_back(window);
-    }
+    if (window)
+        AddQueryWin(window);
     return window;
 }
 
 void ServerConnection::RemoveChanWin(ChannelTarget* window)
 {
-    std::erase_if(ChanWindows, [&](const QPointer<ChannelTarget>& w) { return w.isNull() || w == window; });
+    std::erase_if(chanWindows_, [&](const QPointer<ChannelTarget>& w) { return w.isNull() || w == window; });
 }
 
 void ServerConnection::RemoveQueryWin(QueryTarget* window)
 {
-    std::erase_if(QueryWindows, [&](const QPointer<QueryTarget>& w) { return w.isNull() || w == window; });
+    std::erase_if(queryWindows_, [&](const QPointer<QueryTarget>& w) { return w.isNull() || w == window; });
 }
 
 std::vector<QPointer<ChannelTarget>> ServerConnection::ChannelSnapshot() const
 {
-    return Alive(ChanWindows);
+    return Alive(chanWindows_);
 }
 
 std::vector<QPointer<QueryTarget>> ServerConnection::QuerySnapshot() const
 {
-    return Alive(QueryWindows);
+    return Alive(queryWindows_);
 }
 
 ChannelTarget* ServerConnection::CreateChanWin(std::string_view name)
@@ -73,11 +71,21 @@ ChannelTarget* ServerConnection::CreateChanWin(std::string_view name)
     if (!windowHost_)
         return nullptr;
     ChannelTarget* window = windowHost_->CreateChannel(*this, name);
-    if (window) {
-        Prune(ChanWindows);
-        ChanWindows.emplace_back(window);
-    }
+    if (window)
+        AddChanWin(window);
     return window;
+}
+
+void ServerConnection::AddChanWin(ChannelTarget* window)
+{
+    Prune(chanWindows_);
+    chanWindows_.emplace_back(window);
+}
+
+void ServerConnection::AddQueryWin(QueryTarget* window)
+{
+    Prune(queryWindows_);
+    queryWindows_.emplace_back(window);
 }
 
 void ServerConnection::UpdateUserHost(std::string_view nick, std::string_view userHost)

@@ -8,7 +8,7 @@
 #include "platform/Text.h"
 #include "platform/sound/SoundPlayer.h"
 #include "session/ChannelTarget.h"
-#include "session/DccEngine.h"
+#include "session/DccOffers.h"
 #include "session/IRCSession.h"
 #include "session/Lumiko.h"
 #include "session/QueryTarget.h"
@@ -277,15 +277,15 @@ void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::
             malformed = false;
             const std::optional<std::uint16_t> port = ParsePort(words[2]);
             const std::uint64_t position = ParseDecimal64(words[3]).value_or(0);
-            DccEngine* engine = InstalledDccEngine();
-            if (engine && port && engine->SetResumePosition(link_.Connection(), nick, *port, position))
+            DccOffers* offers = InstalledDccOffers();
+            if (offers && port && offers->SetResumePosition(link_.Connection(), nick, *port, position))
                 queue_.QueueLine("PRIVMSG " + nick + " :"
                                  + Ctcp("DCC ACCEPT " + (words[1].find(' ') == std::string::npos ? words[1] : '"' + words[1] + '"')
                                         + " " + words[2] + " " + words[3]));
         } else if (EqualsNoCase(words[0], "ACCEPT")) {
             malformed = false;
-            if (DccEngine* engine = InstalledDccEngine())
-                engine->ConnectByPort(link_.Connection(), nick, ParsePort(words[2]).value_or(0));
+            if (DccOffers* offers = InstalledDccOffers())
+                offers->ConnectByPort(link_.Connection(), nick, ParsePort(words[2]).value_or(0));
         }
     }
     if (malformed) {
@@ -307,9 +307,9 @@ int CtcpHandler::HandleDccChatOffer(const HostMask& sender, std::string_view tex
             query->ConnectDccChat(address, port);
         break;
     case 1:
-        if (DccEngine* engine = InstalledDccEngine(); engine && engine->AdmitOffer(link_.Connection(), prefix.GetNick(), true)) {
+        if (DccOffers* offers = InstalledDccOffers(); offers && offers->AdmitOffer(link_.Connection(), prefix.GetNick(), true)) {
             sink_.PlaySound(SoundDCCOffer);
-            engine->ShowChatOffer(link_.Connection(), prefix, port, address, 0);
+            offers->ShowChatOffer(link_.Connection(), prefix, port, address, 0);
         }
         break;
     default:
@@ -326,8 +326,8 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
         return;
     const std::uint64_t size = words.size() > 4 ? ParseOfferSize(words[4]) : 0;
     const std::uint8_t onSend = Preferences.GetOnSendRequest();
-    DccEngine* engine = InstalledDccEngine();
-    if (onSend > 1 || !engine)
+    DccOffers* offers = InstalledDccOffers();
+    if (onSend > 1 || !offers)
         return;
     if (onSend == 0) {
         const std::optional<std::filesystem::path> path = JoinInsideFolder(ResolveDataPath(Preferences.DownloadDirFor(name)), name);
@@ -336,7 +336,7 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
         bool resume = false;
         bool ask = false;
         std::error_code error;
-        if (engine->HoldsPath(path->string())) {
+        if (offers->HoldsPath(path->string())) {
             // Neither overwritten nor resumed: the engine refuses it, a dialog asks for a new name.
             ask = Preferences.GetIfExists() == 0;
         } else if (std::filesystem::exists(*path, error) && !std::filesystem::is_regular_file(*path, error)) {
@@ -347,7 +347,7 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
                 break;
             case 2: {
                 // Resuming a file that is already as long or longer would never end.
-                const std::uint64_t existing = engine->FileSizeOf(path->string()).value_or(0);
+                const std::uint64_t existing = offers->FileSizeOf(path->string()).value_or(0);
                 if (existing == size)
                     return;
                 resume = existing < size;
@@ -360,15 +360,15 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
             }
         }
         if (!ask) {
-            if (engine->AdmitOffer(link_.Connection(), sender.GetNick(), false))
-                engine->ReceiveFile(link_.Connection(), sender.GetNick(), resume, port, address, size, path->string());
+            if (offers->AdmitOffer(link_.Connection(), sender.GetNick(), false))
+                offers->ReceiveFile(link_.Connection(), sender.GetNick(), resume, port, address, size, path->string());
             return;
         }
     }
-    if (!engine->AdmitOffer(link_.Connection(), sender.GetNick(), true))
+    if (!offers->AdmitOffer(link_.Connection(), sender.GetNick(), true))
         return;
     sink_.PlaySound(SoundDCCOffer);
-    engine->ShowSendOffer(link_.Connection(), sender, size, name, port, address);
+    offers->ShowSendOffer(link_.Connection(), sender, size, name, port, address);
 }
 
 void CtcpHandler::HandleCtcpReply(const IrcLine& line, std::string_view body)

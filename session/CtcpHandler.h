@@ -1,7 +1,7 @@
 // A connection's received CTCP requests and replies: the answers, actions,
 // pages and DCC offers. Every offer naming an address or port is checked
 // first, and a file name is reduced to a safe base name before anything
-// uses it. Offers that pass go to the installed DCC engine.
+// uses it. Offers that pass go to the installed DccOffers.
 #pragma once
 
 #include <cstdint>

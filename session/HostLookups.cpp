@@ -36,7 +36,7 @@ void HostLookups::LookupHost(std::string_view text, ServerConnection& connection
 {
     connection.PrintToCurrent(Label("DNS"), "Looking up " + std::string(text), EvLocal);
     pending_.push_back(std::make_unique<DNSReq>(
-        resolver_, text, connection.Session.ServerHost,
+        resolver_, text, connection.Session().ServerHost,
         [this](HostLookupId handle, const LookupResult& result) { LookupDone(handle, result); }));
 }
 

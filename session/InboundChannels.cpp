@@ -32,7 +32,7 @@ void ServerConnection::HandleMode(const IrcLine& line)
         window->ModeChange(line, true);
         return;
     }
-    if (!EqualsNoCase(target, Session.Nick)) {
+    if (!EqualsNoCase(target, session_.Nick)) {
         // A channel without a window, or someone else: nothing to describe.
         std::string raw = target;
         for (int i = 1; i < line.ParamCount(); ++i)
@@ -57,10 +57,10 @@ void ServerConnection::HandleMode(const IrcLine& line)
         }
     }
     if (!description.empty())
-        AddMessage(std::nullopt, Session.Nick + " sets user mode(s) " + description.substr(0, description.size() - 2),
+        AddMessage(std::nullopt, session_.Nick + " sets user mode(s) " + description.substr(0, description.size() - 2),
                    EvInfo, false);
     if (!away.empty())
-        AddMessage(std::nullopt, Session.Nick + std::string(away), EvInfo, false);
+        AddMessage(std::nullopt, session_.Nick + std::string(away), EvInfo, false);
     FireScriptEvent(SE_USERMODE, this, modes);
 }
 
@@ -68,7 +68,7 @@ void ServerConnection::HandleJoin(const IrcLine& line)
 {
     const HostMask prefix = line.GetPrefix();
     const std::string channel = line.GetParam(0);
-    if (EqualsNoCase(prefix.GetNick(), Session.Nick)) {
+    if (EqualsNoCase(prefix.GetNick(), session_.Nick)) {
         // The 324 reply fills the channel modes.
         QueueLine("MODE " + channel);
         if (ChannelTarget* window = FindChanWin(channel))
@@ -86,7 +86,7 @@ void ServerConnection::HandlePart(const IrcLine& line)
     ChannelTarget* window = FindChanWin(line.GetParam(0));
     if (!window)
         return;
-    if (!EqualsNoCase(prefix.GetNick(), Session.Nick)) {
+    if (!EqualsNoCase(prefix.GetNick(), session_.Nick)) {
         window->UserLeft(prefix, line.GetParam(1), false);
     } else if (window->State().IsSet(CHAN_REJOIN_PENDING)) {
         window->State().Clear(CHAN_REJOIN_PENDING);
@@ -99,8 +99,8 @@ void ServerConnection::HandlePart(const IrcLine& line)
 void ServerConnection::HandleQuit(const IrcLine& line)
 {
     const HostMask prefix = line.GetPrefix();
-    if (EqualsNoCase(prefix.GetNick(), Session.Nick)) {
-        Session.Flags.Clear(SESSION_REGISTERED);
+    if (EqualsNoCase(prefix.GetNick(), session_.Nick)) {
+        session_.Flags.Clear(SESSION_REGISTERED);
         UnregisterIdent();
         return;
     }
@@ -127,8 +127,8 @@ void ServerConnection::HandleNick(const IrcLine& line)
     const std::string oldNick = line.GetPrefix().GetNick();
     const std::string newNick = line.GetParam(0);
     // Case-sensitive: a change of letter case alone is not taken as the own nick.
-    if (oldNick == Session.Nick) {
-        Session.Nick = newNick;
+    if (oldNick == session_.Nick) {
+        session_.Nick = newNick;
         sink_.UpdateStatusPanels();
     }
     const std::vector<QPointer<ChannelTarget>> channels = ChannelSnapshot();

@@ -31,7 +31,7 @@ void ServerConnection::HandlePrivmsg(const IrcLine& line)
         ctcp_.HandleCtcp(line, text.size() < 2 ? std::string_view() : std::string_view(text).substr(1, text.size() - 2));
         return;
     }
-    if (EqualsNoCase(target, Session.Nick)) {
+    if (EqualsNoCase(target, session_.Nick)) {
         HandlePrivateMessage(line, {});
         return;
     }
@@ -62,7 +62,7 @@ void ServerConnection::HandlePrivateMessage(const IrcLine& line, std::string_vie
 
 void ServerConnection::HandleNotice(const IrcLine& line)
 {
-    Session.Flags.Set(SESSION_REGISTERED);
+    session_.Flags.Set(SESSION_REGISTERED);
     if (line.ParamCount() < 2)
         return;
     const HostMask prefix = line.GetPrefix();
@@ -73,7 +73,7 @@ void ServerConnection::HandleNotice(const IrcLine& line)
         ctcp_.HandleCtcpReply(line, std::string_view(text).substr(1, text.size() - 2));
         return;
     }
-    if (EqualsNoCase(nick, Session.ServerHost)) {
+    if (EqualsNoCase(nick, session_.ServerHost)) {
         if (FireScriptEvent(SE_SNOTICE, this, text) != 0) {
             AddMessage(nick, text, EvNotice, false);
             sink_.PlaySound(SoundNotice);
@@ -82,7 +82,7 @@ void ServerConnection::HandleNotice(const IrcLine& line)
     }
     if (IsIgnored(prefix, text, IgnoreNotices) || FireScriptEvent(SE_NOTICE, this, prefix, text) == 0)
         return;
-    const std::uint32_t display = Server.GetEventDisplay(kNoticeDisplay);
+    const std::uint32_t display = server_.GetEventDisplay(kNoticeDisplay);
     if (display == kDisplayHidden)
         return;
     sink_.PlaySound(SoundNotice);
@@ -90,7 +90,7 @@ void ServerConnection::HandleNotice(const IrcLine& line)
         AddMessage(std::nullopt, "[" + nick + " => " + target + "] " + text, EvNotice, false);
         return;
     }
-    if (!EqualsNoCase(target, Session.Nick)) {
+    if (!EqualsNoCase(target, session_.Nick)) {
         ChannelTarget* window = FindChanWin(target);
         if (!window && !target.empty() && target.front() == '@')
             window = FindChanWin(std::string_view(target).substr(1));
@@ -114,7 +114,7 @@ void ServerConnection::HandleInvite(const IrcLine& line)
     if (FireScriptEvent(SE_INVITE, this, prefix, channel) == 0)
         return;
     const std::string text = prefix.GetNick() + " (" + prefix.UserHost() + ") has invited you to " + channel;
-    switch (Server.GetEventDisplay(kInviteDisplay)) {
+    switch (server_.GetEventDisplay(kInviteDisplay)) {
     case 0:
         PrintToCurrent({}, text, EvInvite);
         break;
@@ -138,7 +138,7 @@ void ServerConnection::HandleWallops(const IrcLine& line)
 void ServerConnection::HandleError(const IrcLine& line)
 {
     const std::string text = line.GetParam(0);
-    Session.Flags.Clear(SESSION_REGISTERED);
+    session_.Flags.Clear(SESSION_REGISTERED);
     PrintToCurrent({}, text, EvError);
     FireScriptEvent(SE_ERROR, this, text);
 }

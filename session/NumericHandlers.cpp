@@ -26,12 +26,12 @@ void ServerConnection::SetPrefixModes(std::string_view value)
 {
     const std::size_t close = value.find(')');
     if (value.empty() || value.front() != '(' || close == std::string_view::npos) {
-        Session.PrefixModes.clear();
-        Session.PrefixChars.clear();
+        session_.PrefixModes.clear();
+        session_.PrefixChars.clear();
         return;
     }
-    Session.PrefixModes = std::string(value.substr(1, close - 1));
-    Session.PrefixChars = std::string(value.substr(close + 1));
+    session_.PrefixModes = std::string(value.substr(1, close - 1));
+    session_.PrefixChars = std::string(value.substr(close + 1));
 }
 
 void ServerConnection::HandleISupport(const IrcLine& line)
@@ -47,12 +47,12 @@ void ServerConnection::HandleISupport(const IrcLine& line)
         const std::string_view value =
             equals == std::string::npos ? std::string_view() : std::string_view(parameter).substr(equals + 1);
         if (key == "MODES")
-            Session.Modes = ModesValue(value).value_or(Session.Modes);
+            session_.Modes = ModesValue(value).value_or(session_.Modes);
         else if (key == "CHANTYPES")
             // An empty value would make every word a part message.
-            Session.ChanTypes = value.empty() ? std::string(kDefaultChanTypes) : std::string(value);
+            session_.ChanTypes = value.empty() ? std::string(kDefaultChanTypes) : std::string(value);
         else if (key == "NETWORK")
-            Session.Network = std::string(value);
+            session_.Network = std::string(value);
         else if (key == "PREFIX")
             SetPrefixModes(value);
     }
@@ -95,7 +95,7 @@ void ServerConnection::HandleTopicWhoTime(const IrcLine& line)
 
 void ServerConnection::HandleMotd(const IrcLine& line)
 {
-    if (Server.Flags.IsSet(SRV_SHOW_MOTD))
+    if (server_.Flags.IsSet(SRV_SHOW_MOTD))
         AddMessage(std::nullopt, line.GetParam(1), EvMOTD, false);
 }
 
@@ -126,7 +126,7 @@ void ServerConnection::HandleNoSuchCommand(const IrcLine& line)
     const std::string command = line.GetParam(1);
     const std::string text = command + ": " + line.GetParam(2);
     if (AsciiUpper(command) == "WHO") {
-        Session.Flags.Set(SESSION_NO_WHO);
+        session_.Flags.Set(SESSION_NO_WHO);
         // The refused WHO was the head action's: it gets no reply.
         who_.HeadRefused();
     }
@@ -143,5 +143,5 @@ void ServerConnection::HandleIson(const IrcLine& line)
         words.push_back(list.substr(at, blank - at));
         at = blank + 1;
     }
-    Notify.ApplyIsonReply(*this, words);
+    notify_.ApplyIsonReply(*this, words);
 }

@@ -98,7 +98,7 @@ void QuerySession::InputCommand(std::string_view text)
         return;
     if (DccMode && typed.size() >= 3 && EqualsNoCase(std::string_view(typed).substr(0, 3), "ME ")) {
         const std::string action = Utf8SafeCut(TrimControls(std::string_view(typed).substr(3)), kActionLimit);
-        AddMessage(std::nullopt, connection_.Session.Nick + " " + action, EvAction, true, true);
+        AddMessage(std::nullopt, connection_.Session().Nick + " " + action, EvAction, true, true);
         SendOnChat("\x01" "ACTION " + action + "\x01\n");
         return;
     }
@@ -109,7 +109,7 @@ void QuerySession::Say(std::string_view text)
 {
     const std::string said = text.empty() ? std::string(" ") : std::string(text);
     if (!DccMode) {
-        if (!connection_.Session.Flags.IsSet(SESSION_REGISTERED)) {
+        if (!connection_.Session().Flags.IsSet(SESSION_REGISTERED)) {
             Notice("Not connected to the server!", EvError);
             return;
         }
@@ -117,7 +117,7 @@ void QuerySession::Say(std::string_view text)
     }
     // Over the chat a line end in the text would start a line of its own.
     const std::string shown = DccMode ? CutAtLineEnd(said) : said;
-    const std::string nick = connection_.Session.Nick;
+    const std::string nick = connection_.Session().Nick;
     for (const std::string_view piece : SplitRows(shown, kSayPiece)) {
         AddMessage(nick, piece, DccMode ? EvDCCChat : EvOwnMessage, true, true);
         if (DccMode)

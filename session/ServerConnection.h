@@ -99,6 +99,23 @@ public:
     // Makes the channel and query windows; null makes none.
     void SetWindowHost(WindowHost* host) { windowHost_ = host; }
 
+    const TIRCSession& Session() const { return session_; }
+    const TServer& Server() const { return server_; }
+    // The state and settings as the server's lines and the user would
+    // change them, for rigs that start from a given state.
+    TIRCSession& EditSession() { return session_; }
+    TServer& EditServer() { return server_; }
+    // Configured nicks tried.
+    int NickIndex() const { return nickIndex_; }
+    // The pending look-up of the server's name; 0 when none.
+    HostLookupId LookupHandle() const { return lookupHandle_; }
+    // The server's address, network order.
+    std::uint32_t Address() const { return address_; }
+    // The ISON state; the main window's poll sends through it.
+    TNotifyHandler& Notify() { return notify_; }
+    const TNotifyHandler& Notify() const { return notify_; }
+    const QTimer& ReconnectTimer() const { return reconnectTimer_; }
+
     // Life cycle.
     void Connect();
     void SetServer(const TServer& settings);
@@ -136,6 +153,11 @@ public:
     const SendQueue& Queue() const { return queue_; }
 
     // Conversation windows. The lists may hold windows that are gone (null).
+    const std::vector<QPointer<ChannelTarget>>& ChanWindows() const { return chanWindows_; }
+    const std::vector<QPointer<QueryTarget>>& QueryWindows() const { return queryWindows_; }
+    // Appends a window made elsewhere, dropping those that are gone.
+    void AddChanWin(ChannelTarget* window);
+    void AddQueryWin(QueryTarget* window);
     ChannelTarget* FindChanWin(std::string_view name) const override;
     QueryTarget* FindQueryWin(std::string_view nick, bool create, bool skipDCC) override;
     void RemoveChanWin(ChannelTarget* window);
@@ -210,16 +232,6 @@ public:
     TcpSocket* GetSocket() const { return Socket.get(); }
     int GetRecvCount() const { return RecvCount; }
     const IRCParser& GetParser() const { return Parser; }
-
-    TIRCSession Session;
-    TServer Server;
-    int NickIndex = 0;  // configured nicks tried
-    HostLookupId LookupHandle = 0;
-    std::uint32_t Address = 0;  // the server's, network order
-    std::vector<QPointer<ChannelTarget>> ChanWindows;
-    std::vector<QPointer<QueryTarget>> QueryWindows;
-    TNotifyHandler Notify;
-    QTimer ReconnectTimer;
 
 private:
     // The built-in commands.
@@ -304,6 +316,15 @@ private:
     void PlaySound(SoundEvent slot) override;
     void FireNotifyEvent(std::string_view nick, std::string_view state) override;
 
+    TIRCSession session_;
+    TServer server_;
+    int nickIndex_ = 0;
+    HostLookupId lookupHandle_ = 0;
+    std::uint32_t address_ = 0;
+    std::vector<QPointer<ChannelTarget>> chanWindows_;
+    std::vector<QPointer<QueryTarget>> queryWindows_;
+    TNotifyHandler notify_;
+    QTimer reconnectTimer_;
     IODispatcher& dispatcher_;
     TIdentd& identd_;
     HostResolver& resolver_;

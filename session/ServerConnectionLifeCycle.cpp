@@ -37,25 +37,25 @@ constexpr std::string_view kGiveUpLine =
 
 ServerConnection::ServerConnection(const TServer& settings, IODispatcher& dispatcher, TIdentd& identd,
                                    HostResolver& resolver, SessionSink& sink, Timings timings, Clock clock)
-    : Server(settings),
-      Notify(Preferences.GetNotify()),
+    : server_(settings),
+      notify_(Preferences.GetNotify()),
       dispatcher_(dispatcher),
       identd_(identd),
       resolver_(resolver),
       sink_(sink),
       clock_(clock ? std::move(clock) : Clock([] { return std::time(nullptr); })),
       retryGapMs_(timings.retryGapMs),
-      queue_(*this, sink, Session, timings.throttleMs, timings.lagMs),
-      who_(queue_, *this, sink, Session),
-      ctcp_(*this, queue_, sink, Session, Server)
+      queue_(*this, sink, session_, timings.throttleMs, timings.lagMs),
+      who_(queue_, *this, sink, session_),
+      ctcp_(*this, queue_, sink, session_, server_)
 {
-    Server.ClearChildren();
-    Session.ServerHost = Server.Host;
-    Session.Port = PortNumber(Server.Port).value_or(0);
-    Session.Owner = this;
+    server_.ClearChildren();
+    session_.ServerHost = server_.Host;
+    session_.Port = PortNumber(server_.Port).value_or(0);
+    session_.Owner = this;
 
-    ReconnectTimer.setSingleShot(true);
-    connect(&ReconnectTimer, &QTimer::timeout, this, &ServerConnection::ReconnectTimerTimer);
+    reconnectTimer_.setSingleShot(true);
+    connect(&reconnectTimer_, &QTimer::timeout, this, &ServerConnection::ReconnectTimerTimer);
 }
 
 ServerConnection::~ServerConnection()
@@ -87,9 +87,9 @@ void ServerConnection::Connect()
 
 void ServerConnection::SetServer(const TServer& settings)
 {
-    Server.Assign(settings);
-    Server.ClearChildren();
-    ChangeServer(Server.Host, PortNumber(Server.Port).value_or(6667));
+    server_.Assign(settings);
+    server_.ClearChildren();
+    ChangeServer(server_.Host, PortNumber(server_.Port).value_or(6667));
 }
 
 void ServerConnection::ChangeServer(std::string_view host, std::uint16_t port)
@@ -98,51 +98,51 @@ void ServerConnection::ChangeServer(std::string_view host, std::uint16_t port)
         UnregisterIdent();
         WriteQuit();
     }
-    Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED | SESSION_USER_QUIT);
-    Session.ResetAway();
+    session_.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED | SESSION_USER_QUIT);
+    session_.ResetAway();
     who_.Clear();
-    Notify.Clear();
+    notify_.Clear();
     queue_.LagFlags().ClearAll();
     MarkChannelsParted();
     sink_.ClearChannelList();
 
-    Server.Host = std::string(host);
-    Server.Port = std::to_string(port);
-    Session.ServerHost = Server.Host;
-    Session.Port = port;
-    sink_.SetCaptions("Status: " + Server.Host, Server.Host);
+    server_.Host = std::string(host);
+    server_.Port = std::to_string(port);
+    session_.ServerHost = server_.Host;
+    session_.Port = port;
+    sink_.SetCaptions("Status: " + server_.Host, server_.Host);
     Connect();
 }
 
 void ServerConnection::ReconnectTimerTimer()
 {
-    Session.ServerHost = Server.Host;
-    Session.Port = PortNumber(Server.Port).value_or(0);
-    Session.Flags.Set(SESSION_CONNECTING);
-    AddMessage(std::nullopt, "Connecting to " + Session.ServerHost + ":" + std::to_string(Session.Port) + "...",
+    session_.ServerHost = server_.Host;
+    session_.Port = PortNumber(server_.Port).value_or(0);
+    session_.Flags.Set(SESSION_CONNECTING);
+    AddMessage(std::nullopt, "Connecting to " + session_.ServerHost + ":" + std::to_string(session_.Port) + "...",
                EvLocal, true);
     // An answer for the previous server must not connect there.
     CancelLookup();
     lastAttempt_.start();
-    LookupHandle = resolver_.LookupHost(Session.ServerHost, [this](HostLookupId handle, const LookupResult& result) {
+    lookupHandle_ = resolver_.LookupHost(session_.ServerHost, [this](HostLookupId handle, const LookupResult& result) {
         OnHostResolved(handle, result);
     });
-    ReconnectTimer.stop();
+    reconnectTimer_.stop();
 }
 
 void ServerConnection::OnHostResolved(HostLookupId handle, const LookupResult& result)
 {
-    if (handle == 0 || handle != LookupHandle)
+    if (handle == 0 || handle != lookupHandle_)
         return;
-    LookupHandle = 0;
+    lookupHandle_ = 0;
     if (result.error != LookupError::None) {
         AddMessage(std::nullopt,
-                   "Cannot resolve " + Session.ServerHost + " (" + std::to_string(static_cast<int>(result.error)) + ")",
+                   "Cannot resolve " + session_.ServerHost + " (" + std::to_string(static_cast<int>(result.error)) + ")",
                    EvError, true);
         return;
     }
-    Address = result.address;
-    if (!Socket->Connect(Address, Session.Port))
+    address_ = result.address;
+    if (!Socket->Connect(address_, session_.Port))
         OnDisconnected(true, Socket->IsValid() && errno ? errno : EBADF);
 }
 
@@ -184,21 +184,21 @@ void ServerConnection::Register()
 {
     UnregisterIdent();
     identPort_ = Socket->LocalPort();
-    identd_.AddUser(identPort_, Server.Username, Address, Session.Port);
+    identd_.AddUser(identPort_, server_.Username, address_, session_.Port);
 
     // Without any nick the user name stands in; TryNextNick then gives up.
-    Session.Nick = Server.NickCount() ? Server.Nick(static_cast<std::size_t>(NickIndex)) : Server.Username;
-    ++NickIndex;
+    session_.Nick = server_.NickCount() ? server_.Nick(static_cast<std::size_t>(nickIndex_)) : server_.Username;
+    ++nickIndex_;
     if (FireScriptEvent(SE_LOGON, this) != 0) {
-        if (!Server.Password.empty())
-            SendFormattedAsync(*Socket, "PASS %s\r\n", Server.Password);
+        if (!server_.Password.empty())
+            SendFormattedAsync(*Socket, "PASS %s\r\n", server_.Password);
         int mode = 0;
-        if (Server.Flags.IsSet(SRV_INVISIBLE))
+        if (server_.Flags.IsSet(SRV_INVISIBLE))
             mode += 8;
-        if (Server.Flags.IsSet(SRV_WALLOPS))
+        if (server_.Flags.IsSet(SRV_WALLOPS))
             mode += 4;
-        SendFormattedAsync(*Socket, "NICK %s\r\nUSER %s %d * :%s\r\n", Session.Nick, Server.Username, mode,
-                           Server.Realname);
+        SendFormattedAsync(*Socket, "NICK %s\r\nUSER %s %d * :%s\r\n", session_.Nick, server_.Username, mode,
+                           server_.Realname);
     }
     RecvCount = 0;
     skippingLongLine_ = false;
@@ -207,7 +207,7 @@ void ServerConnection::Register()
 
 void ServerConnection::HandleNickInUse(const IrcLine& line)
 {
-    if (Session.Flags.IsSet(SESSION_CONNECTING))
+    if (session_.Flags.IsSet(SESSION_CONNECTING))
         TryNextNick();
     else
         PrintToCurrent({}, line.GetParam(1) + ": " + line.GetParam(2), EvError);
@@ -216,60 +216,60 @@ void ServerConnection::HandleNickInUse(const IrcLine& line)
 void ServerConnection::HandleNickUnavailable(const IrcLine& line)
 {
     PrintToCurrent({}, line.GetParam(1) + ": " + line.GetParam(2), EvError);
-    if (Session.Flags.IsSet(SESSION_CONNECTING))
+    if (session_.Flags.IsSet(SESSION_CONNECTING))
         TryNextNick();
 }
 
 void ServerConnection::TryNextNick()
 {
-    if (NickIndex >= 0 && static_cast<std::size_t>(NickIndex) < Server.NickCount()) {
-        Session.Nick = Server.Nick(static_cast<std::size_t>(NickIndex));
-        ++NickIndex;
+    if (nickIndex_ >= 0 && static_cast<std::size_t>(nickIndex_) < server_.NickCount()) {
+        session_.Nick = server_.Nick(static_cast<std::size_t>(nickIndex_));
+        ++nickIndex_;
         if (linkUp_)
-            SendFormattedAsync(*Socket, "NICK %s\r\n", Session.Nick);
+            SendFormattedAsync(*Socket, "NICK %s\r\n", session_.Nick);
         return;
     }
     sink_.AddViewRow(kGiveUpLine, EvLocal);
     // So that /NICK, which needs a registered connection, is accepted.
-    Session.Flags.Set(SESSION_REGISTERED);
+    session_.Flags.Set(SESSION_REGISTERED);
     sink_.SetInputText("/NICK ");
 }
 
 void ServerConnection::OnWelcome(const IrcLine& line)
 {
-    Session.Flags.Set(SESSION_REGISTERED);
-    Session.Flags.Clear(SESSION_CONNECTING);
+    session_.Flags.Set(SESSION_REGISTERED);
+    session_.Flags.Clear(SESSION_CONNECTING);
     queue_.LagFlags().Clear(LAG_PING_OUTSTANDING);
-    Notify.Clear();
-    Session.Nick = line.GetParam(0);
+    notify_.Clear();
+    session_.Nick = line.GetParam(0);
     // This server's 005 announces its own member statuses, if any.
-    Session.PrefixModes.clear();
-    Session.PrefixChars.clear();
+    session_.PrefixModes.clear();
+    session_.PrefixChars.clear();
 
-    if (QueueLine("WHO " + Session.Nick))
-        ExpectWho(WHO_OWN_MASK, Session.Nick);
+    if (QueueLine("WHO " + session_.Nick))
+        ExpectWho(WHO_OWN_MASK, session_.Nick);
     sink_.UpdateStatusPanels();
     FireScriptEvent(SE_CONNECT, this);
 
-    const std::vector<std::string> commands = Server.Commands;
+    const std::vector<std::string> commands = server_.Commands;
     for (const std::string& command : commands)
         ExecuteCommand(nullptr, command);
-    for (std::size_t i = 0; i < Server.ChannelCount(); ++i)
-        QueueLine("JOIN " + Server.Channel(i));
+    for (std::size_t i = 0; i < server_.ChannelCount(); ++i)
+        QueueLine("JOIN " + server_.Channel(i));
     if (Preferences.GetShowOnConnect())
-        sink_.ShowFavourites(Session.ServerHost);
+        sink_.ShowFavourites(session_.ServerHost);
 }
 
 void ServerConnection::Quit()
 {
     // Nothing goes on after the user quit: no waiting retry, look-up or connect.
-    ReconnectTimer.stop();
+    reconnectTimer_.stop();
     CancelLookup();
-    Session.Flags.Clear(SESSION_CONNECTING);
+    session_.Flags.Clear(SESSION_CONNECTING);
     if (Socket) {
         UnregisterIdent();
         WriteQuit();
-        Session.Flags.Set(SESSION_USER_QUIT);
+        session_.Flags.Set(SESSION_USER_QUIT);
         if (!linkUp_ && Socket->State().IsSet(kSocketConnecting))
             ReplaceSocket(false);
     }
@@ -278,18 +278,18 @@ void ServerConnection::Quit()
 
 void ServerConnection::OnDisconnected(bool connectFailed, int error)
 {
-    Session.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED);
-    Session.ResetAway();
+    session_.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED);
+    session_.ResetAway();
     who_.Clear();
-    Notify.Clear();
+    notify_.Clear();
     MarkChannelsParted();
     if (channelListOpen_)
         EndChannelList();
-    NickIndex = 0;
+    nickIndex_ = 0;
 
     std::string message;
     if (connectFailed) {
-        message = "Cannot connect to " + Session.ServerHost + " (" + std::to_string(error) + ")";
+        message = "Cannot connect to " + session_.ServerHost + " (" + std::to_string(error) + ")";
     } else {
         message = "Disconnected by the server";
         sink_.PlaySound(SoundDisconnect);
@@ -299,7 +299,7 @@ void ServerConnection::OnDisconnected(bool connectFailed, int error)
 
     UnregisterIdent();
     ReplaceSocket(false);
-    if (!Session.Flags.IsSet(SESSION_USER_QUIT))
+    if (!session_.Flags.IsSet(SESSION_USER_QUIT))
         ApplyFailureAction();
 }
 
@@ -310,18 +310,18 @@ void ServerConnection::MarkChannelsParted()
 
 void ServerConnection::ApplyFailureAction()
 {
-    switch (Server.FailureAction) {
+    switch (server_.FailureAction) {
     case FailureRetry:
-        if (Server.ReconnectDelay < 1) {
+        if (server_.ReconnectDelay < 1) {
             ScheduleAttempt(0);
         } else {
-            AddMessage(std::nullopt, "Waiting " + std::to_string(Server.ReconnectDelay) + " seconds before reconnecting...",
+            AddMessage(std::nullopt, "Waiting " + std::to_string(server_.ReconnectDelay) + " seconds before reconnecting...",
                        EvLocal, true);
-            ScheduleAttempt(DelayMs(Server.ReconnectDelay));
+            ScheduleAttempt(DelayMs(server_.ReconnectDelay));
         }
         break;
     case FailureNextServer:
-        Server.NextServer();
+        server_.NextServer();
         ScheduleAttempt(0);
         break;
     default:
@@ -333,7 +333,7 @@ void ServerConnection::ScheduleAttempt(int delayMs)
 {
     if (lastAttempt_.isValid())
         delayMs = static_cast<int>(std::max<qint64>(delayMs, retryGapMs_ - lastAttempt_.elapsed()));
-    ReconnectTimer.start(std::max(delayMs, 0));
+    reconnectTimer_.start(std::max(delayMs, 0));
 }
 
 void ServerConnection::ReplaceSocket(bool graceful)
@@ -363,15 +363,15 @@ void ServerConnection::UnregisterIdent()
 
 void ServerConnection::CancelLookup()
 {
-    if (LookupHandle)
-        resolver_.abortHostLookup(LookupHandle);
-    LookupHandle = 0;
+    if (lookupHandle_)
+        resolver_.abortHostLookup(lookupHandle_);
+    lookupHandle_ = 0;
 }
 
 void ServerConnection::WriteQuit()
 {
     if (linkUp_)
-        SendFormatted(*Socket, "QUIT :%s\r\n", Server.QuitMessage());
+        SendFormatted(*Socket, "QUIT :%s\r\n", server_.QuitMessage());
 }
 
 std::time_t ServerConnection::Now() const

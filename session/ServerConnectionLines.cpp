@@ -76,7 +76,7 @@ void ServerConnection::AddMessage(std::optional<std::string_view> nick, std::str
 
 std::uint32_t ServerConnection::NotifyDisplay() const
 {
-    return Server.GetEventDisplay(7);
+    return server_.GetEventDisplay(7);
 }
 
 void ServerConnection::PlaySound(SoundEvent slot)

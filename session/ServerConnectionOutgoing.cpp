@@ -8,7 +8,7 @@ void ServerConnection::SendPrivmsg(std::string_view target, std::string_view tex
 {
     // Keeps the relayed line (":" + own mask + " PRIVMSG " + target + " :"
     // + piece + CR LF) within 512 bytes; a floor so that pieces always advance.
-    const long room = 498 - static_cast<long>(target.size()) - static_cast<long>(Session.OwnMask.size());
+    const long room = 498 - static_cast<long>(target.size()) - static_cast<long>(session_.OwnMask.size());
     const std::size_t pieceLength = static_cast<std::size_t>(std::max<long>(room, kMinPrivmsgPiece));
     const std::string head = "PRIVMSG " + std::string(target) + " :";
     do {

@@ -30,7 +30,7 @@ void ServerConnection::ClearSendQueue()
 {
     queue_.Clear();
     // The ISON lines they were waiting for went with the queue.
-    Notify.DropBatches();
+    notify_.DropBatches();
 }
 
 void ServerConnection::SendLagPing(std::time_t stamp)

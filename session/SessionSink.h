@@ -39,7 +39,8 @@ public:
     virtual void ShowFavourites(std::string_view serverHost) = 0;
     virtual void PlaySound(SoundEvent slot) = 0;
 
-    // The rest do nothing until the windows that carry them are there.
+    // The rest do nothing by default, for sinks without the windows that
+    // carry them.
 
     // Whether the connection's current window is the server window itself.
     virtual bool CurrentIsServerWindow() const { return true; }

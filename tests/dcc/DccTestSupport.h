@@ -75,12 +75,12 @@ public:
     std::vector<std::string> played;
 };
 
-// The session's one DccEngine seam, handing each connection's calls to its
-// own manager, so that two engines live in one process.
-class EngineRouter : public DccEngine {
+// The session's one DccOffers seam, handing each connection's calls to its
+// own manager, so that two managers live in one process.
+class EngineRouter : public DccOffers {
 public:
-    EngineRouter() { InstallDccEngine(this); }
-    ~EngineRouter() override { InstallDccEngine(nullptr); }
+    EngineRouter() { InstallDccOffers(this); }
+    ~EngineRouter() override { InstallDccOffers(nullptr); }
 
     void Route(ServerConnection& connection, TDCCMgr& manager) { managers_[&connection] = &manager; }
 
@@ -103,7 +103,7 @@ public:
     }
     std::optional<std::uint64_t> FileSizeOf(const std::string& path) override
     {
-        return DccEngine::FileSizeOf(path);
+        return DccOffers::FileSizeOf(path);
     }
     bool HoldsPath(const std::string& path) override
     {

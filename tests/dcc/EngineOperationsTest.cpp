@@ -2,7 +2,7 @@
 // operations with their enabling rules, and the texts of a row.
 #include "tests/dcc/DccTestSupport.h"
 
-#include "dcc/DCCEngineInstall.h"
+#include "dcc/TransferManager.h"
 
 #include <QLocale>
 
@@ -216,9 +216,9 @@ TEST(EngineWithoutServer, StoppingTheEngineClosesEverythingBeforeTheDispatcherGo
     DccPrefs prefs(files.Path());
     auto dispatcher = std::make_unique<IODispatcher>();
     EXPECT_EQ(DCCServices{}.refreshMs, 200);
-    TDCCMgr& manager = StartDccEngine(DCCServices{dispatcher.get(), {}, {}, 200});
+    TDCCMgr& manager = StartTransferManager(DCCServices{dispatcher.get(), {}, {}, 200});
     EXPECT_EQ(DCCMgr(), &manager);
-    EXPECT_EQ(InstalledDccEngine(), &manager);
+    EXPECT_EQ(InstalledDccOffers(), &manager);
     // A receive with its socket connecting and one with its file open.
     std::uint16_t port = 0;
     const int listener = rawpeer::Listen(port);
@@ -226,10 +226,10 @@ TEST(EngineWithoutServer, StoppingTheEngineClosesEverythingBeforeTheDispatcherGo
         .Connect(htonl(INADDR_LOOPBACK), port, 100);
     ASSERT_TRUE(WaitUntil([&] { return manager.GetTransfers()[0]->GetState() == DCC_RECEIVING; }));
     const int peer = rawpeer::Accept(listener);
-    StopDccEngine();
-    StopDccEngine();
+    StopTransferManager();
+    StopTransferManager();
     EXPECT_EQ(DCCMgr(), nullptr);
-    EXPECT_EQ(InstalledDccEngine(), nullptr);
+    EXPECT_EQ(InstalledDccOffers(), nullptr);
     // The connection is closed with the engine, not with the dispatcher.
     EXPECT_EQ(rawpeer::Read(peer, 1, 2000), "");
     EXPECT_TRUE(rawpeer::WaitFor(peer, POLLIN, 0));

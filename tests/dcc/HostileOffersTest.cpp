@@ -364,7 +364,7 @@ TEST_F(Hostile, ResumeAndAcceptMatchTheConnectionNotItsHostName)
 
     // A second connection to the same host, as through a bouncer.
     LineRig sameHost(Settings("127.0.0.1", 0));
-    sameHost.connection->Session.ServerHost = ann->Connection().Session.ServerHost;
+    sameHost.connection->EditSession().ServerHost = ann->Connection().Session().ServerHost;
     EXPECT_FALSE(ann->manager.SetResumePosition(*sameHost.connection, "rob", send->GetPort(), 100));
     ann->manager.ConnectByPort(*sameHost.connection, "rob", 6666);
     EXPECT_EQ(send->GetResume(), 0u);

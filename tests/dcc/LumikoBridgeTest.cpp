@@ -80,7 +80,7 @@ struct BridgeRig {
 
     PrefsGuard prefs;
     ScriptEventStub scripts;
-    RecordingDccEngine engine;
+    RecordingDccOffers engine;
     LumikoStandIn standIn;
     std::int64_t now = 5000;
     LumikoBridge bridge;

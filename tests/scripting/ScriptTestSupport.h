@@ -34,7 +34,7 @@ public:
     ServerConnection* FindServer(std::string_view host) const override
     {
         for (ServerConnection* server : servers)
-            if (EqualsNoCase(server->Session.ServerHost, host))
+            if (EqualsNoCase(server->Session().ServerHost, host))
                 return server;
         return nullptr;
     }

@@ -12,14 +12,14 @@
 struct ScriptWindowsRig {
     ScriptWindowsRig() : connection(rig.Make(Settings("irc.test", 6667), ManualTimings()))
     {
-        connection.Session.ServerHost = "irc.test";
-        connection.Session.Nick = "me";
+        connection.EditSession().ServerHost = "irc.test";
+        connection.EditSession().Nick = "me";
         // Commands queue their lines; the queue never sends.
-        connection.Session.Flags.Set(SESSION_REGISTERED);
+        connection.EditSession().Flags.Set(SESSION_REGISTERED);
         channel = new ChannelModel(connection, "#c");
-        connection.ChanWindows.emplace_back(channel);
+        connection.AddChanWin(channel);
         query = new QuerySession(connection, "bob");
-        connection.QueryWindows.emplace_back(query);
+        connection.AddQueryWin(query);
     }
     ~ScriptWindowsRig()
     {

@@ -211,7 +211,7 @@ TEST(ChannelModel, EventsGoWhereTheEventDisplaySays)
     for (const Case& c : cases)
         for (const std::uint32_t display : {0u, 1u, 2u}) {
             ModelRig rig;
-            rig.connection->Server.EventDisplay[c.category] = display;
+            rig.connection->EditServer().EventDisplay[c.category] = display;
             rig.JoinWith("#c", c.category == 0 ? "op me" : "bob op me");
             rig.Forget();
             rig.Feed(c.line);
@@ -329,7 +329,7 @@ TEST(ChannelModel, ClosingSilentlyOrByTheUser)
     EXPECT_TRUE(rig.sink.Called("#c close"));
     EXPECT_TRUE(rig.Queued().empty()) << "an own PART sends none back";
 
-    rig.connection->Server.Part = "see you";
+    rig.connection->EditServer().Part = "see you";
     closed->WindowClosing();
     EXPECT_EQ(rig.Queued(), std::vector<std::string>{"PART #d :see you"});
     EXPECT_EQ(rig.connection->FindChanWin("#d"), nullptr);
@@ -363,7 +363,7 @@ TEST(ChannelModel, TypingAndTheModeButtons)
     EXPECT_FALSE(channel.ModeButtonClicked('l', false));
     EXPECT_EQ(rig.Queued(), (std::vector<std::string>{"MODE #c +n", "MODE #c -t", "MODE #c -k secret", "MODE #c -l"}));
 
-    rig.connection->Session.Flags.Clear(SESSION_REGISTERED);
+    rig.connection->EditSession().Flags.Clear(SESSION_REGISTERED);
     rig.Forget();
     channel.Say("hello");
     EXPECT_EQ(rig.PrintedIn("#c"), std::vector<std::string>{"-|Not connected to the server!|Error|nf"});

@@ -82,8 +82,8 @@ TEST(ChannelNgircd, TwoUsersInOneChannel)
     a.Run("mode #t -k", at);
     ASSERT_TRUE(b.WaitPrinted("#t|-|alice set channel modes to no keyword|Mode|nf"));
     EXPECT_EQ(bt->Data.Key, "*");
-    EXPECT_EQ(b.rig.connection->Session.PrefixModes, "qaohv");
-    EXPECT_EQ(b.rig.connection->Session.PrefixChars, "~&@%+");
+    EXPECT_EQ(b.rig.connection->Session().PrefixModes, "qaohv");
+    EXPECT_EQ(b.rig.connection->Session().PrefixChars, "~&@%+");
     a.Run("mode #t +k pw", at);
     ASSERT_TRUE(WaitUntil([&] { return bt->Data.Key == "pw"; }));
 
@@ -120,7 +120,7 @@ TEST(ChannelNgircd, CtcpRepliesDccChatAndAFileOffer)
     Preferences.SetDownloadsDir(downloads.Path());
     Preferences.SetOnChatRequest(0);
     Preferences.SetOnSendRequest(0);
-    RecordingDccEngine engine;
+    RecordingDccOffers engine;
     NgircdServer server;
     ASSERT_TRUE(server.Start()) << server.Output();
     Client a(server, "alice");

@@ -35,8 +35,8 @@ struct CommandRig : LineRig {
     {
         channel = &host.OpenChannel(*connection, "#c");
         query = &host.OpenQuery(*connection, "bob");
-        connection->Server.Part = "Leaving";
-        connection->Server.Away = "Not here";
+        connection->EditServer().Part = "Leaving";
+        connection->EditServer().Away = "Not here";
     }
     ConversationTarget* Context(Place place) const
     {
@@ -135,7 +135,7 @@ TEST(ExecuteCommand, RunsTheRowsOfTheTable)
         {"whois bob", InServer, true, {"WHO bob"}, {}},
         {"whois a,b", InServer, true, {"WHOIS a,b"}, {}},
         {"whois bob", InServer, true, {"WHOIS bob"}, {}, {},
-         {}, [](LineRig& rig) { rig.connection->Session.Flags.Set(SESSION_NO_WHO); }},
+         {}, [](LineRig& rig) { rig.connection->EditSession().Flags.Set(SESSION_NO_WHO); }},
         {"query ann", InServer, false, {"WHO ann"}, {}, {"new query ann"}},
         {"query BOB", InServer, true, {"WHO BOB"}, {}},
         {"dns  example.com ", InServer, false, {}, {}, {"lookup example.com"}},
@@ -163,7 +163,7 @@ TEST(ExecuteCommand, RunsTheRowsOfTheTable)
         SCOPED_TRACE(c.line + (c.place == InChannel ? " in #c" : c.place == InQuery ? " in the query" : ""));
         CommandRig rig;
         ASSERT_TRUE(rig.linked);
-        rig.connection->Session.Flags.SetTo(SESSION_REGISTERED, c.registered);
+        rig.connection->EditSession().Flags.SetTo(SESSION_REGISTERED, c.registered);
         if (c.setup)
             c.setup(rig);
         rig.Run(c.line, c.place);
@@ -190,7 +190,7 @@ TEST(ExecuteCommand, ModeBatchesFollowTheServerLimitOfAtLeastOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modes);
         CommandRig rig;
-        rig.connection->Session.Modes = c.modes;
+        rig.connection->EditSession().Modes = c.modes;
         rig.Run("op a  b c d e", InChannel);
         EXPECT_EQ(rig.Queued(), c.queued);
     }
@@ -216,19 +216,19 @@ TEST(ExecuteCommand, AwayTogglesOnTheServerAnswersAndSwapsTheNick)
 {
     CommandRig rig;
     ServerConnection& c = *rig.connection;
-    c.Server.Flags.Set(SRV_AWAY_CHANGE_NICK);
-    c.Server.AwayNick = "me_away";
+    c.EditServer().Flags.Set(SRV_AWAY_CHANGE_NICK);
+    c.EditServer().AwayNick = "me_away";
     rig.Run("away");
     EXPECT_EQ(rig.Queued(), (std::vector<std::string>{"AWAY :Not here", "NICK me_away"}));
-    EXPECT_EQ(c.Session.SavedNick, "me");
-    EXPECT_TRUE(c.Session.Flags.IsSet(SESSION_AWAY_NICK));
+    EXPECT_EQ(c.Session().SavedNick, "me");
+    EXPECT_TRUE(c.Session().Flags.IsSet(SESSION_AWAY_NICK));
     rig.Feed(":srv 306 me_away :You have been marked as being away");
     rig.Run("away");
     EXPECT_EQ(rig.Queued(), (std::vector<std::string>{"AWAY", "NICK me"}));
-    EXPECT_FALSE(c.Session.Flags.IsSet(SESSION_AWAY_NICK));
+    EXPECT_FALSE(c.Session().Flags.IsSet(SESSION_AWAY_NICK));
     rig.Feed(":srv 305 me :You are no longer marked as being away");
 
-    c.Server.AwayNick.clear();
+    c.EditServer().AwayNick.clear();
     rig.Run("away  gone  fishing");
     EXPECT_EQ(rig.Queued(), std::vector<std::string>{"AWAY : gone  fishing"});
     rig.Feed(":srv 306 me :You have been marked as being away");
@@ -246,23 +246,23 @@ TEST(ExecuteCommand, AwayStateEndsWithTheConnection)
         SCOPED_TRACE(name);
         CommandRig rig;
         ServerConnection& c = *rig.connection;
-        c.Server.FailureAction = FailureNothing;
-        c.Server.Flags.Set(SRV_AWAY_CHANGE_NICK);
-        c.Server.AwayNick = "me_away";
+        c.EditServer().FailureAction = FailureNothing;
+        c.EditServer().Flags.Set(SRV_AWAY_CHANGE_NICK);
+        c.EditServer().AwayNick = "me_away";
         rig.Run("away");
         rig.Feed(":srv 306 me_away :You have been marked as being away");
         rig.Queued();
 
         end(c);
-        EXPECT_FALSE(c.Session.Flags.IsSet(SESSION_AWAY));
-        EXPECT_FALSE(c.Session.Flags.IsSet(SESSION_AWAY_NICK));
-        EXPECT_EQ(c.Session.SavedNick, "");
+        EXPECT_FALSE(c.Session().Flags.IsSet(SESSION_AWAY));
+        EXPECT_FALSE(c.Session().Flags.IsSet(SESSION_AWAY_NICK));
+        EXPECT_EQ(c.Session().SavedNick, "");
 
         // The next connection goes away without the away nick and comes back:
         // no nick of the old connection is sent.
-        c.Session.Nick = "me2";
-        c.Session.Flags.Set(SESSION_REGISTERED);
-        c.Server.AwayNick.clear();
+        c.EditSession().Nick = "me2";
+        c.EditSession().Flags.Set(SESSION_REGISTERED);
+        c.EditServer().AwayNick.clear();
         rig.Run("away");
         rig.Feed(":srv 306 me2 :You have been marked as being away");
         rig.Run("away");
@@ -282,24 +282,24 @@ TEST(ExecuteCommand, QuitStopsReconnectingAndServerChangesWithAPortText)
 {
     CommandRig rig;
     rig.Run("quit");
-    EXPECT_TRUE(rig.connection->Session.Flags.IsSet(SESSION_USER_QUIT));
+    EXPECT_TRUE(rig.connection->Session().Flags.IsSet(SESSION_USER_QUIT));
 
     CommandRig other;
-    other.connection->Session.Flags.Clear(SESSION_REGISTERED);
+    other.connection->EditSession().Flags.Clear(SESSION_REGISTERED);
     other.Run("server 127.0.0.1 abc");
-    EXPECT_EQ(other.connection->Server.Host, "127.0.0.1");
-    EXPECT_EQ(other.connection->Session.Port, 6667);
+    EXPECT_EQ(other.connection->Server().Host, "127.0.0.1");
+    EXPECT_EQ(other.connection->Session().Port, 6667);
     EXPECT_TRUE(other.sink.Called("captions Status: 127.0.0.1 | 127.0.0.1"));
 }
 
 TEST(ExecuteCommand, NewServerWindowTakesACopyWithoutChannels)
 {
     CommandRig rig;
-    rig.connection->Server.Channels = {"#a", "#b"};
+    rig.connection->EditServer().Channels = {"#a", "#b"};
     rig.Run("nserver other.host 6697");
     EXPECT_EQ(rig.sink.calls, std::vector<std::string>{"open server other.host:6697 with 0 channels"});
-    EXPECT_EQ(rig.connection->Server.ChannelCount(), 2u);
-    EXPECT_EQ(rig.connection->Server.Host, "127.0.0.1");
+    EXPECT_EQ(rig.connection->Server().ChannelCount(), 2u);
+    EXPECT_EQ(rig.connection->Server().Host, "127.0.0.1");
 }
 
 TEST(ExecuteCommand, CycleMarksTheChannelForTheRejoin)

@@ -53,7 +53,7 @@ TEST(ConnectionWelcome, QueuesWhoThenOnConnectCommandsThenJoinsAndPrintsLast)
     connection.Queue().LagFlags().Set(LAG_PING_OUTSTANDING);
 
     ASSERT_TRUE(rig.SendAndWait(":srv 001 me :Welcome home\r\n"));
-    EXPECT_EQ(connection.Session.Nick, "me");
+    EXPECT_EQ(connection.Session().Nick, "me");
     EXPECT_TRUE(rig.Registered());
     EXPECT_FALSE(connection.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING));
     EXPECT_EQ(std::vector<std::string>(connection.Queue().Lines().begin(), connection.Queue().Lines().end()),
@@ -154,8 +154,8 @@ TEST(ConnectionRetry, AutomaticAttemptsRunFromTheLoopAndKeepTheirGap)
         ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
         if (c.waitsForTheGap) {
             EXPECT_EQ(rig.sink.Count("Connecting to 127.0.0.1:" + std::to_string(rig.Port()) + "..."), 1);
-            EXPECT_TRUE(connection.ReconnectTimer.isActive());
-            EXPECT_GT(connection.ReconnectTimer.interval(), 0);
+            EXPECT_TRUE(connection.ReconnectTimer().isActive());
+            EXPECT_GT(connection.ReconnectTimer().interval(), 0);
         } else {
             EXPECT_TRUE(WaitUntil([&] { return rig.listener.accepted.size() == 2; }));
         }
@@ -183,13 +183,13 @@ TEST(ConnectionPorts, PortTextsThatAreNotNumbers)
         TServer settings = Settings("irc.example", 1);
         settings.Port = c.port;
         ServerConnection& connection = rig.Make(settings, ManualTimings());
-        EXPECT_EQ(connection.Session.Port, c.lookUpPort);
+        EXPECT_EQ(connection.Session().Port, c.lookUpPort);
         connection.ReconnectTimerTimer();
         EXPECT_TRUE(rig.sink.Printed("Connecting to irc.example:" + std::to_string(c.lookUpPort) + "..."));
 
         connection.SetServer(settings);
-        EXPECT_EQ(connection.Session.Port, c.setServerPort);
-        EXPECT_EQ(connection.Server.Port, std::to_string(c.setServerPort));
+        EXPECT_EQ(connection.Session().Port, c.setServerPort);
+        EXPECT_EQ(connection.Server().Port, std::to_string(c.setServerPort));
         EXPECT_TRUE(rig.sink.Printed("Connecting to irc.example:" + std::to_string(c.setServerPort) + "..."));
     }
 }
@@ -233,7 +233,7 @@ TEST(ConnectionReceive, AnOnConnectServerChangeStopsTheLinesBehindIt)
     RunEventLoopFor(20);
     EXPECT_EQ(rig.sink.raw, std::vector<std::string>{":srv 001 me :Welcome"});
     EXPECT_EQ(queries.queries[1].name, "other.example");
-    EXPECT_EQ(connection.Session.Port, 7000);
+    EXPECT_EQ(connection.Session().Port, 7000);
     // The welcome line still prints; the commands after the change find the new link not registered.
     EXPECT_TRUE(rig.sink.Printed("Welcome"));
     EXPECT_FALSE(rig.sink.Printed("lost"));
@@ -264,11 +264,11 @@ TEST(ConnectionClose, QuitCallsOffAPendingConnect)
     connection.Connect();
     queries.queries[0].answer(FakeQueries::WithAddresses({"127.0.0.1"}));
     connection.Quit();
-    EXPECT_TRUE(connection.Session.Flags.IsSet(SESSION_USER_QUIT));
+    EXPECT_TRUE(connection.Session().Flags.IsSet(SESSION_USER_QUIT));
     EXPECT_TRUE(rig.sink.Called("close channels"));
     ASSERT_TRUE(WaitUntil([&] { return !rig.listener.accepted.empty() && rig.Peer().Has(SocketEvent::Received); }));
     EXPECT_EQ(rig.Peer().received, "");
-    EXPECT_FALSE(connection.ReconnectTimer.isActive());
+    EXPECT_FALSE(connection.ReconnectTimer().isActive());
     EXPECT_FALSE(connection.IsLinkUp());
 }
 
@@ -280,8 +280,8 @@ TEST(ConnectionClose, QuitDuringALookUpCancelsIt)
     connection.Connect();
     connection.Quit();
     EXPECT_TRUE(queries.queries[0].aborted);
-    EXPECT_EQ(connection.LookupHandle, 0u);
-    EXPECT_FALSE(connection.Session.Flags.IsSet(SESSION_CONNECTING));
+    EXPECT_EQ(connection.LookupHandle(), 0u);
+    EXPECT_FALSE(connection.Session().Flags.IsSet(SESSION_CONNECTING));
 }
 
 TEST(ConnectionNotify, IsonRepliesReachTheHandlerWhichTheConnectionClears)
@@ -291,18 +291,18 @@ TEST(ConnectionNotify, IsonRepliesReachTheHandlerWhichTheConnectionClears)
     ServerConnection& connection = rig.Make();
     ASSERT_TRUE(rig.Connect());
     ASSERT_TRUE(rig.SendAndWait(":srv 001 me :Welcome\r\n:srv 303 me :alice  bob\r\n"));
-    EXPECT_EQ(connection.Notify.OnlineNicks(), (std::vector<std::string>{"alice", "bob"}));
+    EXPECT_EQ(connection.Notify().OnlineNicks(), (std::vector<std::string>{"alice", "bob"}));
     EXPECT_EQ(rig.sink.Find("alice has joined IRC")->kind, EvNotify);
     EXPECT_TRUE(rig.sink.Called("sound 9"));
     EXPECT_EQ(scripts.TextsOf(SE_NOTIFY), (std::vector<std::vector<std::string>>{{"alice", "on"}, {"bob", "on"}}));
 
-    connection.Notify.ExpectReplies({{"carol"}}, 1, 1000);
+    connection.Notify().ExpectReplies({{"carol"}}, 1, 1000);
     connection.ClearSendQueue();
-    EXPECT_FALSE(connection.Notify.AwaitingReplies()) << "its ISON lines went with the queue";
+    EXPECT_FALSE(connection.Notify().AwaitingReplies()) << "its ISON lines went with the queue";
 
     rig.Peer().DeleteSocket();
     ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
-    EXPECT_TRUE(connection.Notify.OnlineNicks().empty());
+    EXPECT_TRUE(connection.Notify().OnlineNicks().empty());
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(ConnectionRegistration, WritesPassNickAndUserInOrder)
         ServerConnection& connection = rig.Make(settings);
         ASSERT_TRUE(rig.ConnectAndReceive(c.expected));
         EXPECT_EQ(rig.Peer().received, c.expected);
-        EXPECT_TRUE(connection.Session.Flags.IsSet(SESSION_CONNECTING));
+        EXPECT_TRUE(connection.Session().Flags.IsSet(SESSION_CONNECTING));
         EXPECT_EQ(rig.identd.FindUser(connection.GetSocket()->LocalPort()), "vuser");
     }
 }
@@ -183,7 +183,7 @@ TEST(ConnectionLink, ResetPeerGivesTheSocketErrorThenTheDisconnection)
     EXPECT_EQ(scripts.TextsOf(SE_DISCONNECT), std::vector<std::vector<std::string>>{{"Disconnected by the server"}});
     EXPECT_EQ(rig.identd.FindUser(localPort), "");
     EXPECT_FALSE(rig.connection->IsLinkUp());
-    EXPECT_FALSE(rig.connection->ReconnectTimer.isActive()) << "FailureAction 2 stays disconnected";
+    EXPECT_FALSE(rig.connection->ReconnectTimer().isActive()) << "FailureAction 2 stays disconnected";
 }
 
 TEST(ConnectionLink, AServerThatFloodsPingsAndNeverReadsIsDropped)
@@ -224,7 +224,7 @@ TEST(ConnectionLink, RefusedConnectPrintsTheErrorNumber)
     rig.connection->Connect();
     ASSERT_TRUE(rig.WaitPrinted("Cannot connect to 127.0.0.1 (111)"));
     EXPECT_FALSE(rig.sink.Called("sound 3"));
-    EXPECT_FALSE(rig.connection->Session.Flags.IsSet(SESSION_CONNECTING));
+    EXPECT_FALSE(rig.connection->Session().Flags.IsSet(SESSION_CONNECTING));
 }
 
 TEST(ConnectionLink, AlwaysOnLagTimerAndDefaultIntervals)
@@ -235,8 +235,8 @@ TEST(ConnectionLink, AlwaysOnLagTimerAndDefaultIntervals)
     EXPECT_FALSE(connection.Queue().ThrottleTimer().isActive());
     EXPECT_EQ(connection.Queue().LagTimer().interval(), 10000);
     EXPECT_TRUE(connection.Queue().LagTimer().isActive());
-    EXPECT_FALSE(connection.ReconnectTimer.isActive());
-    EXPECT_TRUE(connection.ReconnectTimer.isSingleShot());
+    EXPECT_FALSE(connection.ReconnectTimer().isActive());
+    EXPECT_TRUE(connection.ReconnectTimer().isSingleShot());
 }
 
 }  // namespace

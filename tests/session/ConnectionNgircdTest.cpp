@@ -49,7 +49,7 @@ TEST(ConnectionNgircd, RegistersOnlyWithTheRightPassword)
     ServerConnection& connection = good.Make(settings);
     connection.Connect();
     ASSERT_TRUE(good.WaitRegistered()) << server.Output();
-    EXPECT_EQ(connection.Session.Nick, "velkotest");
+    EXPECT_EQ(connection.Session().Nick, "velkotest");
     EXPECT_TRUE(HasLineStartingWith(good.sink, "Welcome to the Internet Relay Network velkotest!"));
     ASSERT_FALSE(connection.Queue().Lines().empty());
     EXPECT_EQ(connection.Queue().Lines().front(), "WHO velkotest");
@@ -64,7 +64,7 @@ TEST(ConnectionNgircd, RegistersOnlyWithTheRightPassword)
     bad.Make(settings).Connect();
     ASSERT_TRUE(bad.WaitPrinted("Disconnected by the server"));
     EXPECT_TRUE(bad.sink.SawRaw("ERROR :Access denied: Bad password?"));
-    EXPECT_FALSE(bad.connection->Session.Flags.IsSet(SESSION_REGISTERED));
+    EXPECT_FALSE(bad.connection->Session().Flags.IsSet(SESSION_REGISTERED));
 }
 
 TEST(ConnectionNgircd, TriesEveryNickThenGivesUpUntilTheUserPicksOne)
@@ -85,19 +85,19 @@ TEST(ConnectionNgircd, TriesEveryNickThenGivesUpUntilTheUserPicksOne)
     EXPECT_EQ(rig.sink.Find(giveUp)->where, "view");
     EXPECT_EQ(rig.sink.Find(giveUp)->kind, EvLocal);
     EXPECT_TRUE(rig.sink.Called("input /NICK "));
-    EXPECT_EQ(connection.Session.Nick, "held3");
-    EXPECT_TRUE(connection.Session.Flags.AllSet(SESSION_REGISTERED | SESSION_CONNECTING));
+    EXPECT_EQ(connection.Session().Nick, "held3");
+    EXPECT_TRUE(connection.Session().Flags.AllSet(SESSION_REGISTERED | SESSION_CONNECTING));
 
     connection.QueueLine("NICK freenick");
     ASSERT_TRUE(rig.WaitRegistered());
-    EXPECT_EQ(connection.Session.Nick, "freenick");
+    EXPECT_EQ(connection.Session().Nick, "freenick");
 
     // Registered, a taken nick is only reported.
     connection.QueueLine("NICK held2");
     ASSERT_TRUE(rig.WaitPrinted("held2: Nickname already in use"));
     EXPECT_EQ(rig.sink.Find("held2: Nickname already in use")->where, "current");
     EXPECT_EQ(rig.sink.Find("held2: Nickname already in use")->kind, EvError);
-    EXPECT_EQ(connection.Session.Nick, "freenick");
+    EXPECT_EQ(connection.Session().Nick, "freenick");
 }
 
 TEST(ConnectionNgircd, LostServerFollowsTheFailureAction)
@@ -123,23 +123,23 @@ TEST(ConnectionNgircd, LostServerFollowsTheFailureAction)
         ServerConnection& connection = rig.Make(settings);
         connection.Connect();
         ASSERT_TRUE(rig.WaitRegistered());
-        connection.Session.Flags.Set(SESSION_AWAY);
+        connection.EditSession().Flags.Set(SESSION_AWAY);
         connection.ExpectWho(WHO_DNS, "someone");
 
         server.Stop();
         ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
         EXPECT_TRUE(rig.sink.Called("sound 3"));
-        EXPECT_FALSE(connection.Session.Flags.IsSet(SESSION_AWAY)) << "the next connection is not away";
+        EXPECT_FALSE(connection.Session().Flags.IsSet(SESSION_AWAY)) << "the next connection is not away";
         EXPECT_TRUE(connection.Who().Actions().empty()) << "nothing pending for the next connection";
-        EXPECT_FALSE(connection.Session.Flags.IsSet(SESSION_REGISTERED));
-        EXPECT_EQ(connection.NickIndex, 0);
-        EXPECT_EQ(connection.ReconnectTimer.isActive(), c.reconnects);
+        EXPECT_FALSE(connection.Session().Flags.IsSet(SESSION_REGISTERED));
+        EXPECT_EQ(connection.NickIndex(), 0);
+        EXPECT_EQ(connection.ReconnectTimer().isActive(), c.reconnects);
         EXPECT_EQ(rig.sink.Printed("Waiting 1 seconds before reconnecting..."), c.reconnects);
         if (!c.reconnects)
             continue;
         ASSERT_TRUE(server.Restart()) << server.Output();
         ASSERT_TRUE(WaitUntil([&] { return Welcomes(rig.sink) == 2 && rig.Registered(); }, 20000));
-        EXPECT_EQ(connection.Session.Nick, "velkotest");
+        EXPECT_EQ(connection.Session().Nick, "velkotest");
     }
 }
 
@@ -169,18 +169,18 @@ TEST(ConnectionNgircd, NothingReconnectsAfterQuit)
     ASSERT_TRUE(quit);
     EXPECT_NE(quit->find("Gone testing"), std::string::npos) << *quit;
     ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
-    EXPECT_FALSE(connection.ReconnectTimer.isActive());
-    EXPECT_EQ(connection.LookupHandle, 0u);
+    EXPECT_FALSE(connection.ReconnectTimer().isActive());
+    EXPECT_EQ(connection.LookupHandle(), 0u);
 
     // A retry already waiting is called off too.
     connection.ChangeServer("127.0.0.1", static_cast<std::uint16_t>(server.Port()));
-    connection.Server.ReconnectDelay = 30;
+    connection.EditServer().ReconnectDelay = 30;
     ASSERT_TRUE(rig.WaitRegistered());
     server.Stop();
     ASSERT_TRUE(rig.WaitPrinted("Waiting 30 seconds before reconnecting..."));
-    EXPECT_TRUE(connection.ReconnectTimer.isActive());
+    EXPECT_TRUE(connection.ReconnectTimer().isActive());
     connection.Quit();
-    EXPECT_FALSE(connection.ReconnectTimer.isActive());
+    EXPECT_FALSE(connection.ReconnectTimer().isActive());
 }
 
 TEST(ConnectionNgircd, NextServerOfTheStoredGroup)
@@ -208,8 +208,8 @@ TEST(ConnectionNgircd, NextServerOfTheStoredGroup)
     first.Stop();
     ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
     ASSERT_TRUE(WaitUntil([&] { return Welcomes(rig.sink) == 2 && rig.Registered(); }));
-    EXPECT_EQ(connection.Session.Port, second.Port());
-    EXPECT_EQ(connection.Server.Port, std::to_string(second.Port()));
+    EXPECT_EQ(connection.Session().Port, second.Port());
+    EXPECT_EQ(connection.Server().Port, std::to_string(second.Port()));
 }
 
 TEST(ConnectionNgircd, ServerChangeQuitsAndKeepsTheNickIndex)
@@ -229,7 +229,7 @@ TEST(ConnectionNgircd, ServerChangeQuitsAndKeepsTheNickIndex)
     ASSERT_TRUE(rig.WaitRegistered());
     ASSERT_TRUE(SawRawContaining(rig, " JOIN "));
     ASSERT_TRUE(watcher.WaitFor("first!~vuser@127.0.0.1 JOIN"));
-    connection.Session.Flags.Set(SESSION_AWAY);
+    connection.EditSession().Flags.Set(SESSION_AWAY);
     connection.ExpectWho(WHO_IGNORE, "someone");
 
     connection.ChangeServer("127.0.0.1", static_cast<std::uint16_t>(server.Port()));
@@ -237,11 +237,11 @@ TEST(ConnectionNgircd, ServerChangeQuitsAndKeepsTheNickIndex)
     ASSERT_TRUE(quit);
     EXPECT_NE(quit->find("first!"), std::string::npos) << *quit;
     EXPECT_NE(quit->find("Gone testing"), std::string::npos) << *quit;
-    EXPECT_FALSE(connection.Session.Flags.IsSet(SESSION_AWAY));
+    EXPECT_FALSE(connection.Session().Flags.IsSet(SESSION_AWAY));
 
     ASSERT_TRUE(rig.WaitRegistered());
-    EXPECT_EQ(connection.Session.Nick, "second");
-    EXPECT_EQ(connection.NickIndex, 2);
+    EXPECT_EQ(connection.Session().Nick, "second");
+    EXPECT_EQ(connection.NickIndex(), 2);
     ASSERT_EQ(connection.Who().Actions().size(), 1u) << "nothing pending from the old server";
     EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
     ASSERT_TRUE(SawRawContaining(rig, " JOIN ", 2));
@@ -265,7 +265,7 @@ TEST(ConnectionNgircd, LagFromARealPongAndClosingAfterTheServerWentAway)
     EXPECT_EQ(connection.Queue().LagPingTime(), 5000);
     now = 5002;
     ASSERT_TRUE(WaitUntil([&] { return !connection.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING); }));
-    EXPECT_EQ(connection.Session.Lag, 2);
+    EXPECT_EQ(connection.Session().Lag, 2);
     EXPECT_TRUE(rig.sink.SawRaw(":irc.test.invalid PONG irc.test.invalid :LAG5000"));
     Preferences.SetUseLagMeter(lagMeter);
 

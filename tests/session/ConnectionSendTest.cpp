@@ -135,14 +135,14 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
 
     NotifyMgr list;
     list.AddNick("alice");
-    list.SendIson(connection.Notify, 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
-    EXPECT_FALSE(connection.Notify.AwaitingReplies()) << "no ISON went out";
+    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
+    EXPECT_FALSE(connection.Notify().AwaitingReplies()) << "no ISON went out";
 
     connection.ClearSendQueue();
     connection.WhoForDns("a");
-    list.SendIson(connection.Notify, 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
+    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
     EXPECT_EQ(connection.Who().Actions().size(), 1u);
-    EXPECT_TRUE(connection.Notify.AwaitingReplies());
+    EXPECT_TRUE(connection.Notify().AwaitingReplies());
     EXPECT_EQ(connection.Queue().Lines(), (std::deque<std::string>{"WHO a", "ISON alice"}));
 }
 
@@ -180,7 +180,7 @@ TEST(LagCheck, PingThenRisingLagThenPong)
     connection.TimerTimer();
     EXPECT_TRUE(rig.PeerReceived(kRegistration)) << "nothing before the welcome";
 
-    connection.Session.Flags.Set(SESSION_REGISTERED);
+    connection.EditSession().Flags.Set(SESSION_REGISTERED);
     Preferences.SetUseLagMeter(false);
     connection.TimerTimer();
     Preferences.SetUseLagMeter(true);
@@ -188,13 +188,13 @@ TEST(LagCheck, PingThenRisingLagThenPong)
     EXPECT_TRUE(rig.PeerReceived(kRegistration + "PING LAG1000\r\n"));
     connection.TimerTimer();
     connection.TimerTimer();
-    EXPECT_EQ(connection.Session.Lag, 20);
+    EXPECT_EQ(connection.Session().Lag, 20);
 
     // Any PONG ends the measurement, silently.
     now = 1004;
     rig.Peer().SendNow(":irc.test PONG irc.test :whatever\r\n");
     ASSERT_TRUE(WaitUntil([&] { return !connection.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING); }));
-    EXPECT_EQ(connection.Session.Lag, 4);
+    EXPECT_EQ(connection.Session().Lag, 4);
     EXPECT_TRUE(rig.sink.lines.size() == 1) << "only the connecting line";
 
     // A PONG nobody waits for is shown, unless a script takes it.
@@ -236,7 +236,7 @@ TEST(SendPrivmsg, SplitsIntoPiecesThatFitTheRelayedLine)
         SCOPED_TRACE(c.name);
         ConnectionRig rig;
         ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
-        connection.Session.OwnMask = std::string(c.ownMask, 'm');
+        connection.EditSession().OwnMask = std::string(c.ownMask, 'm');
         connection.SendPrivmsg(c.target, c.text);
         const std::string head = "PRIVMSG " + c.target + " :";
         std::vector<std::size_t> pieces;

@@ -287,14 +287,14 @@ public:
     {
         auto* window = new RecordingChannel(sink_, channel);
         made_.emplace_back(window);
-        connection.ChanWindows.emplace_back(window);
+        connection.AddChanWin(window);
         return *window;
     }
     RecordingQuery& OpenQuery(ServerConnection& connection, std::string_view nick)
     {
         auto* window = new RecordingQuery(sink_, nick);
         made_.emplace_back(window);
-        connection.QueryWindows.emplace_back(window);
+        connection.AddQueryWin(window);
         return *window;
     }
 
@@ -427,8 +427,8 @@ struct ConnectionRig {
 
     bool Registered() const
     {
-        return connection->Session.Flags.IsSet(SESSION_REGISTERED)
-            && !connection->Session.Flags.IsSet(SESSION_CONNECTING);
+        return connection->Session().Flags.IsSet(SESSION_REGISTERED)
+            && !connection->Session().Flags.IsSet(SESSION_CONNECTING);
     }
     bool WaitRegistered(int timeoutMs = 10000)
     {

@@ -1,5 +1,5 @@
 // Received CTCP requests and replies, and the DCC offers they carry, with
-// a recording DCC engine.
+// a recording DccOffers.
 #include "tests/session/ModelTestSupport.h"
 
 #include "BuildInfo.h"
@@ -25,7 +25,7 @@ const std::string kReply = "NOTICE bob :";
 
 struct World {
     ModelRig& rig;
-    RecordingDccEngine& engine;
+    RecordingDccOffers& engine;
     ScriptEventStub& scripts;
     std::string downloads;  // ends in "/"
 };
@@ -95,7 +95,7 @@ void RunCases(const std::vector<CtcpCase>& cases)
         Preferences.SetIfExists(0);
         Preferences.SetPageWhen(1);
         ScriptEventStub scripts;
-        RecordingDccEngine engine;
+        RecordingDccOffers engine;
         RecordingSoundPlayer player;
         ModelRig rig([] { return kNow; });
         World world{rig, engine, scripts, downloads.Path() + "/"};
@@ -143,7 +143,7 @@ TEST(Ctcp, RequestsAreAnnouncedAndAnswered)
         {"TIME in the local long form", kFromBob + C("TIME"), {Received("TIME")},
          {kReply + C("TIME Sunday, 09 September 2001, 01:46:40")}},
         {"FINGER", kFromBob + C("FINGER"), {Received("FINGER")}, {kReply + C("FINGER out fishing")}, {},
-         [](World& w) { w.rig.connection->Server.Finger = "out fishing"; }},
+         [](World& w) { w.rig.connection->EditServer().Finger = "out fishing"; }},
         {"CLIENTINFO", kFromBob + C("CLIENTINFO"), {Received("CLIENTINFO")},
          {kReply + C("CLIENTINFO VERSION PING CLIENTINFO SOURCE TIME FINGER DCC")}},
         {"the server window too when another window is current", kFromBob + C("CLIENTINFO"),
@@ -164,7 +164,7 @@ TEST(Ctcp, RequestsAreAnnouncedAndAnswered)
          {Received("PAGE"), "current|" + Label("PAGER") + "|bob is paging you|CTCP"}, {}, {},
          [](World& w) {
              Preferences.SetPageWhen(2);
-             w.rig.connection->Session.Flags.Set(SESSION_AWAY);
+             w.rig.connection->EditSession().Flags.Set(SESSION_AWAY);
          }},
         {"the pager off", kFromBob + C("PAGE"), {Received("PAGE")}, {}, {}, [](World&) { Preferences.SetPageWhen(0); }},
         {"an ignored page is not announced either", kFromBob + C("PAGE"), {}, {}, {},
@@ -232,7 +232,7 @@ TEST(Ctcp, FileOffersAreCheckedThenHandedToTheEngine)
         {"a script vetoes the offer", send("file.txt 3232235777 5000 10"), {}, {}, {},
          [](World& w) { w.scripts.results[SE_DCC] = 0; }},
         {"no engine installed", send("file.txt 3232235777 5000 10"), {}, {}, {},
-         [](World&) { InstallDccEngine(nullptr); }},
+         [](World&) { InstallDccOffers(nullptr); }},
         {"a folder climb", send("../x 3232235777 5000 10"), {}, {}, {"receive bob new 192.168.1.1:5000 10 <dl>x"}},
         {"an absolute path", send("/etc/passwd 3232235777 5000 10"), {}, {},
          {"receive bob new 192.168.1.1:5000 10 <dl>passwd"}},

@@ -118,7 +118,7 @@ TEST(ConnectionLookUp, ServerChangeDuringALookUpConnectsOnlyToTheNewServer)
     connection.Connect();
     ASSERT_EQ(queries.queries.size(), 1u);
     EXPECT_EQ(queries.queries[0].name, "old.invalid");
-    const HostLookupId oldHandle = connection.LookupHandle;
+    const HostLookupId oldHandle = connection.LookupHandle();
 
     connection.ChangeServer("new.invalid", newServer.Socket()->LocalPort());
     EXPECT_TRUE(queries.queries[0].aborted);
@@ -133,8 +133,8 @@ TEST(ConnectionLookUp, ServerChangeDuringALookUpConnectsOnlyToTheNewServer)
     queries.queries[1].answer(FakeQueries::WithAddresses({"127.0.0.1"}));
     ASSERT_TRUE(WaitUntil([&] { return !newServer.accepted.empty() && !newServer.accepted[0]->received.empty(); }));
     EXPECT_TRUE(oldServer.accepted.empty());
-    EXPECT_EQ(connection.Session.ServerHost, "new.invalid");
-    EXPECT_EQ(connection.Server.Port, std::to_string(newServer.Socket()->LocalPort()));
+    EXPECT_EQ(connection.Session().ServerHost, "new.invalid");
+    EXPECT_EQ(connection.Server().Port, std::to_string(newServer.Socket()->LocalPort()));
 }
 
 TEST(ConnectionLookUp, FailedLookUpPrintsTheResolverCodeAndStops)
@@ -154,8 +154,8 @@ TEST(ConnectionLookUp, FailedLookUpPrintsTheResolverCodeAndStops)
         ASSERT_TRUE(rig.sink.Printed(text));
         EXPECT_EQ(rig.sink.Find(text)->kind, EvError);
         EXPECT_TRUE(rig.sink.Find(text)->noFilter);
-        EXPECT_FALSE(connection.ReconnectTimer.isActive()) << "no retry after a failed look-up";
-        EXPECT_EQ(connection.LookupHandle, 0u);
+        EXPECT_FALSE(connection.ReconnectTimer().isActive()) << "no retry after a failed look-up";
+        EXPECT_EQ(connection.LookupHandle(), 0u);
     }
 }
 
@@ -167,7 +167,7 @@ TEST(ConnectionLookUp, RealResolverFindsLocalhost)
     rig.Make(Settings("localhost", server.Socket()->LocalPort()));
     rig.connection->Connect();
     ASSERT_TRUE(WaitUntil([&] { return !server.accepted.empty() && !server.accepted[0]->received.empty(); }));
-    EXPECT_EQ(rig.connection->Address, AddressOf("127.0.0.1"));
+    EXPECT_EQ(rig.connection->Address(), AddressOf("127.0.0.1"));
 }
 
 struct DnsRig {

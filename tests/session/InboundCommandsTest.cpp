@@ -93,10 +93,10 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          {"current|-|Received CTCP VERSION from bob|CTCP", "current|-|Received CTCP  from bob|CTCP"}, {}},
         // NOTICE
         {"NOTICE AUTH before registration",
-         [](LineRig& rig, ScriptEventStub&) { rig.connection->Session.Flags.Clear(SESSION_REGISTERED); },
+         [](LineRig& rig, ScriptEventStub&) { rig.connection->EditSession().Flags.Clear(SESSION_REGISTERED); },
          {"NOTICE AUTH :*** Looking up your hostname"}, {"current|-|[AUTH] *** Looking up your hostname|Notice"},
          {"sound 1"},
-         [](LineRig& rig, ScriptEventStub&) { EXPECT_TRUE(rig.connection->Session.Flags.IsSet(SESSION_REGISTERED)); }},
+         [](LineRig& rig, ScriptEventStub&) { EXPECT_TRUE(rig.connection->Session().Flags.IsSet(SESSION_REGISTERED)); }},
         {"notice to @#chan", kChannel, {":bob!b@h NOTICE @#c :ops only"}, {"#c|bob|ops only|Notice"}, {"sound 1"}},
         {"notice to a channel without a window", kNothing, {":bob!b@h NOTICE #x :hey"},
          {"current|bob|[#x] hey|Notice"}, {"sound 1"}},
@@ -106,17 +106,17 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          [](LineRig& rig, ScriptEventStub&) { rig.host.OpenQuery(*rig.connection, "bob"); },
          {":bob!b@h NOTICE me :psst"}, {"query bob|bob|psst|Notice|ns"}, {"sound 1"}},
         {"server notice, notices hidden",
-         [](LineRig& rig, ScriptEventStub&) { rig.connection->Server.EventDisplay[6] = 2; },
+         [](LineRig& rig, ScriptEventStub&) { rig.connection->EditServer().EventDisplay[6] = 2; },
          {":127.0.0.1 NOTICE me :server speaking"}, {"server|127.0.0.1|server speaking|Notice"}, {"sound 1"},
          [](LineRig&, ScriptEventStub& s) { EXPECT_EQ(FiredIds(s), std::vector<std::string>{"SE_SNOTICE"}); }},
         {"server notice vetoed", [](LineRig&, ScriptEventStub& s) { Veto(s, SE_SNOTICE); },
          {":127.0.0.1 NOTICE me :server speaking"}, {}, {}},
         {"notices to the server window",
-         [](LineRig& rig, ScriptEventStub&) { rig.connection->Server.EventDisplay[6] = 1; },
+         [](LineRig& rig, ScriptEventStub&) { rig.connection->EditServer().EventDisplay[6] = 1; },
          {":bob!b@h NOTICE me :psst"}, {"server|-|[bob => me] psst|Notice"}, {"sound 1"},
          [](LineRig&, ScriptEventStub& s) { EXPECT_EQ(FiredIds(s), std::vector<std::string>{"SE_NOTICE"}); }},
         {"notices hidden: no sound",
-         [](LineRig& rig, ScriptEventStub&) { rig.connection->Server.EventDisplay[6] = 2; },
+         [](LineRig& rig, ScriptEventStub&) { rig.connection->EditServer().EventDisplay[6] = 2; },
          {":bob!b@h NOTICE me :psst"}, {}, {}},
         {"notice vetoed", [](LineRig&, ScriptEventStub& s) { Veto(s, SE_NOTICE); }, {":bob!b@h NOTICE me :psst"}, {},
          {}},
@@ -152,8 +152,8 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          {"new channel #new"},
          [](LineRig& rig, ScriptEventStub&) {
              EXPECT_EQ(rig.Queued(), std::vector<std::string>{"MODE #new"});
-             ASSERT_EQ(rig.connection->ChanWindows.size(), 1u);
-             EXPECT_EQ(rig.connection->FindChanWin("#NEW"), rig.connection->ChanWindows.front().data());
+             ASSERT_EQ(rig.connection->ChanWindows().size(), 1u);
+             EXPECT_EQ(rig.connection->FindChanWin("#NEW"), rig.connection->ChanWindows().front().data());
          }},
         {"own join into a kept window", kChannel, {":Me!m@h JOIN #c"}, {}, {"#c Joined"}},
         {"another user joins", kChannel, {":bob!b@h JOIN #c", ":bob!b@h JOIN #none"}, {}, {"#c UserJoined bob!b@h"}},
@@ -179,7 +179,7 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          {":bob!b@h QUIT :Quit: bye"}, {}, {"#a UserQuit bob!b@h [Quit: bye]", "#b UserQuit bob!b@h [Quit: bye]"}},
         {"own quit", kChannel, {":me!m@h QUIT :bye"}, {}, {},
          [](LineRig& rig, ScriptEventStub&) {
-             EXPECT_FALSE(rig.connection->Session.Flags.IsSet(SESSION_REGISTERED));
+             EXPECT_FALSE(rig.connection->Session().Flags.IsSet(SESSION_REGISTERED));
              EXPECT_EQ(rig.identd.FindUser(rig.connection->GetSocket()->LocalPort()), "");
          }},
         {"kick", kChannel, {":op!o@h KICK #c bob :behave", ":op!o@h KICK #none bob"}, {},
@@ -191,15 +191,15 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          [](LineRig&, ScriptEventStub& s) { EXPECT_TRUE(FiredIds(s).empty()); }},
         {"error", kNothing, {"ERROR :Closing Link: me (Bye)"}, {"current|-|Closing Link: me (Bye)|Error"}, {},
          [](LineRig& rig, ScriptEventStub& s) {
-             EXPECT_FALSE(rig.connection->Session.Flags.IsSet(SESSION_REGISTERED));
+             EXPECT_FALSE(rig.connection->Session().Flags.IsSet(SESSION_REGISTERED));
              EXPECT_EQ(FiredIds(s), std::vector<std::string>{"SE_ERROR"});
          }},
         // NICK
         {"own nick in another letter case is not the own nick", kNothing, {":ME!m@h NICK other"},
          {"server|-|ME is now known as other|NickChange"}, {},
-         [](LineRig& rig, ScriptEventStub&) { EXPECT_EQ(rig.connection->Session.Nick, "me"); }},
+         [](LineRig& rig, ScriptEventStub&) { EXPECT_EQ(rig.connection->Session().Nick, "me"); }},
         {"own nick", kNothing, {":me!m@h NICK me2"}, {"server|-|me is now known as me2|NickChange"},
-         {"status panels"}, [](LineRig& rig, ScriptEventStub&) { EXPECT_EQ(rig.connection->Session.Nick, "me2"); }},
+         {"status panels"}, [](LineRig& rig, ScriptEventStub&) { EXPECT_EQ(rig.connection->Session().Nick, "me2"); }},
         {"nick change with channels and queries",
          [](LineRig& rig, ScriptEventStub&) {
              Channel(rig, "#c");
@@ -213,9 +213,9 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
         {"invite", kNothing, {":op!o@h INVITE me :#x"}, {"current|-|op (o@h) has invited you to #x|Invite"},
          {"sound 0"}},
         {"invite to the server window",
-         [](LineRig& rig, ScriptEventStub&) { rig.connection->Server.EventDisplay[5] = 1; },
+         [](LineRig& rig, ScriptEventStub&) { rig.connection->EditServer().EventDisplay[5] = 1; },
          {":op!o@h INVITE me #x"}, {"server|-|op (o@h) has invited you to #x|Invite"}, {"sound 0"}},
-        {"invites hidden", [](LineRig& rig, ScriptEventStub&) { rig.connection->Server.EventDisplay[5] = 2; },
+        {"invites hidden", [](LineRig& rig, ScriptEventStub&) { rig.connection->EditServer().EventDisplay[5] = 2; },
          {":op!o@h INVITE me #x"}, {}, {}},
         {"invite vetoed", [](LineRig&, ScriptEventStub& s) { Veto(s, SE_INVITE); }, {":op!o@h INVITE me #x"}, {}, {}},
         {"wallops", kNothing, {":op!o@h WALLOPS :maintenance"}, {"current|-|maintenance|Wallops"}, {}},
@@ -292,8 +292,8 @@ TEST(InboundCommands, WithoutWindowsMessagesGoNowhereAndNothingBreaks)
     for (const char* line : {":me!m@h JOIN #c", ":bob!b@h PRIVMSG me :hello", ":bob!b@h PRIVMSG #c :hi",
                              ":bob!b@h NICK robert", ":me!m@h PART #c", ":srv 353 me = #c :@me"})
         rig.Feed(line);
-    EXPECT_TRUE(rig.connection->ChanWindows.empty());
-    EXPECT_TRUE(rig.connection->QueryWindows.empty());
+    EXPECT_TRUE(rig.connection->ChanWindows().empty());
+    EXPECT_TRUE(rig.connection->QueryWindows().empty());
     EXPECT_EQ(rig.sink.calls, (std::vector<std::string>{"attention", "attention"}));
     EXPECT_EQ(rig.Printed(), (std::vector<std::string>{"server|-|bob is now known as robert|NickChange",
                                                        "server|-|#c @me|Info|nf"}));
@@ -303,10 +303,10 @@ TEST(InboundCommands, WindowsThatWentAwayAreSkipped)
 {
     LineRig rig;
     Channel(rig, "#a");
-    delete rig.connection->ChanWindows.front().data();
+    delete rig.connection->ChanWindows().front().data();
     Channel(rig, "#b");
     rig.host.OpenQuery(*rig.connection, "bob");
-    delete rig.connection->QueryWindows.front().data();
+    delete rig.connection->QueryWindows().front().data();
     rig.Feed(":bob!b@h QUIT :bye");
     rig.Feed(":bob!b@h NICK robert");
     EXPECT_EQ(rig.sink.calls, (std::vector<std::string>{"#b UserQuit bob!b@h [bye]", "#b NickChanged bob robert"}));
@@ -314,8 +314,8 @@ TEST(InboundCommands, WindowsThatWentAwayAreSkipped)
 
     rig.connection->RemoveChanWin(rig.connection->FindChanWin("#b"));
     rig.connection->RemoveQueryWin(rig.connection->FindQueryWin("bob", false, false));
-    EXPECT_TRUE(rig.connection->ChanWindows.empty());
-    EXPECT_TRUE(rig.connection->QueryWindows.empty());
+    EXPECT_TRUE(rig.connection->ChanWindows().empty());
+    EXPECT_TRUE(rig.connection->QueryWindows().empty());
 }
 
 TEST(InboundCommands, FormatDuration)

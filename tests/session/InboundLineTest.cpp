@@ -109,7 +109,7 @@ TEST(HandleLine, PrintsEachReplyInItsFormAndPlace)
         if (c.setup & WithChannel)
             rig.host.OpenChannel(*rig.connection, "#c");
         if (c.setup & ShowMotd)
-            rig.connection->Server.Flags.Set(SRV_SHOW_MOTD);
+            rig.connection->EditServer().Flags.Set(SRV_SHOW_MOTD);
         if (c.setup & WithChanList)
             rig.sink.chanList = &list;
         rig.Feed(c.line);
@@ -132,15 +132,15 @@ TEST(HandleLine, NumericsChangeTheSession)
     LineRig rig;
     ServerConnection& c = *rig.connection;
     rig.Feed(":srv 004 me srv ngircd-26 abc beIklt");
-    EXPECT_EQ(c.Session.ChanModes, "beIklt");
+    EXPECT_EQ(c.Session().ChanModes, "beIklt");
     rig.Feed(":srv 306 me :You have been marked as being away");
-    EXPECT_TRUE(c.Session.Flags.IsSet(SESSION_AWAY));
+    EXPECT_TRUE(c.Session().Flags.IsSet(SESSION_AWAY));
     rig.Feed(":srv 305 me :You are no longer marked as being away");
-    EXPECT_FALSE(c.Session.Flags.IsSet(SESSION_AWAY));
+    EXPECT_FALSE(c.Session().Flags.IsSet(SESSION_AWAY));
     rig.Feed(":srv 421 me KNOCK :Unknown command");
-    EXPECT_FALSE(c.Session.Flags.IsSet(SESSION_NO_WHO));
+    EXPECT_FALSE(c.Session().Flags.IsSet(SESSION_NO_WHO));
     rig.Feed(":srv 421 me who :Unknown command");
-    EXPECT_TRUE(c.Session.Flags.IsSet(SESSION_NO_WHO));
+    EXPECT_TRUE(c.Session().Flags.IsSet(SESSION_NO_WHO));
 }
 
 TEST(HandleLine, WhoisUserUpdatesEveryWindowBeforeItPrints)
@@ -179,9 +179,9 @@ TEST(HandleLine, ISupportKeysAreCaseSensitiveAndModesAtLeastOne)
         SCOPED_TRACE(c.parameters);
         LineRig rig;
         rig.Feed(std::string(":srv 005 me ") + c.parameters + " :are supported by this server");
-        EXPECT_EQ(rig.connection->Session.Modes, c.modes);
-        EXPECT_EQ(rig.connection->Session.ChanTypes, c.chanTypes);
-        EXPECT_EQ(rig.connection->Session.Network, c.network);
+        EXPECT_EQ(rig.connection->Session().Modes, c.modes);
+        EXPECT_EQ(rig.connection->Session().ChanTypes, c.chanTypes);
+        EXPECT_EQ(rig.connection->Session().Network, c.network);
     }
 }
 
@@ -202,7 +202,7 @@ TEST(HandleLine, TheMessageOfTheDayEndsTheIdentRegistrationShownOrNot)
         LineRig rig;
         const std::uint16_t port = rig.connection->GetSocket()->LocalPort();
         ASSERT_EQ(rig.identd.FindUser(port), "vuser");
-        rig.connection->Server.Flags.SetTo(SRV_SHOW_MOTD, c.showMotd);
+        rig.connection->EditServer().Flags.SetTo(SRV_SHOW_MOTD, c.showMotd);
         rig.Feed(c.line);
         EXPECT_EQ(rig.Printed(), c.printed);
         EXPECT_EQ(rig.identd.FindUser(port), "");
@@ -236,7 +236,7 @@ TEST(HandleLine, ARawLineVetoedByAScriptIsOnlyShownRaw)
     EXPECT_TRUE(rig.sink.SawRaw(":srv 306 me :You have been marked as being away"));
     EXPECT_TRUE(rig.sink.SawRaw("PING :x"));
     EXPECT_TRUE(rig.sink.lines.empty());
-    EXPECT_FALSE(rig.connection->Session.Flags.IsSet(SESSION_AWAY));
+    EXPECT_FALSE(rig.connection->Session().Flags.IsSet(SESSION_AWAY));
     EXPECT_EQ(rig.Immediate(), "");
     EXPECT_TRUE(scripts.TextsOf(SE_PING).empty());
 }

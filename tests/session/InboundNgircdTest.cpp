@@ -63,9 +63,9 @@ TEST(InboundNgircd, TheWelcomeBurstPrintsOnlyItsLines)
     ASSERT_EQ(printed.size(), starts.size()) << ::testing::PrintToString(printed);
     for (std::size_t i = 0; i < starts.size(); ++i)
         EXPECT_TRUE(StartsWith(printed[i], starts[i])) << printed[i];
-    EXPECT_EQ(a.rig.connection->Session.OwnMask, "alice!~vuser@127.0.0.1");
-    EXPECT_EQ(a.rig.connection->Session.Modes, 5);
-    EXPECT_EQ(a.rig.connection->Session.ChanTypes, "#&+");
+    EXPECT_EQ(a.rig.connection->Session().OwnMask, "alice!~vuser@127.0.0.1");
+    EXPECT_EQ(a.rig.connection->Session().Modes, 5);
+    EXPECT_EQ(a.rig.connection->Session().ChanTypes, "#&+");
     EXPECT_EQ(a.rig.identd.FindUser(a.rig.connection->GetSocket()->LocalPort()), "");
 }
 
@@ -90,10 +90,10 @@ TEST_F(InboundNgircdPair, WhoisAwayListIsonAndUnknownCommands)
 
     a.Run("away gone fishing");
     ASSERT_TRUE(a.WaitPrinted("current|-|You have been marked as being away|Info"));
-    EXPECT_TRUE(a.rig.connection->Session.Flags.IsSet(SESSION_AWAY));
+    EXPECT_TRUE(a.rig.connection->Session().Flags.IsSet(SESSION_AWAY));
     a.Run("away");
     ASSERT_TRUE(a.WaitPrinted("current|-|You are no longer marked as being away|Info"));
-    EXPECT_FALSE(a.rig.connection->Session.Flags.IsSet(SESSION_AWAY));
+    EXPECT_FALSE(a.rig.connection->Session().Flags.IsSet(SESSION_AWAY));
 
     RecordingChanList list;
     a.rig.sink.chanList = &list;
@@ -108,7 +108,7 @@ TEST_F(InboundNgircdPair, WhoisAwayListIsonAndUnknownCommands)
     Preferences.GetNotify().AddNick("nobody");
     a.Run("quote ISON bob nobody");
     ASSERT_TRUE(a.WaitRaw(" 303 alice :bob"));
-    EXPECT_EQ(a.rig.connection->Notify.OnlineNicks(), std::vector<std::string>{"bob"});
+    EXPECT_EQ(a.rig.connection->Notify().OnlineNicks(), std::vector<std::string>{"bob"});
     EXPECT_EQ(scripts.TextsOf(SE_NOTIFY), (std::vector<std::vector<std::string>>{{"bob", "on"}}));
     Preferences.GetNotify().Clear();
 

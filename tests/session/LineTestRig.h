@@ -58,9 +58,9 @@ struct LineRig : ConnectionRig {
         linked = WaitUntil(
             [&] { return !listener.accepted.empty() && Peer().received.size() >= kRegistration.size(); });
         seen_ = kRegistration.size();
-        connection->Session.Nick = "me";
-        connection->Session.Flags.Clear(SESSION_CONNECTING);
-        connection->Session.Flags.Set(SESSION_REGISTERED);
+        connection->EditSession().Nick = "me";
+        connection->EditSession().Flags.Clear(SESSION_CONNECTING);
+        connection->EditSession().Flags.Set(SESSION_REGISTERED);
         sink.lines.clear();
         sink.calls.clear();
         sink.log.clear();

@@ -1,13 +1,13 @@
 // The real channel models and query sessions on a loopback-linked
 // connection: recording views that print into the rig's sink, a recording
-// DCC engine and sound player, and a guard for the preferences a test
+// DccOffers and sound player, and a guard for the preferences a test
 // changes.
 #pragma once
 
 #include "platform/sound/SoundPlayer.h"
 #include "session/ChannelModel.h"
 #include "session/ChannelView.h"
-#include "session/DccEngine.h"
+#include "session/DccOffers.h"
 #include "session/HeadlessWindowHost.h"
 #include "session/QuerySession.h"
 #include "session/QueryView.h"
@@ -181,10 +181,10 @@ inline std::string Members(const ChannelModel& model)
 }
 
 // Installed for its lifetime; records every call as a line of text.
-class RecordingDccEngine : public DccEngine {
+class RecordingDccOffers : public DccOffers {
 public:
-    RecordingDccEngine() { InstallDccEngine(this); }
-    ~RecordingDccEngine() override { InstallDccEngine(nullptr); }
+    RecordingDccOffers() { InstallDccOffers(this); }
+    ~RecordingDccOffers() override { InstallDccOffers(nullptr); }
 
     void ReceiveFile(ServerConnection&, std::string_view nick, bool resume, std::uint16_t port, std::uint32_t address,
                      std::uint64_t size, const std::string& path) override

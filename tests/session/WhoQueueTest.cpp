@@ -75,7 +75,7 @@ TEST_F(WhoQueue, OwnMaskComesFromTheWhoAfterTheWelcome)
     EXPECT_EQ(rig.Queued(), std::vector<std::string>{"WHO me"});
     rig.Feed(WhoReply("*", "me", "~m", "host.x"));
     rig.Feed(WhoEnd("me"));
-    EXPECT_EQ(rig.connection->Session.OwnMask, "me!~m@host.x");
+    EXPECT_EQ(rig.connection->Session().OwnMask, "me!~m@host.x");
     EXPECT_EQ(rig.Printed(), std::vector<std::string>{"current|-|Welcome|Normal"});
 }
 
@@ -134,7 +134,7 @@ TEST_F(WhoQueue, TwoPendingActionsTakeTheirOwnReplies)
     rig.Feed(WhoReply("#c", "me", "m", "other.host"));
     rig.Feed(WhoReply("#c", "ann"));
     rig.Feed(WhoEnd("#c"));
-    EXPECT_EQ(rig.connection->Session.OwnMask, "me!m@own.host");
+    EXPECT_EQ(rig.connection->Session().OwnMask, "me!m@own.host");
     EXPECT_TRUE(rig.connection->Who().Actions().empty());
     EXPECT_TRUE(rig.sink.lines.empty());
 }
@@ -228,7 +228,7 @@ TEST_F(WhoQueue, IsonRepliesReachTheNotifyHandler)
     notify.AddNick("bob");
     WhoRig rig;
     rig.Feed(":srv 303 me :ann  bob ");
-    EXPECT_EQ(rig.connection->Notify.OnlineNicks(), (std::vector<std::string>{"ann", "bob"}));
+    EXPECT_EQ(rig.connection->Notify().OnlineNicks(), (std::vector<std::string>{"ann", "bob"}));
     notify.Clear();
 }
 

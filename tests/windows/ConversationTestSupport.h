@@ -87,9 +87,9 @@ public:
         frame.resize(1000, 700);
         frame.show();
         server = frame.OpenServerWindow(ServerSettings("irc.example"));
-        Connection().Session.Nick = "me";
-        Connection().Session.Flags.Set(SESSION_REGISTERED);
-        Connection().Session.ChanModes = "imnpst";
+        Connection().EditSession().Nick = "me";
+        Connection().EditSession().Flags.Set(SESSION_REGISTERED);
+        Connection().EditSession().ChanModes = "imnpst";
     }
 
     ~ConversationFixture() override

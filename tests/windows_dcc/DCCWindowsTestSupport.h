@@ -2,7 +2,7 @@
 // in a temporary folder, and transfers put into a state without a peer.
 #pragma once
 
-#include "dcc/DCCEngineInstall.h"
+#include "dcc/TransferManager.h"
 #include "tests/support/TempHome.h"
 #include "tests/windows/FrameTestSupport.h"
 #include "tests/windows_lists/ListWindowsTestSupport.h"

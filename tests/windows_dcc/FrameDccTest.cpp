@@ -1,5 +1,5 @@
 // The frame builds the video-chat bridge before any window asks for it and
-// runs the DCC engine from its creation to its destruction.
+// runs the transfer manager from its creation to its destruction.
 #include "tests/windows_dcc/DCCWindowsTestSupport.h"
 
 #include "session/Lumiko.h"

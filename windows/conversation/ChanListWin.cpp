@@ -177,7 +177,7 @@ void TChanListWin::ListDblClick()
         return;
     const std::string& name = model_->ShownEntry(current.row()).name;
     // A listed "0" would leave every channel, "#a,#b" join two.
-    if (IsJoinableListedChannel(name, server_.Connection().Session.ChanTypes))
+    if (IsJoinableListedChannel(name, server_.Connection().Session().ChanTypes))
         server_.QueueLine("JOIN " + name);
 }
 

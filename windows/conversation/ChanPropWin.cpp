@@ -170,7 +170,7 @@ void TChanPropWin::FormShow()
         return;
     ChannelModel& model = channel_->Model();
     ServerConnection& connection = channel_->ServerWindow()->Connection();
-    const std::string& chanModes = connection.Session.ChanModes;
+    const std::string& chanModes = connection.Session().ChanModes;
     shown_ = model.Data;
 
     pages_->setCurrentIndex(0);
@@ -248,7 +248,7 @@ void TChanPropWin::OkClick()
         return;
     }
     ServerConnection& connection = channel_->ServerWindow()->Connection();
-    for (const std::string& line : ChannelPropertiesLines(channel_->Channel(), shown_, Choice(), connection.Session))
+    for (const std::string& line : ChannelPropertiesLines(channel_->Channel(), shown_, Choice(), connection.Session()))
         connection.QueueLine(line);
     accept();
 }

@@ -64,10 +64,10 @@ TChanWin::TChanWin(TServerWin& server, std::string_view channel)
     connect(users_, &TNickListView::UsersDblClick, this, &TChanWin::UsersDblClick);
     connect(users_, &TNickListView::FilesDropped, this, &TChanWin::FilesDropped);
 
-    caption_ = channel_ + " on " + server_.Connection().Server.Host;
+    caption_ = channel_ + " on " + server_.Connection().Server().Host;
     setWindowTitle(DecodeForDisplay(caption_));
     if (Preferences.GetLogChannels())
-        log_.Open(server_.Connection().Server.Host, std::string_view(channel_).substr(channel_.empty() ? 0 : 1));
+        log_.Open(server_.Connection().Server().Host, std::string_view(channel_).substr(channel_.empty() ? 0 : 1));
     AddMessage(std::nullopt, "You are now talking on " + channel_, EvInfo, true);
 
     topic_->SetPopupMenu(topicPopup_);
@@ -277,7 +277,7 @@ void TChanWin::OwnStatusChanged()
 
 void TChanWin::UpdateNickLed()
 {
-    nickLabel_->setText(DecodeForDisplay(server_.Connection().Session.Nick));
+    nickLabel_->setText(DecodeForDisplay(server_.Connection().Session().Nick));
     const int icon = model_->OwnStatusIcon();
     const QColor background = panelBottom_->palette().color(QPalette::Base);
     if (icon == statusLedIcon_ && background == statusLedBackground_)

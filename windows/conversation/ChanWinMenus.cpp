@@ -135,7 +135,7 @@ std::vector<std::string> TChanWin::SelectedNicks() const
 
 std::size_t TChanWin::ModesBatch() const
 {
-    return static_cast<std::size_t>(ModeBatchSize(server_.Connection().Session));
+    return static_cast<std::size_t>(ModeBatchSize(server_.Connection().Session()));
 }
 
 void TChanWin::ModeMenuClick(char sign, char letter)
@@ -294,7 +294,7 @@ void TChanWin::AddToFavouritesClick()
         return;
     auto favourite = std::make_unique<TFavourite>();
     favourite->Channel = channel_;
-    favourite->Network = server_.Connection().Session.Network;
+    favourite->Network = server_.Connection().Session().Network;
     if (!edit(this, *favourite))
         return;
     Preferences.GetFavourites().Add(std::move(favourite));
@@ -306,7 +306,7 @@ void TChanWin::LogMenuClick()
     if (log_.IsOpen())
         log_.Close();
     else
-        log_.Open(server_.Connection().Server.Host, std::string_view(channel_).substr(channel_.empty() ? 0 : 1));
+        log_.Open(server_.Connection().Server().Host, std::string_view(channel_).substr(channel_.empty() ? 0 : 1));
     logAction_->setChecked(log_.IsOpen());
     view_->AddRow(std::nullopt, log_.IsOpen() ? "Opened log file \"" + log_.GetFileName() + "\"" : "Log closed",
                   EvLocal);

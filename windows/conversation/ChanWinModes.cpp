@@ -70,7 +70,7 @@ QToolButton* TChanWin::ModeButton(char letter) const
 
 void TChanWin::LayoutModeButtons()
 {
-    const std::string& allowed = server_.Connection().Session.ChanModes;
+    const std::string& allowed = server_.Connection().Session().ChanModes;
     for (std::size_t i = 0; i < kModeLetters.size(); ++i)
         modeButtons_[i]->setVisible(allowed.find(kModeLetters[i]) != std::string::npos);
     panelModes_->setVisible(Preferences.GetShowModes());

@@ -91,7 +91,7 @@ ConversationTarget* TQueryWin::Target()
 
 void TQueryWin::UpdateCaption()
 {
-    caption_ = Peer() + " - " + server_.Connection().Server.Host;
+    caption_ = Peer() + " - " + server_.Connection().Server().Host;
     setWindowTitle(DecodeForDisplay(caption_));
 }
 

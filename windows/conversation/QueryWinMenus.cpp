@@ -145,7 +145,7 @@ void TQueryWin::VideoChatClick()
 void TQueryWin::LogButtonClick()
 {
     if (logButton_->isChecked())
-        log_.Open(server_.Connection().Server.Host, Peer());
+        log_.Open(server_.Connection().Server().Host, Peer());
     else
         log_.Close();
     logButton_->setChecked(log_.IsOpen());

@@ -50,10 +50,10 @@ TServerWin::TServerWin(TMainWin& frame, const TServer& settings) : frame_(frame)
                                                      *this, frame_.GetConnectionTimings());
     connection_->SetWindowHost(this);
     ApplyFonts();
-    caption_ = "Status: " + connection_->Server.Host;
+    caption_ = "Status: " + connection_->Server().Host;
     setWindowTitle(DecodeForDisplay(caption_));
     if (Preferences.GetLogServers())
-        log_.Open(connection_->Server.Host, connection_->Server.Host);
+        log_.Open(connection_->Server().Host, connection_->Server().Host);
 }
 
 TServerWin::~TServerWin()
@@ -79,7 +79,7 @@ void TServerWin::showEvent(QShowEvent* event)
 void TServerWin::FormShow()
 {
     SetCurrentWindow(this);
-    button_ = frame_.AddWindowButton(connection_->Server.Host, this, WindowBarKind::Server, popupMenu_);
+    button_ = frame_.AddWindowButton(connection_->Server().Host, this, WindowBarKind::Server, popupMenu_);
     // The frame activated the window as it appeared, before the button was there.
     if (frame_.ActiveChild() == this)
         frame_.SelectWindowButton(button_);

@@ -58,7 +58,7 @@ void TServerWin::LogMenuClick()
     if (log_.IsOpen())
         log_.Close();
     else
-        log_.Open(connection_->Server.Host, "ServerStatus");
+        log_.Open(connection_->Server().Host, "ServerStatus");
     logAction_->setChecked(log_.IsOpen());
     view_->AddRow(std::nullopt, log_.IsOpen() ? "Opened log file \"" + log_.GetFileName() + "\"" : "Log closed",
                   EvLocal);
@@ -67,7 +67,7 @@ void TServerWin::LogMenuClick()
 void TServerWin::ViewDblClick()
 {
     ServerDblClickHost host(*this);
-    Preferences.GetDblClickAction(DblClickServer).PerformOnServer(host, connection_->Server.Host);
+    Preferences.GetDblClickAction(DblClickServer).PerformOnServer(host, connection_->Server().Host);
 }
 
 void TServerWin::DccSendFiles(std::string_view nick, std::string_view file)

@@ -36,7 +36,7 @@ void TServerWin::RawLine(std::string_view line)
 
 void TServerWin::MarkChannelsParted()
 {
-    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->ChanWindows))
+    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->ChanWindows()))
         if (channel)
             channel->SetInputDisabled(true);
 }
@@ -48,7 +48,7 @@ bool TServerWin::CurrentIsServerWindow() const
 
 void TServerWin::CloseChannelWindows()
 {
-    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->ChanWindows))
+    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->ChanWindows()))
         if (channel)
             channel->CloseSilently();
 }

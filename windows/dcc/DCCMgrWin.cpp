@@ -1,6 +1,6 @@
 #include "windows/dcc/DCCMgrWin.h"
 
-#include "dcc/DCCEngineInstall.h"
+#include "dcc/TransferManager.h"
 #include "platform/DisplayText.h"
 #include "windows/forms/ColumnLayout.h"
 #include "windows/forms/FormStorage.h"

@@ -1,6 +1,6 @@
 #include "windows/dcc/SendOfferWin.h"
 
-#include "dcc/DCCEngineInstall.h"
+#include "dcc/TransferManager.h"
 #include "platform/DisplayText.h"
 #include "platform/FileNameGate.h"
 #include "platform/Paths.h"

@@ -1,6 +1,6 @@
 #include "windows/frame/MainWin.h"
 
-#include "dcc/DCCEngineInstall.h"
+#include "dcc/TransferManager.h"
 #include "dcc/LumikoBridge.h"
 #include "platform/Paths.h"
 #include "session/ScriptEvents.h"
@@ -104,7 +104,7 @@ void TMainWin::FormCreate()
     // Before any conversation window: their menus ask whether video chat is there.
     lumiko_ = std::make_unique<LumikoBridge>(setup_.lumikoLibrary.value_or(FindProgramFile("libLumikoAPI.so")));
     Lumiko::Install(lumiko_.get());
-    StartDccEngine({&dispatcher_, [this](std::string_view host) -> ServerConnection* {
+    StartTransferManager({&dispatcher_, [this](std::string_view host) -> ServerConnection* {
                         TServerWin* server = FindServerWin(host);
                         return server ? &server->Connection() : nullptr;
                     }, setup_.clock}).SetOfferDialogs(RegisteredWindows().dccOfferDialogs);
@@ -170,7 +170,7 @@ void TMainWin::FormDestroy()
     disconnect(mdiArea_, &QMdiArea::subWindowActivated, this, nullptr);
     lookups_.reset();
     // Transfers close their sockets while the dispatcher is there.
-    StopDccEngine();
+    StopTransferManager();
     Lumiko::Install(nullptr);
     identd_.reset();
     timer_.stop();

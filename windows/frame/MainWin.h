@@ -122,8 +122,8 @@ public:
     // active, else the active top-level window.
     QWidget* ActiveForm() const;
     TFrameChild* ActiveChild() const;
-    TIRCSession* ActiveSession() const;
-    static TIRCSession* SessionOfWindow(const QWidget* form);
+    const TIRCSession* ActiveSession() const;
+    static const TIRCSession* SessionOfWindow(const QWidget* form);
     TServerWin* ActiveServerWin() const;
     // The active child when it is a channel window.
     TConversationWin* ActiveChanWin() const;

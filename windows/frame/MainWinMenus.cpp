@@ -235,7 +235,7 @@ QWidget* TMainWin::EnsureScriptingWin()
 void TMainWin::ShowFavourites(TServerWin* server)
 {
     const FavouritesWindowCalls& calls = RegisteredWindows().favourites;
-    const std::string host = server ? server->Connection().Session.ServerHost : std::string();
+    const std::string host = server ? server->Connection().Session().ServerHost : std::string();
     if (favouritesWin_) {
         if (calls.setServer)
             calls.setServer(favouritesWin_, host);

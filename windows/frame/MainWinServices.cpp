@@ -17,7 +17,7 @@ TServerWin* TMainWin::FindServerWin(std::string_view host) const
 {
     for (TFrameChild* child : ChildOrder())
         if (auto* server = qobject_cast<TServerWin*>(child))
-            if (EqualsNoCase(server->Connection().Session.ServerHost, host))
+            if (EqualsNoCase(server->Connection().Session().ServerHost, host))
                 return server;
     return nullptr;
 }
@@ -37,14 +37,14 @@ TFrameChild* TMainWin::ActiveChild() const
     return sub ? qobject_cast<TFrameChild*>(sub->widget()) : nullptr;
 }
 
-TIRCSession* TMainWin::SessionOfWindow(const QWidget* form)
+const TIRCSession* TMainWin::SessionOfWindow(const QWidget* form)
 {
     const auto* child = qobject_cast<const TFrameChild*>(form);
     TServerWin* server = child ? child->ServerWindow() : nullptr;
-    return server ? &server->Connection().Session : nullptr;
+    return server ? &server->Connection().Session() : nullptr;
 }
 
-TIRCSession* TMainWin::ActiveSession() const
+const TIRCSession* TMainWin::ActiveSession() const
 {
     return SessionOfWindow(ActiveForm());
 }

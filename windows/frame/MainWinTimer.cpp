@@ -25,7 +25,7 @@ void TMainWin::PollNotify(std::time_t now)
         if (auto* server = qobject_cast<TServerWin*>(child)) {
             ServerConnection& connection = server->Connection();
             Preferences.GetNotify().SendIson(
-                connection.Notify, now, static_cast<std::time_t>(Preferences.GetNotifyInterval()),
+                connection.Notify(), now, static_cast<std::time_t>(Preferences.GetNotifyInterval()),
                 [&connection](const std::string& line) { return connection.QueueLine(line); });
         }
     lastNotifyPoll_ = now;

@@ -54,7 +54,7 @@ TEST_F(ChanWinForm, TypedTextAndCommands)
     chan->Input()->Submit(false);
     EXPECT_EQ(Sent(), (std::vector<std::string>{"TOPIC #t :new one"}));
 
-    Connection().Session.Flags.Clear(SESSION_REGISTERED);
+    Connection().EditSession().Flags.Clear(SESSION_REGISTERED);
     chan->Input()->setText(QStringLiteral("lost"));
     chan->Input()->Submit(false);
     EXPECT_EQ(LastRow(*chan->View()).second, "Not connected to the server!");
@@ -66,7 +66,7 @@ TEST_F(ChanWinForm, ClosingPartsUnlessClosedByTheServer)
     TChanWin* chan = Join("#t", "me other");
     Sent();
     chan->parentWidget()->close();
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"PART #t :" + Connection().Server.PartMessage()}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"PART #t :" + Connection().Server().PartMessage()}));
     EXPECT_EQ(Connection().FindChanWin("#t"), nullptr);
 
     QPointer<TChanWin> second = Join("#u", "me other");

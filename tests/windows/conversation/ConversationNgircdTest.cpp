@@ -59,7 +59,7 @@ protected:
         TServer settings = ServerSettings("127.0.0.1", irc.Port());
         settings.SetNicks(nick);
         TServerWin* server = frame_->OpenServerWindow(settings);
-        EXPECT_TRUE(WaitUntil([&] { return server->Connection().Session.Flags.IsSet(SESSION_REGISTERED); }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return server->Connection().Session().Flags.IsSet(SESSION_REGISTERED); }, 10000));
         return server;
     }
 

@@ -143,7 +143,7 @@ TEST_F(QueryWin, ClosingTakesItOutOfTheConnection)
 TEST_F(QueryWin, TypedTextWhenNotRegistered)
 {
     TQueryWin* query = OpenQueryWindow(*server, "bob");
-    Connection().Session.Flags.Clear(SESSION_REGISTERED);
+    Connection().EditSession().Flags.Clear(SESSION_REGISTERED);
     query->Input()->setText(QStringLiteral("hello"));
     query->Input()->Submit(false);
     EXPECT_EQ(LastRow(*query->View()).second, "Not connected to the server!");

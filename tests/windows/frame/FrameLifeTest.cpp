@@ -277,7 +277,7 @@ TEST_F(FrameLife, ActivatingAChildBringsItToTheFrontOfAllOthers)
 
     for (TServerWin* server : {servers[1], servers[0], servers[2]}) {
         frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(server->parentWidget()));
-        EXPECT_EQ(frame->ChildOrder().front(), server) << server->Connection().Server.Host;
+        EXPECT_EQ(frame->ChildOrder().front(), server) << server->Connection().Server().Host;
     }
     const std::vector<TFrameChild*> expected{servers[2], servers[0], servers[1], servers[3]};
     EXPECT_EQ(frame->ChildOrder(), expected);

@@ -79,7 +79,7 @@ TEST(ServersWinOnNgircd, ConnectRegistersWithTheNodesNickAndSwitchMovesTheWindow
     ASSERT_TRUE(dialog.SwitchButton()->isEnabled());
     dialog.SwitchClick();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(server->Connection().Server.Port, std::to_string(second.Port()));
+    EXPECT_EQ(server->Connection().Server().Port, std::to_string(second.Port()));
 
     // A server change goes on with the next nick of the list.
     RawIrcClient other;

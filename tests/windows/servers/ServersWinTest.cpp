@@ -382,8 +382,8 @@ TEST_F(ServersFixture, ConnectOpensAServerWindowOnTheNode)
     EXPECT_FALSE(dialog->isVisible());
     ASSERT_NE(frame.FindServerWin("irc.own.example"), nullptr);
     TServerWin* server = frame.FindServerWin("irc.own.example");
-    EXPECT_EQ(server->Connection().Server.Port, "6690");
-    EXPECT_EQ(server->Connection().Server.Nicks, std::vector<std::string>{"mine"});
+    EXPECT_EQ(server->Connection().Server().Port, "6690");
+    EXPECT_EQ(server->Connection().Server().Nicks, std::vector<std::string>{"mine"});
     EXPECT_EQ(FindNode(StoredTree(), "Own")->Port, "6690") << "connecting commits";
 }
 

@@ -1,4 +1,4 @@
-#include "session/DccEngine.h"
+#include "session/DccOffers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,11 +6,11 @@
 
 namespace {
 
-DccEngine* installed = nullptr;
+DccOffers* installed = nullptr;
 
 }  // namespace
 
-std::optional<std::uint64_t> DccEngine::FileSizeOf(const std::string& path)
+std::optional<std::uint64_t> DccOffers::FileSizeOf(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -23,22 +23,22 @@ std::optional<std::uint64_t> DccEngine::FileSizeOf(const std::string& path)
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool DccEngine::HoldsPath(const std::string&)
+bool DccOffers::HoldsPath(const std::string&)
 {
     return false;
 }
 
-bool DccEngine::AdmitOffer(ServerConnection&, std::string_view, bool)
+bool DccOffers::AdmitOffer(ServerConnection&, std::string_view, bool)
 {
     return true;
 }
 
-void InstallDccEngine(DccEngine* engine)
+void InstallDccOffers(DccOffers* offers)
 {
-    installed = engine;
+    installed = offers;
 }
 
-DccEngine* InstalledDccEngine()
+DccOffers* InstalledDccOffers()
 {
     return installed;
 }

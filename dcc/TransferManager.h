@@ -4,10 +4,11 @@
 
 #include "dcc/DCCMgr.h"
 
-// Makes DCCMgr() and installs it as the session's DccEngine.
-TDCCMgr& StartDccEngine(DCCServices services);
+// Makes DCCMgr() and installs it as the session's DccOffers.
+TDCCMgr& StartTransferManager(DCCServices services);
 // Uninstalls it and deletes every transfer (sockets and files closed), then
 // the manager. Safe to call twice.
-void StopDccEngine();
-// The running manager; null before StartDccEngine and after StopDccEngine.
+void StopTransferManager();
+// The running manager; null before StartTransferManager and after
+// StopTransferManager.
 TDCCMgr* DCCMgr();

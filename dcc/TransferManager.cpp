@@ -1,4 +1,4 @@
-#include "dcc/DCCEngineInstall.h"
+#include "dcc/TransferManager.h"
 
 namespace {
 
@@ -6,19 +6,19 @@ TDCCMgr* running = nullptr;
 
 }  // namespace
 
-TDCCMgr& StartDccEngine(DCCServices services)
+TDCCMgr& StartTransferManager(DCCServices services)
 {
-    StopDccEngine();
+    StopTransferManager();
     running = new TDCCMgr(std::move(services));
-    InstallDccEngine(running);
+    InstallDccOffers(running);
     return *running;
 }
 
-void StopDccEngine()
+void StopTransferManager()
 {
     if (!running)
         return;
-    InstallDccEngine(nullptr);
+    InstallDccOffers(nullptr);
     TDCCMgr* gone = running;
     running = nullptr;
     delete gone;

@@ -1,4 +1,4 @@
-// What the CTCP handling hands DCC offers to: the transfer engine and the
+// What the CTCP handling hands DCC offers to: the transfer manager and the
 // offer dialogs. Installed by the DCC side; with none installed a file
 // offer stops after its checks and an offer to ask about shows nothing.
 #pragma once
@@ -11,9 +11,9 @@
 class HostMask;
 class ServerConnection;
 
-class DccEngine {
+class DccOffers {
 public:
-    virtual ~DccEngine() = default;
+    virtual ~DccOffers() = default;
 
     // Addresses in network order, ports in host order. A transfer belongs
     // to a connection and a nick: RESUME and ACCEPT must match both as
@@ -45,7 +45,7 @@ public:
                                std::uint32_t address, int kind) = 0;
 };
 
-// Null removes it. An installed engine outlives its installation.
-void InstallDccEngine(DccEngine* engine);
-// The installed engine; null when there is none.
-DccEngine* InstalledDccEngine();
+// Null removes it. An installed one outlives its installation.
+void InstallDccOffers(DccOffers* offers);
+// The installed one; null when there is none.
+DccOffers* InstalledDccOffers();
