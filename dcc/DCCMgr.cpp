@@ -8,13 +8,29 @@
 #include "session/SocketClosing.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+std::string NormalPath(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+}  // namespace
 
 TDCCMgr::TDCCMgr(DCCServices services) : services_(std::move(services))
 {
     refresh_.setSingleShot(true);
     refresh_.setInterval(services_.refreshMs);
     QObject::connect(&refresh_, &QTimer::timeout, [this] { FlushRefresh(); });
+    sweep_.setInterval(services_.sweepMs);
+    QObject::connect(&sweep_, &QTimer::timeout, [this] { ExpireOffers(); });
+    refusals_.setSingleShot(true);
+    refusals_.setInterval(services_.refusalLineMs);
+    QObject::connect(&refusals_, &QTimer::timeout, [this] { ReportRefused(); });
 }
 
 TDCCMgr::~TDCCMgr()
@@ -25,6 +41,7 @@ TDCCMgr::~TDCCMgr()
 void TDCCMgr::Clear()
 {
     refresh_.stop();
+    sweep_.stop();
     pending_.clear();
     if (view_)
         view_->RowsCleared();
@@ -78,6 +95,7 @@ void TDCCMgr::SetView(DCCRowSink* view)
 TDCCTransfer* TDCCMgr::SendFile(ServerConnection& connection, std::string_view nick, const std::string& path)
 {
     TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session().ServerHost, std::string(nick), path));
+    transfer.SetConnection(connection);
     if (!transfer.Offer()) {
         connection.PrintToCurrent({}, "DCC send error: cannot setup the socket!", EvError);
         return nullptr;
@@ -89,7 +107,21 @@ void TDCCMgr::ReceiveFile(ServerConnection& connection, std::string_view nick, b
                           std::uint32_t address, std::uint64_t size, const std::string& path)
 {
     const std::string absolute = ResolveDataPath(path).string();
+    // Asked before the transfer holds the path itself.
+    const bool busy = HoldsPath(absolute);
+    if (dialogs_)
+        dialogs_->ShowTransfers(connection);
     TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session().ServerHost, std::string(nick), absolute));
+    transfer.SetConnection(connection);
+    if (busy) {
+        transfer.Fail("\"" + absolute + "\" is in use by another transfer");
+        return;
+    }
+    struct stat info {};
+    if (::stat(absolute.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        transfer.Fail("\"" + absolute + "\" is not a regular file");
+        return;
+    }
     if (!resume) {
         transfer.Connect(address, port, size);
         return;
@@ -101,8 +133,9 @@ void TDCCMgr::ReceiveFile(ServerConnection& connection, std::string_view nick, b
         return;
     }
     transfer.SetResuming(address, port, size, position);
-    connection.QueueLine("PRIVMSG " + std::string(nick) + " :\x01" "DCC RESUME file.ext " + std::to_string(port) + " "
-                         + std::to_string(position) + "\x01");
+    if (!connection.QueueLine("PRIVMSG " + std::string(nick) + " :\x01" "DCC RESUME file.ext " + std::to_string(port)
+                              + " " + std::to_string(position) + "\x01"))
+        transfer.Fail("the send queue is full");
 }
 
 TDCCTransfer* TDCCMgr::FindTransfer(std::uint16_t port, const std::function<bool(const TDCCTransfer&)>& accepts) const
@@ -118,7 +151,7 @@ bool TDCCMgr::SetResumePosition(ServerConnection& connection, std::string_view n
 {
     TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
         return each.IsSending() && each.GetState() == DCC_WAITING && EqualsNoCase(each.GetNick(), nick)
-               && EqualsNoCase(each.GetServer(), connection.Session().ServerHost) && position < each.GetSize();
+               && each.BelongsTo(connection) && position < each.GetSize();
     });
     if (!transfer)
         return false;
@@ -130,7 +163,7 @@ void TDCCMgr::ConnectByPort(ServerConnection& connection, std::string_view nick,
 {
     TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
         return !each.IsSending() && each.GetState() == DCC_RESUMING && each.HasSocket()
-               && EqualsNoCase(each.GetNick(), nick) && EqualsNoCase(each.GetServer(), connection.Session().ServerHost);
+               && EqualsNoCase(each.GetNick(), nick) && each.BelongsTo(connection);
     });
     if (transfer)
         transfer->ConnectStored();
@@ -144,6 +177,81 @@ TDCCTransfer* TDCCMgr::FindByPort(std::uint16_t port) const
 std::optional<std::uint64_t> TDCCMgr::FileSizeOf(const std::string& path)
 {
     return DccOffers::FileSizeOf(path);
+}
+
+bool TDCCMgr::HoldsPath(const std::string& path)
+{
+    return HoldsPath(path, false);
+}
+
+bool TDCCMgr::HoldsPath(const std::string& path, bool writersOnly) const
+{
+    const std::string wanted = NormalPath(path);
+    return std::any_of(transfers_.begin(), transfers_.end(), [&](const std::unique_ptr<TDCCTransfer>& each) {
+        return !IsFinalState(each->GetState()) && !(writersOnly && each->IsSending())
+               && NormalPath(each->GetFile()) == wanted;
+    });
+}
+
+int TDCCMgr::WaitingReceives(const ServerConnection& connection) const
+{
+    return static_cast<int>(std::count_if(transfers_.begin(), transfers_.end(), [&](const std::unique_ptr<TDCCTransfer>& each) {
+        const DCCTransferState state = each->GetState();
+        return !each->IsSending() && each->BelongsTo(connection) && (state == DCC_CONNECTING || state == DCC_RESUMING);
+    }));
+}
+
+bool TDCCMgr::AdmitOffer(ServerConnection& connection, std::string_view nick, bool ask)
+{
+    if (WaitingReceives(connection) < kMaxWaitingReceives && !(ask && dialogs_ && dialogs_->OpenOffers() >= kMaxOfferDialogs))
+        return true;
+    // One line at once, then at most one a while with the count refused since.
+    if (!refusals_.isActive()) {
+        connection.PrintToCurrent({}, "Refused DCC offer from " + std::string(nick) + ": too many offers are waiting", EvError);
+        refusals_.start();
+    } else {
+        ++refused_;
+        refusedOn_ = &connection;
+    }
+    return false;
+}
+
+void TDCCMgr::ReportRefused()
+{
+    if (refused_ == 0)
+        return;
+    if (refusedOn_)
+        refusedOn_->PrintToCurrent({}, "Refused " + std::to_string(refused_) + " more DCC offer" + (refused_ == 1 ? "" : "s")
+                                            + ": too many offers are waiting", EvError);
+    refused_ = 0;
+    refusals_.start();
+}
+
+void TDCCMgr::ListenerOpened()
+{
+    if (!sweep_.isActive())
+        sweep_.start();
+}
+
+void TDCCMgr::ExpireOffers()
+{
+    const std::time_t since = Now() - services_.offerTimeoutSeconds;
+    bool waiting = false;
+    // Failing one may reach scripts that change the list.
+    std::vector<TDCCTransfer*> due;
+    for (const std::unique_ptr<TDCCTransfer>& each : transfers_) {
+        if (each->ListeningSince() == 0)
+            continue;
+        if (each->ListeningSince() <= since)
+            due.push_back(each.get());
+        else
+            waiting = true;
+    }
+    for (TDCCTransfer* transfer : due)
+        if (Contains(transfer))
+            transfer->ExpireOffer(since);
+    if (!waiting)
+        sweep_.stop();
 }
 
 void TDCCMgr::ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,

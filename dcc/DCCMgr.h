@@ -7,6 +7,7 @@
 #include "session/Retired.h"
 #include "session/socket/TcpSocket.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -34,7 +35,14 @@ struct DCCServices {
     FindServer findServer;
     Clock clock;                   // default: time()
     int refreshMs = 200;           // least gap between progress refreshes of a row
+    int offerTimeoutSeconds = 300; // a listener no one connected to closes then
+    int sweepMs = 1000;            // how often listeners are checked for it
+    int refusalLineMs = 1000;      // least gap between two lines of refused offers
 };
+
+// Bounds on what peers may make the program hold.
+inline constexpr int kMaxWaitingReceives = 20;  // per connection
+inline constexpr int kMaxOfferDialogs = 5;
 
 class TDCCMgr : public DccOffers {
 public:
@@ -74,6 +82,10 @@ public:
     // Newest to oldest: the first transfer on the port, or null.
     TDCCTransfer* FindByPort(std::uint16_t port) const;
     std::optional<std::uint64_t> FileSizeOf(const std::string& path) override;
+    bool HoldsPath(const std::string& path) override;
+    // Whether a transfer that is not over, or only such a receive, holds the path.
+    bool HoldsPath(const std::string& path, bool writersOnly) const;
+    bool AdmitOffer(ServerConnection& connection, std::string_view nick, bool ask) override;
     void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
                        std::string_view fileName, std::uint16_t port, std::uint32_t address) override;
     void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
@@ -97,12 +109,18 @@ public:
     std::time_t Now() const;
     // A state change reaches the view at once; progress at most every refreshMs.
     void RowChanged(TDCCTransfer& transfer, bool stateChanged);
+    // Starts the checks for listeners that waited too long.
+    void ListenerOpened();
     // Silences the socket and frees it on the next pass of the event loop;
     // drained first, what was written still reaches the peer.
     void Retire(std::unique_ptr<TcpSocket> socket, bool drain = false);
 
 private:
     void FlushRefresh();
+    void ExpireOffers();
+    void ReportRefused();
+    // Receives of the connection that wait for their data connection.
+    int WaitingReceives(const ServerConnection& connection) const;
     // Newest to oldest: the first transfer on the port that the test accepts.
     TDCCTransfer* FindTransfer(std::uint16_t port, const std::function<bool(const TDCCTransfer&)>& accepts) const;
 
@@ -113,4 +131,8 @@ private:
     DCCOfferDialogs* dialogs_ = nullptr;
     std::unordered_set<TDCCTransfer*> pending_;
     QTimer refresh_;
+    QTimer sweep_;
+    QTimer refusals_;
+    int refused_ = 0;             // refused offers not reported yet
+    QPointer<ServerConnection> refusedOn_;
 };

@@ -19,4 +19,8 @@ public:
     // kind 0: a DCC chat, 1: a video chat.
     virtual void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
                                std::uint32_t address, int kind) = 0;
+    // The offer dialogs open now.
+    virtual int OpenOffers() const = 0;
+    // Opens the transfers window, before a receive starts.
+    virtual void ShowTransfers(ServerConnection& connection) = 0;
 };

@@ -19,6 +19,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +30,9 @@ constexpr int kListenBacklog = 5;
 // Acknowledgements are read this many bytes at a time.
 constexpr int kAckReadSize = 4096;
 constexpr std::uint64_t kAckModulus = std::uint64_t{1} << 32;
+// A receive starts the write-back of every this many bytes, so that the
+// flush before "complete" finds little left to do.
+constexpr std::uint64_t kWriteBackBytes = std::uint64_t{8} << 20;
 
 constexpr std::array<std::string_view, 8> kStatusTexts = {
     "waiting", "resuming", "connecting", "sending", "receiving", "done", "aborted", "error",
@@ -54,6 +60,34 @@ bool WriteAll(int fd, const char* data, std::size_t length)
         length -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// Opens without blocking on a FIFO or a device; a handle only for a regular
+// file. notRegular tells a file of another kind from one that cannot be opened.
+int OpenRegular(const std::string& path, int flags, bool& notRegular, bool* created = nullptr)
+{
+    notRegular = false;
+    int fd = -1;
+    if (created) {
+        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0644);
+        *created = fd >= 0;
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+    }
+    if (fd < 0)
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // ENXIO: a FIFO without a reader.
+        notRegular = errno == ENXIO;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular = true;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 QLocale PlainNumbers()
@@ -84,7 +118,6 @@ TDCCTransfer::TDCCTransfer(TDCCMgr& manager, std::string server, std::string nic
     : manager_(manager), Nick(std::move(nick)), Path(std::move(path)), Server(std::move(server))
 {
     Reset();
-    CreateSocket();
 }
 
 TDCCTransfer::~TDCCTransfer()
@@ -113,11 +146,24 @@ void TDCCTransfer::DropSocket(bool drain)
     manager_.Retire(std::move(socket_), drain);
 }
 
-void TDCCTransfer::CloseFile()
+bool TDCCTransfer::CloseFile(bool sync)
 {
-    if (file_ >= 0)
-        ::close(file_);
+    if (file_ < 0)
+        return true;
+    const bool synced = !sync || ::fdatasync(file_) == 0;
+    const bool closed = ::close(file_) == 0;
     file_ = -1;
+    return synced && closed;
+}
+
+void TDCCTransfer::SetConnection(ServerConnection& connection)
+{
+    connection_ = &connection;
+}
+
+bool TDCCTransfer::BelongsTo(const ServerConnection& connection) const
+{
+    return connection_.data() == &connection;
 }
 
 bool TDCCTransfer::HasRow() const
@@ -148,19 +194,31 @@ bool TDCCTransfer::Offer()
         UpdateRow();
         return false;
     }
+    Sending = true;
+    listening_ = 0;
+    CloseFile();
+    if (manager_.HoldsPath(Path, true)) {
+        Fail("\"" + Path + "\" is in use by another transfer");
+        return true;
+    }
+    bool notRegular = false;
+    const std::string_view unusable = "file is either empty or not accessible or a socket couldn't be created";
+    file_ = OpenRegular(Path, O_RDONLY, notRegular);
+    // No socket for a FIFO, a device or a folder.
+    if (notRegular) {
+        Fail(unusable);
+        return true;
+    }
+    if (file_ >= 0)
+        posix_fadvise(file_, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (!socket_)
         CreateSocket();
     const bool ok = socket_->IsValid() && BindDccListenPort(*socket_, Preferences) && socket_->Listen(kListenBacklog);
     Port = socket_->LocalPort();
-    Sending = true;
-    CloseFile();
-    file_ = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file_ >= 0)
-        posix_fadvise(file_, 0, 0, POSIX_FADV_SEQUENTIAL);
     // A Resend of a file that grew or shrank announces its size now.
     Size = manager_.FileSizeOf(Path).value_or(0);
     if (Size == 0 || !ok || file_ < 0) {
-        Fail("file is either empty or not accessible or a socket couldn't be created");
+        Fail(unusable);
         return ok;
     }
     // An address that cannot be read comes out as 0 or as 255.255.255.255.
@@ -172,9 +230,14 @@ bool TDCCTransfer::Offer()
     std::string name = Path.substr(Path.rfind('/') + 1);
     std::replace(name.begin(), name.end(), ' ', '_');
     connection->PrintToCurrent({}, "Offering \"" + name + "\" to " + Nick, EvDCC);
-    connection->QueueLine("PRIVMSG " + Nick + " :\x01" "DCC SEND " + name + " " + address + " "
-                          + std::to_string(Port) + " " + std::to_string(Size) + "\x01");
+    if (!connection->QueueLine("PRIVMSG " + Nick + " :\x01" "DCC SEND " + name + " " + address + " "
+                               + std::to_string(Port) + " " + std::to_string(Size) + "\x01")) {
+        Fail("the send queue is full");
+        return ok;
+    }
     Reset();
+    listening_ = manager_.Now();
+    manager_.ListenerOpened();
     UpdateRow();
     return ok;
 }
@@ -183,7 +246,9 @@ bool TDCCTransfer::Connect(std::uint32_t address, std::uint16_t port, std::uint6
 {
     Address = address;
     Port = port;
-    const bool ok = socket_ && socket_->IsValid() && socket_->Connect(address, port);
+    if (!socket_)
+        CreateSocket();
+    const bool ok = socket_->IsValid() && socket_->Connect(address, port);
     Size = size;
     if (!ok) {
         Fail("cannot create a socket");
@@ -203,6 +268,8 @@ void TDCCTransfer::SetResuming(std::uint32_t address, std::uint16_t port, std::u
     Size = size;
     Resume = position;
     Done = position;
+    if (!socket_)
+        CreateSocket();
     SetState(DCC_RESUMING);
     UpdateRow();
 }
@@ -218,10 +285,17 @@ std::string TDCCTransfer::Describe() const
            + " " + Nick;
 }
 
+void TDCCTransfer::ExpireOffer(std::time_t listeningSince)
+{
+    if (Sending && State == DCC_WAITING && listening_ != 0 && listening_ <= listeningSince)
+        Fail("the offer timed out: no one connected within 5 minutes");
+}
+
 void TDCCTransfer::Fail(std::string_view reason)
 {
     DropSocket(false);
     SetState(DCC_ERROR);
+    listening_ = 0;
     CloseFile();
     Reason = reason;
     if (ServerConnection* connection = manager_.FindServer(Server))
@@ -235,11 +309,16 @@ void TDCCTransfer::Finish(bool aborted)
 {
     if (State == DCC_DONE)
         return;
-    CloseFile();
+    // Late write errors (a full quota, a network file system) show here.
+    if (!CloseFile(!aborted && !Sending) && !aborted) {
+        Fail("cannot write to the file \"" + Path + "\"!");
+        return;
+    }
     DropSocket(!aborted);
     SetState(DCC_DONE);
+    listening_ = 0;
     if (ServerConnection* connection = manager_.FindServer(Server)) {
-        if (!Sending)
+        if (!Sending && wrote_)
             WriteFileProperties();
         if (aborted) {
             connection->PrintToCurrent({}, Describe() + " aborted.", EvDCC);
@@ -259,9 +338,14 @@ void TDCCTransfer::WriteFileProperties()
     AX_WriteProperties(Path.c_str(), product.c_str(), comment.constData());
 }
 
+std::string_view TDCCTransfer::StatusTextOf(DCCTransferState state)
+{
+    return state < kStatusTexts.size() ? kStatusTexts[state] : std::string_view();
+}
+
 std::string TDCCTransfer::StatusText() const
 {
-    return std::string(State < kStatusTexts.size() ? kStatusTexts[State] : std::string_view());
+    return std::string(StatusTextOf(State));
 }
 
 std::string TDCCTransfer::SizeText() const
@@ -344,6 +428,7 @@ void TDCCTransfer::OnAccept(TcpSocket* accepted)
     socket_->SetDispatcher(manager_.Dispatcher());
     socket_->SetCallback(&TDCCTransfer::SocketCallback, this);
     SetState(DCC_SENDING);
+    listening_ = 0;
     Done = Resume;
     handed_ = Resume;
     ackKept_ = 0;
@@ -414,19 +499,18 @@ void TDCCTransfer::OnAcks(int count)
 void TDCCTransfer::OnData(int count)
 {
     // What is already waiting is read too, a few blocks at a time, with one
-    // acknowledgement per block read.
-    std::array<std::uint32_t, kBurst> acks{};
+    // acknowledgement for all of them: acknowledgements are cumulative.
     int reads = 0;
     bool closed = false;
     int error = 0;
     for (ssize_t got = count;;) {
         Done += static_cast<std::uint64_t>(got);
+        wrote_ = true;
         if (!WriteAll(file_, data_.data(), static_cast<std::size_t>(got))) {
             Fail("cannot write to the file \"" + Path + "\"!");
             return;
         }
-        acks[reads++] = htonl(static_cast<std::uint32_t>(Done & (kAckModulus - 1)));
-        if (Done >= Size || reads == kBurst)
+        if (Done >= Size || ++reads == kBurst)
             break;
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, Size - Done));
         got = ::recv(socket_->Handle(), data_.data(), wanted, MSG_DONTWAIT);
@@ -438,7 +522,13 @@ void TDCCTransfer::OnData(int count)
             error = errno;
         break;
     }
-    const bool taken = socket_->SendNow(reinterpret_cast<const char*>(acks.data()), reads * 4);
+    if (Done - writtenBack_ >= kWriteBackBytes) {
+        ::sync_file_range(file_, static_cast<off_t>(writtenBack_), static_cast<off_t>(Done - writtenBack_),
+                          SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = Done;
+    }
+    const std::uint32_t ack = htonl(static_cast<std::uint32_t>(Done & (kAckModulus - 1)));
+    const bool taken = socket_->SendNow(reinterpret_cast<const char*>(&ack), 4);
     if (error) {
         Fail("socket error!");
     } else if (closed) {
@@ -460,9 +550,23 @@ bool TDCCTransfer::ArmDataRecv()
     return socket_->Recv(data_.data(), wanted);
 }
 
+bool TDCCTransfer::PeerGotAll() const
+{
+    if (handed_ < Size || socket_->Unsent() != 0)
+        return false;
+    int unacknowledged = 0;
+    int error = 0;
+    socklen_t length = sizeof error;
+    // A peer that closed unread resets the connection.
+    return ::ioctl(socket_->Handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0
+           && ::getsockopt(socket_->Handle(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
 void TDCCTransfer::OnPeerClosed()
 {
-    const bool complete = Sending ? Done >= Size || (handed_ >= Size && socket_->Unsent() == 0) : Done >= Size;
+    // A peer that sends no acknowledgements has the file once its stack
+    // acknowledged every byte.
+    const bool complete = Sending ? Done >= Size || PeerGotAll() : Done >= Size;
     if (complete)
         Finish(false);
     else
@@ -472,15 +576,27 @@ void TDCCTransfer::OnPeerClosed()
 void TDCCTransfer::OpenForWrite()
 {
     CloseFile();
-    file_ = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    const bool placed = file_ >= 0
-                        && (Resume != 0 ? ::lseek(file_, static_cast<off_t>(Resume), SEEK_SET) >= 0
-                                        : ::ftruncate(file_, 0) == 0);
+    bool notRegular = false;
+    bool created = false;
+    file_ = OpenRegular(Path, O_WRONLY | O_NOFOLLOW, notRegular, &created);
+    wrote_ = wrote_ || created;
+    if (notRegular) {
+        Fail("\"" + Path + "\" is not a regular file");
+        return;
+    }
+    bool placed = file_ >= 0;
+    if (placed && Resume != 0) {
+        placed = ::lseek(file_, static_cast<off_t>(Resume), SEEK_SET) >= 0;
+    } else if (placed) {
+        placed = ::ftruncate(file_, 0) == 0;
+        wrote_ = true;
+    }
     if (!placed) {
         Fail("cannot write to the file \"" + Path + "\"!");
         return;
     }
     SetState(DCC_RECEIVING);
+    writtenBack_ = Resume;
     data_.resize(kBlockSize);
     ArmDataRecv();
     Start = manager_.Now();

@@ -4,6 +4,8 @@
 
 #include "session/socket/SocketEvent.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -32,9 +34,10 @@ bool IsFinalState(DCCTransferState state);
 
 class TDCCTransfer {
 public:
-    static constexpr int kBlockSize = 16384;
+    // Bytes read from the file or the socket at a time.
+    static constexpr int kBlockSize = 131072;
     // Blocks moved in one socket callback at most.
-    static constexpr int kBurst = 3;
+    static constexpr int kBurst = 4;
 
     // server is the host name of the connection that arranged it; path is
     // absolute (bytes).
@@ -44,8 +47,12 @@ public:
     TDCCTransfer(const TDCCTransfer&) = delete;
     TDCCTransfer& operator=(const TDCCTransfer&) = delete;
 
+    // The connection that arranged it; RESUME and ACCEPT must come through it.
+    void SetConnection(ServerConnection& connection);
+    bool BelongsTo(const ServerConnection& connection) const;
+
     // Starts or restarts a send of the path to the nick; false when no
-    // listening socket could be set up.
+    // listening socket could be set up. Only a regular file is offered.
     bool Offer();
     // Starts the data connection of a receive.
     bool Connect(std::uint32_t address, std::uint16_t port, std::uint64_t size);
@@ -53,8 +60,13 @@ public:
     void ConnectStored();
     void Fail(std::string_view reason);
     void Finish(bool aborted);
+    // A send's listener that no one connected to since the time fails.
+    void ExpireOffer(std::time_t listeningSince);
+    // When the listener of a waiting send opened; 0 when there is none.
+    std::time_t ListeningSince() const { return listening_; }
 
     // UTF-8 texts for the list and the printed lines.
+    static std::string_view StatusTextOf(DCCTransferState state);
     std::string StatusText() const;
     std::string SizeText() const;
     std::string ProgressText() const;
@@ -87,7 +99,8 @@ private:
     void OnSocketEvent(Socket* socket, SocketEvent event, std::intptr_t value);
     void CreateSocket();
     void DropSocket(bool drain);
-    void CloseFile();
+    // False when a late write error shows.
+    bool CloseFile(bool sync = false);
     void Reset();
     void OnAccept(TcpSocket* accepted);
     void SendNextBlock();
@@ -96,6 +109,8 @@ private:
     void OnPeerClosed();
     void OpenForWrite();
     bool ArmDataRecv();
+    // Every byte handed to the socket reached the peer's stack.
+    bool PeerGotAll() const;
     void WriteFileProperties();
     // "DCC send of \"path\" to nick" and its receive form.
     std::string Describe() const;
@@ -116,7 +131,11 @@ private:
     bool Sending = false;
     std::time_t Start = 0;
     std::string Reason;
+    QPointer<ServerConnection> connection_;
     int file_ = -1;
+    bool wrote_ = false;          // a receive created the file or wrote into it
+    std::uint64_t writtenBack_ = 0;  // a receive's bytes whose write-back has started
+    std::time_t listening_ = 0;
     std::uint64_t handed_ = 0;    // a send's bytes given to the socket, from the start of the file
     int ackKept_ = 0;             // bytes of an incomplete acknowledgement
     std::vector<char> data_;      // file blocks, or acknowledgements on a send

@@ -53,7 +53,7 @@ std::pair<std::string, std::string> SplitFirstWord(std::string_view text)
 
 // At every blank, keeping the empty words between two blanks; an empty
 // rest after the last blank is no word.
-std::vector<std::string> SplitDccWords(std::string_view text)
+std::vector<std::string> SplitAtBlanks(std::string_view text)
 {
     std::vector<std::string> words;
     std::size_t start = 0;
@@ -64,6 +64,43 @@ std::vector<std::string> SplitDccWords(std::string_view text)
     if (start < text.size())
         words.emplace_back(text.substr(start));
     return words;
+}
+
+// As SplitAtBlanks, but a second word that starts with a double quote runs
+// to the next one and is the text between them. Without that quote, or with
+// more than a blank after it, badQuote is set and the words are cut at every
+// blank.
+std::vector<std::string> SplitDccWords(std::string_view text, bool& badQuote)
+{
+    badQuote = false;
+    const std::size_t first = text.find(' ');
+    if (first == std::string_view::npos || first + 1 >= text.size() || text[first + 1] != '"')
+        return SplitAtBlanks(text);
+    const std::size_t quote = text.find('"', first + 2);
+    if (quote == std::string_view::npos || (quote + 1 < text.size() && text[quote + 1] != ' ')) {
+        badQuote = true;
+        return SplitAtBlanks(text);
+    }
+    std::vector<std::string> words{std::string(text.substr(0, first)),
+                                   std::string(text.substr(first + 2, quote - first - 2))};
+    if (quote + 1 < text.size())
+        for (std::string& word : SplitAtBlanks(text.substr(quote + 2)))
+            words.push_back(std::move(word));
+    return words;
+}
+
+// A size word; old clients send the sizes from 2 GiB to 4 GiB as negative
+// 32-bit numbers. 0 for a word that does not convert.
+std::uint64_t ParseOfferSize(std::string_view word)
+{
+    constexpr std::uint64_t kWrap = std::uint64_t{1} << 32;
+    if (word.size() > 1 && word.front() == '-') {
+        const std::optional<std::uint32_t> negated = ParseDecimal32(word.substr(1));
+        if (negated && *negated >= 1 && *negated <= kWrap / 2)
+            return kWrap - *negated;
+        return 0;
+    }
+    return ParseDecimal64(word).value_or(0);
 }
 
 bool IsIgnored(const HostMask& sender, std::string& text, std::uint32_t bit)
@@ -204,7 +241,8 @@ void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::
     const std::string nick = prefix.GetNick();
     if (FireScriptEvent(SE_DCC, &link_.Connection(), prefix, offer) == 0)
         return;
-    const Words words = SplitDccWords(offer);
+    bool badQuote = false;
+    const Words words = SplitDccWords(offer, badQuote);
     bool malformed = true;
     if (words.size() >= 4) {
         const bool chat = EqualsNoCase(words[0], "CHAT");
@@ -219,7 +257,7 @@ void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::
                 return;
             const std::optional<std::uint32_t> address = ParseDccAddress(words[2]);
             const std::optional<std::uint32_t> port = ParseDecimal32(words[3]);
-            const bool acceptable = address && port && IsAcceptableDccPeer(ntohl(*address), *port)
+            const bool acceptable = !badQuote && address && port && IsAcceptableDccPeer(ntohl(*address), *port)
                                     && !(send && SafeBaseName(words[1]).empty())
                                     && !(send && words.size() > 4 && IsOversizedOffer(words[4]));
             if (!acceptable) {
@@ -235,13 +273,18 @@ void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::
                 malformed = false;
                 HandleDccSendOffer(prefix, words, *address, offerPort);
             }
+        } else if (badQuote && (EqualsNoCase(words[0], "RESUME") || EqualsNoCase(words[0], "ACCEPT"))) {
+            sink_.PrintToCurrent({}, "Refused DCC request from " + nick + ": " + whole, EvError);
+            return;
         } else if (EqualsNoCase(words[0], "RESUME")) {
             malformed = false;
             const std::optional<std::uint16_t> port = ParsePort(words[2]);
             const std::uint64_t position = ParseDecimal64(words[3]).value_or(0);
             DccOffers* offers = InstalledDccOffers();
             if (offers && port && offers->SetResumePosition(link_.Connection(), nick, *port, position))
-                queue_.QueueLine("PRIVMSG " + nick + " :" + Ctcp("DCC ACCEPT " + words[1] + " " + words[2] + " " + words[3]));
+                queue_.QueueLine("PRIVMSG " + nick + " :"
+                                 + Ctcp("DCC ACCEPT " + (words[1].find(' ') == std::string::npos ? words[1] : '"' + words[1] + '"')
+                                        + " " + words[2] + " " + words[3]));
         } else if (EqualsNoCase(words[0], "ACCEPT")) {
             malformed = false;
             if (DccOffers* offers = InstalledDccOffers())
@@ -267,7 +310,7 @@ int CtcpHandler::HandleDccChatOffer(const HostMask& sender, std::string_view tex
             query->ConnectDccChat(address, port);
         break;
     case 1:
-        if (DccOffers* offers = InstalledDccOffers()) {
+        if (DccOffers* offers = InstalledDccOffers(); offers && offers->AdmitOffer(link_.Connection(), prefix.GetNick(), true)) {
             sink_.PlaySound(SoundDCCOffer);
             offers->ShowChatOffer(link_.Connection(), prefix, port, address, 0);
         }
@@ -284,7 +327,7 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
     const std::string name = SafeBaseName(words[1]);
     if (!Preferences.GetFileFilters().Accepts(name))
         return;
-    const std::uint64_t size = words.size() > 4 ? ParseDecimal64(words[4]).value_or(0) : 0;
+    const std::uint64_t size = words.size() > 4 ? ParseOfferSize(words[4]) : 0;
     const std::uint8_t onSend = Preferences.GetOnSendRequest();
     DccOffers* offers = InstalledDccOffers();
     if (onSend > 1 || !offers)
@@ -296,7 +339,12 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
         bool resume = false;
         bool ask = false;
         std::error_code error;
-        if (std::filesystem::exists(*path, error)) {
+        if (offers->HoldsPath(path->string())) {
+            // Neither overwritten nor resumed: the engine refuses it, a dialog asks for a new name.
+            ask = Preferences.GetIfExists() == 0;
+        } else if (std::filesystem::exists(*path, error) && !std::filesystem::is_regular_file(*path, error)) {
+            // Neither overwritten, resumed nor asked about: the engine refuses it.
+        } else if (std::filesystem::exists(*path, error)) {
             switch (Preferences.GetIfExists()) {
             case 1:
                 break;
@@ -315,10 +363,13 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
             }
         }
         if (!ask) {
-            offers->ReceiveFile(link_.Connection(), sender.GetNick(), resume, port, address, size, path->string());
+            if (offers->AdmitOffer(link_.Connection(), sender.GetNick(), false))
+                offers->ReceiveFile(link_.Connection(), sender.GetNick(), resume, port, address, size, path->string());
             return;
         }
     }
+    if (!offers->AdmitOffer(link_.Connection(), sender.GetNick(), true))
+        return;
     sink_.PlaySound(SoundDCCOffer);
     offers->ShowSendOffer(link_.Connection(), sender, size, name, port, address);
 }

@@ -23,6 +23,16 @@ std::optional<std::uint64_t> DccOffers::FileSizeOf(const std::string& path)
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+bool DccOffers::HoldsPath(const std::string&)
+{
+    return false;
+}
+
+bool DccOffers::AdmitOffer(ServerConnection&, std::string_view, bool)
+{
+    return true;
+}
+
 void InstallDccOffers(DccOffers* offers)
 {
     installed = offers;

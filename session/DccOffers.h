@@ -31,6 +31,11 @@ public:
     virtual void ConnectByPort(ServerConnection& connection, std::string_view nick, std::uint16_t port) = 0;
     // The size of a regular file; none when there is none or it cannot be read.
     virtual std::optional<std::uint64_t> FileSizeOf(const std::string& path);
+    // Whether a transfer that is not over reads or writes the path.
+    virtual bool HoldsPath(const std::string& path);
+    // Whether one more offer from the nick may be taken, to receive at once
+    // or, with ask, in a dialog; a refused one is reported by the engine.
+    virtual bool AdmitOffer(ServerConnection& connection, std::string_view nick, bool ask);
 
     // The modeless offer dialogs. fileName is the safe base name.
     virtual void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,

@@ -10,6 +10,8 @@
 #include "tests/session/NgircdClient.h"
 #include "tests/support/TempHome.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <fcntl.h>
@@ -103,6 +105,18 @@ public:
     {
         return DccOffers::FileSizeOf(path);
     }
+    bool HoldsPath(const std::string& path) override
+    {
+        for (const auto& [connection, manager] : managers_)
+            if (manager->HoldsPath(path))
+                return true;
+        return false;
+    }
+    bool AdmitOffer(ServerConnection& c, std::string_view nick, bool ask) override
+    {
+        TDCCMgr* m = For(c);
+        return !m || m->AdmitOffer(c, nick, ask);
+    }
     void ShowSendOffer(ServerConnection&, const HostMask&, std::uint64_t size, std::string_view name, std::uint16_t,
                        std::uint32_t) override
     {
@@ -188,6 +202,27 @@ struct DccWorld {
     EngineRouter router;
     NgircdServer server;
     std::unique_ptr<EngineClient> ann;
+};
+
+// DccWorld with ann signed on and two raw clients beside her, rob and eve,
+// that offer and answer by hand.
+struct RawPeersWorld : DccWorld {
+    // For SetUp, under ASSERT_NO_FATAL_FAILURE.
+    void SignOnAll()
+    {
+        ASSERT_TRUE(server.Start());
+        ann = std::make_unique<EngineClient>(server, "ann", router);
+        ASSERT_TRUE(ann->irc.registered);
+        ASSERT_TRUE(rob.SignOn(server.Port(), "rob"));
+        ASSERT_TRUE(eve.SignOn(server.Port(), "eve"));
+    }
+    std::string Outgoing(const std::string& name) const { return files.Path() + "/" + name; }
+    std::string Incoming(const std::string& name) const { return downloads.Path() + "/" + name; }
+    // A CTCP from a raw client to ann.
+    static void Ctcp(RawIrcClient& from, const std::string& text) { from.Send("PRIVMSG ann :\x01" + text + "\x01"); }
+
+    RawIrcClient rob;
+    RawIrcClient eve;
 };
 
 // Files.

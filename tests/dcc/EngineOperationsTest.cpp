@@ -105,7 +105,7 @@ TEST_F(Operations, EndingATransferOnceAndAgainWithAndWithoutItsServerWindow)
     }
 }
 
-TEST_F(Operations, AFailedReceiveThatIsCancelledGetsItsFileProperties)
+TEST_F(Operations, AFailedReceiveThatIsCancelledLeavesTheFileItNeverWroteUntagged)
 {
     const std::string path = downloads.Path() + "/partial.bin";
     TDCCTransfer& t = FailedReceive(path);
@@ -115,8 +115,8 @@ TEST_F(Operations, AFailedReceiveThatIsCancelledGetsItsFileProperties)
     Forget();
     t.Finish(true);
     EXPECT_EQ(ann->Printed(), std::vector<std::string>{"DCC: DCC receive of \"" + path + "\" from rob aborted."});
-    const ssize_t length = getxattr(path.c_str(), "user.xdg.comment", value, sizeof value);
-    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(length, 0))), "Received from rob on 127.0.0.1");
+    EXPECT_LT(getxattr(path.c_str(), "user.xdg.comment", value, sizeof value), 0);
+    EXPECT_EQ(ReadFileAt(path), "partial");
 }
 
 TEST_F(Operations, MenuOperationsActOnlyWhereTheirRuleAllows)

@@ -26,7 +26,8 @@ public:
             "/server add t 127.0.0.1/" + std::to_string(port) + " -notls; /set irc.server.t.nicks wee; "
             "/set irc.server.t.capabilities \"\"; /set xfer.file.auto_accept_files on; "
             "/set xfer.file.download_path " + dir + "/dl; /set xfer.file.use_nick_in_filename off; "
-            "/set xfer.file.auto_rename off; /set xfer.file.download_temporary_suffix \"\"; /connect t";
+            "/set xfer.file.auto_rename off; /set xfer.file.download_temporary_suffix \"\"; "
+            "/set xfer.file.convert_spaces off; /connect t";
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start(QStringLiteral("weechat-headless"),
@@ -89,12 +90,14 @@ TEST(WeechatInterop, FilesMoveBothWaysFromTheStartAndResumed)
         const char* name;
         bool weechatSends;
         bool partial;  // the receiver has the first kPartial bytes
+        const char* stem = "interop";
     };
     const Case cases[] = {
         {"weechat sends to us", true, false},
         {"we send to weechat", false, false},
         {"we resume from a partial file", true, true},
         {"weechat resumes from a partial file", false, true},
+        {"weechat sends a name with blanks, in quotes", true, false, "inter op "},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -115,7 +118,7 @@ TEST(WeechatInterop, FilesMoveBothWaysFromTheStartAndResumed)
         ASSERT_TRUE(WaitOnline(server.Port(), "wee"));
         ASSERT_EQ(mkdir(weechat.Downloads().c_str(), 0755), 0);
 
-        const std::string name = "interop" + std::to_string(++n) + ".bin";
+        const std::string name = c.stem + std::to_string(++n) + ".bin";
         const std::string data = RandomBytes(kSize, static_cast<unsigned>(n));
         const std::string source = dir.Path() + "/" + name;
         const std::string target = (c.weechatSends ? ours : weechat.Downloads()) + "/" + name;
@@ -133,6 +136,7 @@ TEST(WeechatInterop, FilesMoveBothWaysFromTheStartAndResumed)
         ASSERT_NE(velko.Last(), nullptr);
         EXPECT_EQ(velko.Last()->GetState(), DCC_DONE) << velko.Last()->GetReason();
         EXPECT_EQ(velko.Last()->GetResume(), c.partial ? kPartial : 0u);
+        EXPECT_EQ(velko.Last()->GetFile(), c.weechatSends ? target : source);
         EXPECT_TRUE(WaitUntil([&] { return Sha256(target) == Sha256(source); }, 10000)) << target;
     }
 }

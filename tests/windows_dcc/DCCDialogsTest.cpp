@@ -118,6 +118,26 @@ TEST_F(DCCDialogsTest, AcceptingAnOfferStartsAReceiveAndOpensTheTransfersWindow)
     EXPECT_EQ(transfer.GetNick(), "bob");
 }
 
+TEST_F(DCCDialogsTest, AnOfferOfAPathAnotherTransferHoldsAsksOnlyForANewName)
+{
+    // A receive of offer.bin going on; offer.bin (2).bin is there already.
+    std::ofstream(Path("offer.bin"), std::ios::binary) << std::string(40, 'x');
+    std::ofstream(Path("offer (2).bin"), std::ios::binary) << std::string(40, 'x');
+    Engine().Add(std::make_unique<TDCCTransfer>(Engine(), "irc.test", "rob", Path("offer.bin")))
+        .SetResuming(0x0100007F, 5000, 100, 40);
+    TDCCSendOfferWin* dialog = SendOffer(100);
+    EXPECT_EQ(dialog->GetPath(), Path("offer (3).bin"));
+    EXPECT_TRUE(dialog->OkButton()->isEnabled());
+    EXPECT_FALSE(dialog->Resume()->isVisibleTo(dialog));
+    // Typing the held path back offers neither resuming nor accepting.
+    dialog->File()->Edit()->selectAll();
+    QTest::keyClicks(dialog->File()->Edit(), QString::fromStdString(Path("offer.bin")));
+    EXPECT_FALSE(dialog->Resume()->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->Resume()->isChecked());
+    EXPECT_FALSE(dialog->OkButton()->isEnabled());
+    dialog->close();
+}
+
 TEST_F(DCCDialogsTest, TheChatRequestNamesItsKind)
 {
     struct Case {

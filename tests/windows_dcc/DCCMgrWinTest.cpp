@@ -189,4 +189,13 @@ TEST_F(DCCMgrWinTest, OpenFileOpensTheSelectedRowsPath)
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(Path("my file")))});
 }
 
+TEST_F(DCCMgrWinTest, TheStatusAndSpeedColumnsShowTheirWholeText)
+{
+    TDCCMgrWin& window = Window();
+    const QFontMetrics metrics(window.List()->font());
+    for (const QString& text : {QStringLiteral("connecting"), QStringLiteral("receiving")})
+        EXPECT_GT(window.List()->columnWidth(DCCTransferModel::StatusColumn), metrics.horizontalAdvance(text)) << text.toStdString();
+    EXPECT_GT(window.List()->columnWidth(DCCTransferModel::SpeedColumn), metrics.horizontalAdvance(QStringLiteral("5298.76 KB/s")));
+}
+
 }  // namespace

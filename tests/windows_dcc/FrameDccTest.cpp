@@ -25,6 +25,7 @@ TEST(FrameDcc, TheBridgeAndTheEngineLiveWithTheFrame)
             // Its socket must go before the dispatcher.
             TDCCTransfer& transfer =
                 DCCMgr()->Add(std::make_unique<TDCCTransfer>(*DCCMgr(), "irc.test", "bob", "/nonexistent"));
+            transfer.SetResuming(0x0100007F, 5000, 100, 10);
             EXPECT_TRUE(transfer.HasSocket());
         }
         EXPECT_EQ(DCCMgr(), nullptr);
@@ -47,6 +48,19 @@ TEST_F(DccWindowsFixture, AVideoChatRequestToAskAboutIsAnsweredFromItsDialog)
     dialog->OkButton()->click();
     EXPECT_EQ(std::vector<std::string>(connection.Queue().Lines().begin(), connection.Queue().Lines().end()),
               std::vector<std::string>{"PRIVMSG bob :\x01LUMIKO A\x01"});
+}
+
+TEST_F(DccWindowsFixture, AnAutoAcceptedOfferOpensTheTransfersWindow)
+{
+    Preferences.SetOnSendRequest(0);
+    Preferences.SetDownloadsDir(files.Path());
+    TServerWin* server = frame.OpenServerWindow(ServerSettings("irc.test"));
+    ASSERT_EQ(TDCCMgrWin::Instance(), nullptr);
+    server->Connection().HandleLine(":bob!b@bob.host PRIVMSG me :\x01" "DCC SEND auto.bin 2130706433 5555 100\x01");
+    ASSERT_EQ(Engine().GetTransfers().size(), 1U);
+    EXPECT_EQ(Engine().GetTransfers().front()->GetFile(), Path("auto.bin"));
+    ASSERT_NE(TDCCMgrWin::Instance(), nullptr);
+    EXPECT_EQ(TDCCMgrWin::Instance()->List()->model()->rowCount(), 1);
 }
 
 }  // namespace

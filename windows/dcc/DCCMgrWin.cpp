@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -26,6 +27,30 @@ namespace {
 QPointer<TDCCMgrWin> openWindow;
 
 constexpr int kColumnWidths[DCCTransferModel::kColumns] = {80, 60, 60, -1, 60, 60, 200};
+
+// The width that shows the longest status and the widest speed whole.
+int FittedWidth(const QTreeView& list, int column)
+{
+    const QFontMetrics metrics(list.font());
+    int text = 0;
+    if (column == DCCTransferModel::StatusColumn) {
+        for (int state = DCC_WAITING; state <= DCC_ERROR; ++state) {
+            const std::string_view status = TDCCTransfer::StatusTextOf(static_cast<DCCTransferState>(state));
+            text = std::max(text, metrics.horizontalAdvance(QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size()))));
+        }
+    } else if (column == DCCTransferModel::SpeedColumn) {
+        text = metrics.horizontalAdvance(QStringLiteral("99999.99 KB/s"));
+    }
+    // The cell's margins on both sides.
+    return text == 0 ? 0 : text + 2 * list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 12;
+}
+
+// Columns that would cut their text are widened to fit it.
+void FitColumns(QTreeView& list)
+{
+    for (const int column : {int{DCCTransferModel::StatusColumn}, int{DCCTransferModel::SpeedColumn}})
+        list.setColumnWidth(column, std::max(list.columnWidth(column), FittedWidth(list, column)));
+}
 
 }  // namespace
 
@@ -57,6 +82,7 @@ TDCCMgrWin::TDCCMgrWin(TMainWin& frame) : frame_(frame)
     for (int column = 0; column < DCCTransferModel::kColumns; ++column)
         if (kColumnWidths[column] > 0)
             list_->setColumnWidth(column, kColumnWidths[column]);
+    FitColumns(*list_);
     layout->addWidget(list_);
 
     BuildMenus();
@@ -273,6 +299,7 @@ void TDCCMgrWin::FormShow()
         RestoreFormPlacement(*sub, kFormName);
     button_ = frame_.AddWindowButton(kCaption, this, WindowBarKind::DCCTransfers, taskbarPopup_);
     RestoreColumnLayout(*list_->header(), kColumnsKey);
+    FitColumns(*list_);
     if (frame_.ActiveChild() == this)
         FormActivate();
 }

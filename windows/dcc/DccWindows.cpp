@@ -9,6 +9,11 @@
 #include "windows/dcc/DCCMgrWin.h"
 #include "windows/dcc/SendOfferWin.h"
 
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The connection's server window; null for one without (tests' connections).
@@ -23,14 +28,33 @@ public:
                        std::string_view fileName, std::uint16_t port, std::uint32_t address) override
     {
         if (TServerWin* server = ServerWindowOf(connection))
-            (new TDCCSendOfferWin(*server, size, std::string(fileName), sender, port, address))->show();
+            Opened(new TDCCSendOfferWin(*server, size, std::string(fileName), sender, port, address));
     }
     void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
                        std::uint32_t address, int kind) override
     {
         if (TServerWin* server = ServerWindowOf(connection))
-            (new TDCCChatOfferWin(*server, sender, port, address, kind))->show();
+            Opened(new TDCCChatOfferWin(*server, sender, port, address, kind));
     }
+    int OpenOffers() const override
+    {
+        return static_cast<int>(std::count_if(open_.begin(), open_.end(), [](const QPointer<QWidget>& d) { return d && d->isVisible(); }));
+    }
+    void ShowTransfers(ServerConnection& connection) override
+    {
+        if (TServerWin* server = ServerWindowOf(connection))
+            server->Frame().EnsureDCCMgrWin();
+    }
+
+private:
+    void Opened(QWidget* dialog)
+    {
+        open_.erase(std::remove_if(open_.begin(), open_.end(), [](const QPointer<QWidget>& d) { return d.isNull(); }),
+                    open_.end());
+        open_.emplace_back(dialog);
+        dialog->show();
+    }
+    std::vector<QPointer<QWidget>> open_;
 };
 
 }  // namespace

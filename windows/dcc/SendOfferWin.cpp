@@ -30,6 +30,29 @@ bool Exists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0;
 }
 
+bool Held(const std::string& path)
+{
+    TDCCMgr* engine = DCCMgr();
+    return engine && !path.empty() && engine->HoldsPath(path);
+}
+
+// For a path another transfer holds: "name (2).ext" and on, the first that
+// is neither there nor held.
+std::string FreePath(const std::string& path)
+{
+    if (!Held(path))
+        return path;
+    const std::filesystem::path held(path);
+    const std::string stem = held.stem().string();
+    const std::string extension = held.extension().string();
+    for (int number = 2;; ++number) {
+        std::filesystem::path next = held;
+        next.replace_filename(stem + " (" + std::to_string(number) + ")" + extension);
+        if (!Exists(next.string()) && !Held(next.string()))
+            return next.string();
+    }
+}
+
 }  // namespace
 
 TDCCSendOfferWin::TDCCSendOfferWin(TServerWin& server, std::uint64_t size, const std::string& fileName,
@@ -63,7 +86,7 @@ TDCCSendOfferWin::TDCCSendOfferWin(TServerWin& server, std::uint64_t size, const
 
     const std::optional<std::filesystem::path> path =
         JoinInsideFolder(ResolveDataPath(Preferences.DownloadDirFor(fileName)), fileName);
-    file_->ShowBytes(path ? path->string() : fileName);
+    file_->ShowBytes(path ? FreePath(path->string()) : fileName);
     FileChange();
     adjustSize();
     CentreOnFrame(*this, &server.Frame());
@@ -80,7 +103,10 @@ std::string TDCCSendOfferWin::GetPath() const
 void TDCCSendOfferWin::FileChange()
 {
     const std::string path = GetPath();
-    const bool exists = Exists(path);
+    // A file another transfer holds is neither overwritten nor resumed.
+    const bool held = Held(path);
+    ok_->setEnabled(!held);
+    const bool exists = !held && Exists(path);
     resume_->setVisible(exists);
     std::optional<std::uint64_t> existing;
     if (exists)

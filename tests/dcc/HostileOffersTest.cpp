@@ -1,0 +1,465 @@
+// Offers and peers that try to make the engine lose a file, block the
+// user-interface thread or hold sockets without end, and the forms other
+// clients send: quoted names with blanks, negative 32-bit sizes.
+#include "tests/dcc/DccTestSupport.h"
+
+#include "dcc/DCCOfferDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kLoopbackNumber = "2130706433";
+
+// Stands in for the window code's dialogs: how many are open, how often
+// the transfers window was asked for.
+class CountingDialogs : public DCCOfferDialogs {
+public:
+    void ShowSendOffer(ServerConnection&, const HostMask&, std::uint64_t, std::string_view, std::uint16_t,
+                       std::uint32_t) override
+    {
+    }
+    void ShowChatOffer(ServerConnection&, const HostMask&, std::uint16_t, std::uint32_t, int) override {}
+    int OpenOffers() const override { return open; }
+    void ShowTransfers(ServerConnection&) override { ++transfersShown; }
+
+    int open = 0;
+    int transfersShown = 0;
+};
+
+// Every extended attribute of the file, "name=value;" each.
+std::string Attributes(const std::string& path)
+{
+    char names[1024];
+    const ssize_t length = listxattr(path.c_str(), names, sizeof names);
+    std::string all;
+    for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[256];
+        const ssize_t size = getxattr(path.c_str(), names + at, value, sizeof value);
+        all += std::string(names + at) + "=" + std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))) + ";";
+    }
+    return all;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Whether a connection waits on the listener.
+bool Pending(int listener)
+{
+    return rawpeer::WaitFor(listener, POLLIN, 0);
+}
+
+struct Hostile : testing::Test, RawPeersWorld {
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SignOnAll());
+        ann->manager.SetOfferDialogs(&dialogs);
+    }
+    void TearDown() override
+    {
+        if (ann)
+            ann->manager.SetOfferDialogs(nullptr);
+    }
+    // An offer to ann from the raw client, then ann's event loop until the
+    // offer has had its effect.
+    void Offer(RawIrcClient& from, const std::string& text)
+    {
+        const std::size_t transfers = ann->manager.GetTransfers().size();
+        const std::size_t printed = ann->Printed().size();
+        const std::size_t asked = router.offers.size();
+        Ctcp(from, text);
+        WaitUntil([&] {
+            return ann->manager.GetTransfers().size() != transfers || ann->Printed().size() != printed
+                   || router.offers.size() != asked;
+        });
+        RunEventLoopFor(100);
+    }
+    void Forget()
+    {
+        ann->irc.Forget();
+        router.offers.clear();
+    }
+    std::string Receive(const std::string& path) const { return "DCC receive of \"" + path + "\""; }
+
+    CountingDialogs dialogs;
+};
+
+TEST_F(Hostile, ASecondOfferOfANameInUseNeverOpensItsFile)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t ifExists;
+        bool asked;  // a dialog asks for a new name; else an Error line
+    };
+    const Case cases[] = {{"overwrite", 1, false}, {"resume", 2, false}, {"ask", 0, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences.SetIfExists(c.ifExists);
+        const std::string name = "same" + std::to_string(++n) + ".bin";
+        const std::string robs = RandomBytes(40000, 1);
+        std::uint16_t robPort = 0;
+        std::uint16_t evePort = 0;
+        const int robListener = rawpeer::Listen(robPort);
+        const int eveListener = rawpeer::Listen(evePort);
+        std::atomic<int> stage{0};
+        PeerThread peer;
+        peer.Start([&] {
+            const int fd = rawpeer::Accept(robListener);
+            rawpeer::Send(fd, robs.substr(0, 10000));
+            stage = 1;
+            while (stage != 2)
+                std::this_thread::sleep_for(5ms);
+            rawpeer::Send(fd, robs.substr(10000));
+            rawpeer::Read(fd, 1 << 20);
+            close(fd);
+        });
+        Forget();
+        Offer(rob, "DCC SEND " + name + " " + kLoopbackNumber + " " + std::to_string(robPort) + " 40000");
+        ASSERT_TRUE(WaitUntil([&] { return stage == 1; }));
+        TDCCTransfer* first = ann->Last();
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return first->GetDone() == 10000; }));
+        const std::size_t transfers = ann->manager.GetTransfers().size();
+
+        Offer(eve, "DCC SEND " + name + " " + kLoopbackNumber + " " + std::to_string(evePort) + " 40000");
+        if (c.asked) {
+            EXPECT_EQ(router.offers, std::vector<std::string>{name + " 40000"});
+            EXPECT_EQ(ann->manager.GetTransfers().size(), transfers);
+            // Accepting it anyway, as a dialog's OK would.
+            ann->manager.ReceiveFile(ann->Connection(), "eve", true, evePort, htonl(INADDR_LOOPBACK), 40000, Incoming(name));
+        }
+        ASSERT_EQ(ann->manager.GetTransfers().size(), transfers + 1);
+        EXPECT_EQ(ann->Last()->GetState(), DCC_ERROR);
+        EXPECT_TRUE(HasLine(ann->Printed(), "Error: " + Receive(Incoming(name)) + " from eve failed: \"" + Incoming(name)
+                                                + "\" is in use by another transfer"));
+        RunEventLoopFor(100);
+        EXPECT_FALSE(Pending(eveListener));
+
+        stage = 2;
+        ASSERT_TRUE(WaitUntil([&] { return IsFinalState(first->GetState()); }));
+        EXPECT_TRUE(peer.Wait());
+        EXPECT_EQ(first->GetState(), DCC_DONE);
+        EXPECT_TRUE(ReadFileAt(Incoming(name)) == robs);
+        close(robListener);
+        close(eveListener);
+    }
+}
+
+TEST_F(Hostile, AFileThatIsNotRegularIsRefusedWithoutBlocking)
+{
+    ASSERT_EQ(mkfifo(Outgoing("pipe").c_str(), 0644), 0);
+    Forget();
+    TDCCTransfer* send = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("pipe"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->GetState(), DCC_ERROR);
+    EXPECT_FALSE(send->HasSocket());
+    EXPECT_EQ(ann->Printed(), std::vector<std::string>{"Error: DCC send of \"" + Outgoing("pipe") + "\" to rob failed: "
+                                                       "file is either empty or not accessible or a socket couldn't be created"});
+    EXPECT_FALSE(rob.WaitFor("DCC SEND", 300));
+
+    ASSERT_EQ(mkfifo(Incoming("pipe.bin").c_str(), 0644), 0);
+    std::uint16_t port = 0;
+    const int listener = rawpeer::Listen(port);
+    for (const std::uint8_t ifExists : {0, 1, 2}) {
+        SCOPED_TRACE(static_cast<int>(ifExists));
+        Preferences.SetIfExists(ifExists);
+        Forget();
+        Offer(rob, "DCC SEND pipe.bin " + kLoopbackNumber + " " + std::to_string(port) + " 5000");
+        EXPECT_TRUE(router.offers.empty());
+        EXPECT_EQ(ann->Printed(), std::vector<std::string>{"Error: " + Receive(Incoming("pipe.bin")) + " from rob failed: \""
+                                                           + Incoming("pipe.bin") + "\" is not a regular file"});
+        EXPECT_FALSE(Pending(listener));
+        struct stat info {};
+        ASSERT_EQ(stat(Incoming("pipe.bin").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+    close(listener);
+}
+
+TEST_F(Hostile, ASendIsCompleteOnlyWhenThePeerGotEveryByte)
+{
+    struct Case {
+        const char* name;
+        std::size_t size;
+        int waitMs;  // before the peer closes; -1 reads the whole file first
+        DCCTransferState state;
+    };
+    const Case cases[] = {
+        {"a peer that closes at once", 1000, 0, DCC_ERROR},
+        {"a peer that closes unread", 1000, 300, DCC_ERROR},
+        {"a big file closed unread", 300000, 300, DCC_ERROR},
+        {"a peer that reads and never acknowledges", 1000, -1, DCC_DONE},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "unread" + std::to_string(++n) + ".bin";
+        ASSERT_TRUE(WriteFileAt(Outgoing(name), RandomBytes(c.size)));
+        TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing(name));
+        ASSERT_NE(t, nullptr);
+        PeerThread peer;
+        peer.Start([&] {
+            const std::optional<std::string> line = rob.WaitFor("DCC SEND " + name, 5000);
+            if (!line)
+                return;
+            const int fd = rawpeer::Connect(static_cast<std::uint16_t>(std::stoul(rawpeer::CtcpWords(*line)[4])));
+            if (c.waitMs < 0)
+                rawpeer::Read(fd, c.size);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
+            close(fd);
+        });
+        ASSERT_TRUE(WaitUntil([&] { return IsFinalState(t->GetState()); }, 10000));
+        EXPECT_TRUE(peer.Wait());
+        EXPECT_EQ(t->GetState(), c.state) << t->GetReason();
+    }
+}
+
+TEST_F(Hostile, AListenerNoOneConnectsToClosesAfterFiveMinutes)
+{
+    EXPECT_EQ(DCCServices{}.offerTimeoutSeconds, 300);
+    EXPECT_EQ(DCCServices{}.sweepMs, 1000);
+    EXPECT_EQ(DCCServices{}.refusalLineMs, 1000);
+    RecordingRows rows;
+    ann->manager.SetView(&rows);
+    ASSERT_TRUE(WriteFileAt(Outgoing("late.bin"), RandomBytes(3000)));
+    TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("late.bin"));
+    ASSERT_NE(t, nullptr);
+    const std::uint16_t port = t->GetPort();
+    ann->clock += 299;
+    RunEventLoopFor(1200);
+    EXPECT_EQ(t->GetState(), DCC_WAITING);
+    Forget();
+    rows.calls.clear();
+    ann->clock += 1;
+    ASSERT_TRUE(WaitUntil([&] { return t->GetState() == DCC_ERROR; }, 3000));
+    const std::string reason = "the offer timed out: no one connected within 5 minutes";
+    EXPECT_EQ(t->GetReason(), reason);
+    EXPECT_FALSE(t->HasSocket());
+    EXPECT_EQ(ann->Printed(), std::vector<std::string>{"Error: DCC send of \"" + Outgoing("late.bin") + "\" to rob failed: " + reason});
+    EXPECT_EQ(rows.calls, std::vector<std::string>{"changed rob error 0"});
+    RunEventLoopFor(50);
+    EXPECT_LT(rawpeer::Connect(port), 0);
+    ann->manager.SetView(nullptr);
+}
+
+TEST_F(Hostile, AnOfferThatNeverWroteLeavesAnExistingFileAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> act;
+    };
+    const Case cases[] = {
+        {"cancelled while resuming",
+         [&](const std::string& path) {
+             ann->manager.ReceiveFile(ann->Connection(), "rob", true, 5555, htonl(INADDR_LOOPBACK), 1000, path);
+             ASSERT_EQ(ann->Last()->GetState(), DCC_RESUMING);
+             ann->manager.Cancel(*ann->Last());
+         }},
+        {"refused as not smaller",
+         [&](const std::string& path) {
+             ann->manager.ReceiveFile(ann->Connection(), "rob", true, 5555, htonl(INADDR_LOOPBACK), 4, path);
+         }},
+        {"empty", [&](const std::string& path) {
+             ann->manager.ReceiveFile(ann->Connection(), "rob", false, 5555, htonl(INADDR_LOOPBACK), 0, path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Incoming("notes.txt");
+        ASSERT_TRUE(WriteFileAt(path, "mine"));
+        ASSERT_EQ(setxattr(path.c_str(), "user.xdg.comment", "my own", 6, 0), 0);
+        c.act(path);
+        ASSERT_TRUE(IsFinalState(ann->Last()->GetState()));
+        EXPECT_EQ(ReadFileAt(path), "mine");
+        EXPECT_EQ(Attributes(path), "user.xdg.comment=my own;");
+    }
+}
+
+TEST_F(Hostile, ALineTheSendQueueCannotTakeFailsTheTransferAtOnce)
+{
+    while (ann->Connection().QueueLine("PRIVMSG nobody :filler")) {
+    }
+    ASSERT_TRUE(WriteFileAt(Outgoing("q.bin"), RandomBytes(3000)));
+    ASSERT_TRUE(WriteFileAt(Incoming("q.bin"), "part"));
+    TDCCTransfer* send = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("q.bin"));
+    ASSERT_NE(send, nullptr);
+    ann->manager.ReceiveFile(ann->Connection(), "rob", true, 5555, htonl(INADDR_LOOPBACK), 1000, Incoming("q.bin"));
+    for (TDCCTransfer* t : {send, ann->Last()}) {
+        EXPECT_EQ(t->GetState(), DCC_ERROR);
+        EXPECT_EQ(t->GetReason(), "the send queue is full");
+        EXPECT_FALSE(t->HasSocket());
+    }
+}
+
+TEST_F(Hostile, OffersPastTheBoundsAreRefusedWithOneLineASecond)
+{
+    // Auto-accepted offers open the transfers window first.
+    Preferences.SetIfExists(2);
+    for (int i = 0; i < kMaxWaitingReceives; ++i) {
+        const std::string name = "w" + std::to_string(i) + ".bin";
+        ASSERT_TRUE(WriteFileAt(Incoming(name), "part"));
+        if (i == 0)
+            Offer(rob, "DCC SEND " + name + " " + kLoopbackNumber + " 5555 1000");
+        else
+            ann->manager.ReceiveFile(ann->Connection(), "rob", true, 5555, htonl(INADDR_LOOPBACK), 1000, Incoming(name));
+        ASSERT_EQ(ann->Last()->GetState(), DCC_RESUMING);
+    }
+    EXPECT_EQ(dialogs.transfersShown, kMaxWaitingReceives);
+    const std::size_t transfers = ann->manager.GetTransfers().size();
+    Forget();
+    const std::string refused = "Error: Refused DCC offer from eve: too many offers are waiting";
+    for (int i = 0; i < 3; ++i)
+        Ctcp(eve, "DCC SEND more" + std::to_string(i) + ".bin " + kLoopbackNumber + " 5555 1000");
+    ASSERT_TRUE(WaitUntil([&] { return !ann->Printed().empty(); }));
+    RunEventLoopFor(300);
+    EXPECT_EQ(ann->Printed(), std::vector<std::string>{refused});
+    ASSERT_TRUE(WaitUntil([&] { return ann->Printed().size() == 2; }, 3000));
+    EXPECT_EQ(ann->Printed().back(), "Error: Refused 2 more DCC offers: too many offers are waiting");
+    EXPECT_EQ(ann->manager.GetTransfers().size(), transfers);
+    // Another connection's offers are not held against it.
+    LineRig other(Settings("127.0.0.1", 0));
+    EXPECT_TRUE(ann->manager.AdmitOffer(*other.connection, "eve", false));
+
+    // Dialogs: the sixth is refused, send or chat.
+    ann->manager.Clear();
+    RunEventLoopFor(1100);
+    Preferences.SetOnSendRequest(1);
+    Forget();
+    dialogs.open = kMaxOfferDialogs - 1;
+    Offer(eve, "DCC SEND d.bin " + kLoopbackNumber + " 5555 1000");
+    EXPECT_EQ(router.offers, std::vector<std::string>{"d.bin 1000"});
+    dialogs.open = kMaxOfferDialogs;
+    Offer(eve, "DCC SEND e.bin " + kLoopbackNumber + " 5555 1000");
+    EXPECT_EQ(ann->Printed(), std::vector<std::string>{refused});
+    const int chats = Preferences.GetOnChatRequest();
+    Preferences.SetOnChatRequest(1);
+    Ctcp(eve, "DCC CHAT chat " + kLoopbackNumber + " 5555");
+    ASSERT_TRUE(WaitUntil([&] { return ann->Printed().size() == 2; }, 3000));
+    EXPECT_EQ(ann->Printed().back(), "Error: Refused 1 more DCC offer: too many offers are waiting");
+    Preferences.SetOnChatRequest(static_cast<std::uint8_t>(chats));
+    EXPECT_EQ(router.offers, std::vector<std::string>{"d.bin 1000"});
+}
+
+TEST_F(Hostile, ResumeAndAcceptMatchTheConnectionNotItsHostName)
+{
+    ASSERT_TRUE(WriteFileAt(Outgoing("r.bin"), RandomBytes(30000)));
+    TDCCTransfer* send = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("r.bin"));
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(WriteFileAt(Incoming("r.bin"), "part"));
+    ann->manager.ReceiveFile(ann->Connection(), "rob", true, 6666, htonl(INADDR_LOOPBACK), 1000, Incoming("r.bin"));
+    TDCCTransfer* receive = ann->Last();
+    ASSERT_EQ(receive->GetState(), DCC_RESUMING);
+
+    // A second connection to the same host, as through a bouncer.
+    LineRig sameHost(Settings("127.0.0.1", 0));
+    sameHost.connection->EditSession().ServerHost = ann->Connection().Session().ServerHost;
+    EXPECT_FALSE(ann->manager.SetResumePosition(*sameHost.connection, "rob", send->GetPort(), 100));
+    ann->manager.ConnectByPort(*sameHost.connection, "rob", 6666);
+    EXPECT_EQ(send->GetResume(), 0u);
+    EXPECT_EQ(receive->GetState(), DCC_RESUMING);
+    EXPECT_TRUE(ann->manager.SetResumePosition(ann->Connection(), "rob", send->GetPort(), 100));
+}
+
+TEST_F(Hostile, QuotedNamesWithBlanksAreReadAsOneWord)
+{
+    struct Case {
+        const char* name;
+        std::string word;   // the file-name word offered
+        std::string saved;  // empty: refused
+    };
+    const Case cases[] = {
+        {"quoted", "\"my file.txt\"", "my file.txt"},
+        {"quoted without blanks", "\"plain.txt\"", "plain.txt"},
+        {"unterminated", "\"my file.txt", ""},
+        {"text after the quote", "\"my\"file.txt", ""},
+        {"empty quotes", "\"\"", ""},
+        {"a path inside the quotes", "\"../up one.txt\"", "up one.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = RandomBytes(5000);
+        std::uint16_t port = 0;
+        const int listener = rawpeer::Listen(port);
+        PeerThread peer;
+        if (!c.saved.empty())
+            peer.Start([&] {
+                const int fd = rawpeer::Accept(listener);
+                rawpeer::Send(fd, data);
+                rawpeer::Read(fd, 1 << 20);
+                close(fd);
+            });
+        Forget();
+        const std::string offer = "DCC SEND " + c.word + " " + kLoopbackNumber + " " + std::to_string(port) + " 5000";
+        Offer(rob, offer);
+        if (c.saved.empty()) {
+            EXPECT_EQ(ann->Printed(), std::vector<std::string>{"Error: Refused DCC request from rob: " + offer});
+            EXPECT_FALSE(Pending(listener));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return ann->Last() && IsFinalState(ann->Last()->GetState()); }));
+            EXPECT_EQ(ann->Last()->GetState(), DCC_DONE);
+            EXPECT_EQ(ann->Last()->GetFile(), Incoming(c.saved));
+            EXPECT_TRUE(ReadFileAt(Incoming(c.saved)) == data);
+            EXPECT_TRUE(peer.Wait());
+        }
+        close(listener);
+    }
+
+    // RESUME names the file in quotes too, and the ACCEPT keeps them.
+    ASSERT_TRUE(WriteFileAt(Outgoing("my file.txt"), RandomBytes(30000)));
+    TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("my file.txt"));
+    ASSERT_NE(t, nullptr);
+    RunEventLoopFor(300);
+    ASSERT_TRUE(rob.WaitFor("DCC SEND my_file.txt", 5000));
+    const std::string p = std::to_string(t->GetPort());
+    Ctcp(rob, "DCC RESUME \"my file.txt\" " + p + " 100");
+    RunEventLoopFor(300);
+    const std::optional<std::string> accept = rob.WaitFor("ACCEPT", 1000);
+    ASSERT_TRUE(accept);
+    EXPECT_NE(accept->find("\x01" "DCC ACCEPT \"my file.txt\" " + p + " 100\x01"), std::string::npos);
+    EXPECT_EQ(t->GetResume(), 100u);
+}
+
+TEST_F(Hostile, NegativeSizesOfOldClientsAreReadAsUnsigned32Bit)
+{
+    struct Case {
+        const char* word;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"-1", 4294967295u},
+        {"-1073741824", 3221225472u},
+        {"-2147483648", 2147483648u},
+        {"-2147483649", 0},
+        {"-", 0},
+    };
+    Preferences.SetIfExists(1);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const std::string name = "big" + std::to_string(++n) + ".bin";
+        std::uint16_t port = 0;
+        const int listener = rawpeer::Listen(port);
+        Forget();
+        Offer(rob, "DCC SEND " + name + " " + kLoopbackNumber + " " + std::to_string(port) + " " + c.word);
+        ASSERT_NE(ann->Last(), nullptr);
+        EXPECT_EQ(ann->Last()->GetFile(), Incoming(name));
+        EXPECT_EQ(ann->Last()->GetSize(), c.size);
+        EXPECT_EQ(IsFinalState(ann->Last()->GetState()), c.size == 0);
+        ann->manager.Cancel(*ann->Last());
+        close(listener);
+    }
+}
+
+}  // namespace
