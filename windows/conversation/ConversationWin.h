@@ -27,4 +27,7 @@ public:
     virtual std::string SourceLabel() const = 0;
     // What the connection knows of the window (its model).
     virtual ConversationTarget* Target() = 0;
+    // Called once it is in the frame, shown or waiting behind; a window
+    // that opens as it is first shown does nothing more here.
+    virtual void Open() {}
 };

@@ -37,19 +37,40 @@ TQueryWin::TQueryWin(TServerWin& server, std::string_view nick) : server_(server
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    BuildToolBar();
-    layout->addWidget(toolBar_);
-    BuildPopup();
 
     view_ = new TIRCList(this, &server_, &Preferences.GetColors());
     MirrorToolTipInStatusBar(*view_);
-    view_->SetPopupMenu(popup_);
     view_->ShowTimestamp(Preferences.GetShowTimestamp());
     view_->ShowNick(true);
     view_->SetAdaptToNick(Preferences.GetAdaptiveNick());
     connect(view_, &TIRCList::OnDblClick, this, &TQueryWin::ViewDblClick);
     layout->addWidget(view_, 1);
 
+    UpdateCaption();
+    ApplyFonts();
+}
+
+void TQueryWin::BuildControls()
+{
+    if (toolBar_)
+        return;
+    BuildToolBar();
+    BuildInput();
+    view_->SetPopupMenu(Popup());
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->insertWidget(0, toolBar_);
+    layout->addWidget(panelBottom_);
+    ApplyFonts();
+    dccChatButton_->setChecked(dccChatDown_);
+    logButton_->setChecked(log_.IsOpen());
+    if (isVisible()) {
+        toolBar_->show();
+        panelBottom_->show();
+    }
+}
+
+void TQueryWin::BuildInput()
+{
     panelBottom_ = new QFrame(this);
     static_cast<QFrame*>(panelBottom_)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panelBottom_->setAutoFillBackground(true);
@@ -62,12 +83,45 @@ TQueryWin::TQueryWin(TServerWin& server, std::string_view nick) : server_(server
     input_->OnFilesDropped = [this](const QStringList& files) { SendFiles(files); };
     input_->SetWheelTarget(view_);
     bottom->addWidget(input_, 0, Qt::AlignTop);
-    layout->addWidget(panelBottom_);
     view_->SetInputCtrl(input_);
-
-    UpdateCaption();
-    ApplyFonts();
     setFocusProxy(input_);
+}
+
+QMenu* TQueryWin::Popup()
+{
+    if (!popup_)
+        BuildPopup();
+    return popup_;
+}
+
+TIRCEdit* TQueryWin::Input()
+{
+    BuildControls();
+    return input_;
+}
+
+QToolBar* TQueryWin::ToolBar()
+{
+    BuildControls();
+    return toolBar_;
+}
+
+QAction* TQueryWin::DccChatButton()
+{
+    BuildControls();
+    return dccChatButton_;
+}
+
+QAction* TQueryWin::LogButton()
+{
+    BuildControls();
+    return logButton_;
+}
+
+QAction* TQueryWin::VideoChatButton()
+{
+    BuildControls();
+    return videoChatButton_;
 }
 
 TQueryWin::~TQueryWin()
@@ -98,26 +152,28 @@ void TQueryWin::UpdateCaption()
 
 void TQueryWin::showEvent(QShowEvent* event)
 {
+    BuildControls();
     TConversationWin::showEvent(event);
     if (shown_)
         return;
     shown_ = true;
-    FormShow();
-}
-
-void TQueryWin::FormShow()
-{
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !sub->isMaximized())
         FitIntoArea(*sub);
-    button_ = frame_.AddWindowButton(Peer(), this, WindowBarKind::Query, popup_);
+    Open();
+}
+
+void TQueryWin::Open()
+{
+    if (opened_)
+        return;
+    opened_ = true;
+    button_ = frame_.AddWindowButtonWithMenuSource(Peer(), this, WindowBarKind::Query, [this] { return Popup(); });
     // The frame activated the window as it appeared, before the button was there.
     if (frame_.ActiveChild() == this)
         FormActivate();
     setAcceptDrops(true);
-    if (Preferences.GetLogQueries()) {
-        logButton_->setChecked(true);
-        LogButtonClick();
-    }
+    if (Preferences.GetLogQueries())
+        SetLogging(true);
     FireScriptEvent(SE_OPEN, static_cast<QueryTarget*>(session_));
 }
 
@@ -146,6 +202,8 @@ void TQueryWin::FormClose()
 void TQueryWin::ApplyFonts()
 {
     view_->setFont(ToQFont(Preferences.GetQueryFont()));
+    if (!input_)
+        return;
     const QFont inputFont = ToQFont(Preferences.GetInputFont());
     input_->setFont(inputFont);
     const int panelHeight = QFontMetrics(inputFont).height() + 6;
@@ -180,7 +238,9 @@ void TQueryWin::PeerChanged()
 
 void TQueryWin::DccButtonChanged(bool down)
 {
-    dccChatButton_->setChecked(down);
+    dccChatDown_ = down;
+    if (dccChatButton_)
+        dccChatButton_->setChecked(down);
 }
 
 void TQueryWin::CloseRequested()

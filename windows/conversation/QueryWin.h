@@ -36,12 +36,14 @@ public:
 
     QuerySession& Session() const { return *session_; }
     TIRCList* View() const { return view_; }
-    TIRCEdit* Input() const { return input_; }
-    QToolBar* ToolBar() const { return toolBar_; }
-    QAction* DccChatButton() const { return dccChatButton_; }
-    QAction* LogButton() const { return logButton_; }
-    QAction* VideoChatButton() const { return videoChatButton_; }
-    QMenu* Popup() const { return popup_; }
+    // The controls are made at the first show or the first of these.
+    TIRCEdit* Input();
+    QToolBar* ToolBar();
+    QAction* DccChatButton();
+    QAction* LogButton();
+    QAction* VideoChatButton();
+    // Made when first asked for or shown.
+    QMenu* Popup();
     MySpeedButton* WindowButton() const { return button_; }
     Logger& Log() { return log_; }
 
@@ -68,6 +70,8 @@ public:
     void ActivateRequested() override;
 
     void ApplyFonts();
+    // Its button, the log, the script event; once.
+    void Open() override;
 
     // The buttons and menu items, on the peer.
     void WhoisClick();
@@ -90,9 +94,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The tool bar and the input line: only a window that is seen needs them.
+    void BuildControls();
     void BuildToolBar();
+    void BuildInput();
     void BuildPopup();
-    void FormShow();
+    void SetLogging(bool on);
     void FormClose();
     void UpdateCaption();
     std::string Peer() const;
@@ -124,7 +131,9 @@ private:
     QMenu* popup_ = nullptr;
     QAction* searchAction_ = nullptr;
     QPointer<MySpeedButton> button_;
+    bool opened_ = false;
     bool shown_ = false;
+    bool dccChatDown_ = false;
 };
 
 // The nick's query window on the server's connection (DCC chats included),

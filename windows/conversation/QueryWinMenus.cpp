@@ -144,11 +144,17 @@ void TQueryWin::VideoChatClick()
 
 void TQueryWin::LogButtonClick()
 {
-    if (logButton_->isChecked())
+    SetLogging(logButton_->isChecked());
+}
+
+void TQueryWin::SetLogging(bool on)
+{
+    if (on)
         log_.Open(server_.Connection().Server().Host, Peer());
     else
         log_.Close();
-    logButton_->setChecked(log_.IsOpen());
+    if (logButton_)
+        logButton_->setChecked(log_.IsOpen());
     view_->AddRow(std::nullopt, log_.IsOpen() ? "Opened log file \"" + log_.GetFileName() + "\"" : "Log closed",
                   EvLocal);
 }

@@ -139,13 +139,17 @@ void TServerWin::SetCurrentWindow(TFrameChild* window)
 
 void TServerWin::AdoptConversation(TConversationWin* window, bool behind)
 {
-    std::erase_if(conversations_, [](const QPointer<TConversationWin>& w) { return w.isNull(); });
+    if (conversations_.size() >= sweepAt_) {
+        std::erase_if(conversations_, [](const QPointer<TConversationWin>& w) { return w.isNull(); });
+        sweepAt_ = std::max<std::size_t>(16, conversations_.size() * 2);
+    }
     conversations_.emplace_back(window);
     QMdiSubWindow* sub = frame_.AddChild(window);
     if (behind)
         frame_.ShowChildBehind(sub);
     else
         sub->show();
+    window->Open();
 }
 
 std::vector<TConversationWin*> TServerWin::Conversations() const

@@ -141,6 +141,8 @@ private:
     QPointer<TFrameChild> current_;
     QPointer<TChanListWin> chanList_;
     std::vector<QPointer<TConversationWin>> conversations_;
+    // The list's size at which closed windows are next swept out of it.
+    std::size_t sweepAt_ = 16;
     std::string caption_;  // bytes, as shown
     Logger log_;
     bool shown_ = false;

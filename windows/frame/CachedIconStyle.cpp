@@ -1,5 +1,8 @@
 #include "windows/frame/CachedIconStyle.h"
 
+#include <QGuiApplication>
+#include <QStyleOption>
+
 namespace {
 
 // Title-bar buttons and the tool bars' extension arrows: every window has them.
@@ -26,10 +29,14 @@ bool IsWindowIcon(QStyle::StandardPixmap which)
 
 QIcon CachedIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
 {
-    if (option || !IsWindowIcon(which))
+    if (!IsWindowIcon(which))
         return QProxyStyle::standardIcon(which, option, widget);
-    auto found = windowIcons_.find(which);
-    if (found == windowIcons_.end())
-        found = windowIcons_.emplace(which, QProxyStyle::standardIcon(which, nullptr, nullptr)).first;
+    const Qt::LayoutDirection direction = option ? option->direction : QGuiApplication::layoutDirection();
+    auto found = windowIcons_.find({which, direction});
+    if (found == windowIcons_.end()) {
+        QStyleOption plain;
+        plain.direction = direction;
+        found = windowIcons_.emplace(std::pair{which, direction}, QProxyStyle::standardIcon(which, &plain, nullptr)).first;
+    }
     return found->second;
 }

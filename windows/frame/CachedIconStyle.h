@@ -8,11 +8,13 @@
 #include <QProxyStyle>
 
 #include <map>
+#include <utility>
 
 class CachedIconStyle : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override;
 
 private:
-    mutable std::map<StandardPixmap, QIcon> windowIcons_;
+    // By icon and layout direction, the one thing an option changes in them.
+    mutable std::map<std::pair<StandardPixmap, Qt::LayoutDirection>, QIcon> windowIcons_;
 };

@@ -1,5 +1,7 @@
 #include "windows/frame/CascadeChildren.h"
 
+#include "windows/frame/ChildFrames.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -25,6 +27,7 @@ std::vector<QRect> CascadePlaces(QSize area, int count, int step, QSize minimum)
 
 void CascadeChildren(QMdiArea& area)
 {
+    ShowWaitingSubWindows(area);
     std::vector<QMdiSubWindow*> children;
     for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::StackingOrder))
         if (sub->isVisible() && !sub->isMinimized())

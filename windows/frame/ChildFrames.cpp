@@ -31,3 +31,21 @@ void ActivateSubWindow(QMdiSubWindow& sub)
     if (QMdiArea* area = sub.mdiArea())
         area->setActiveSubWindow(&sub);
 }
+
+bool IsWaitingSubWindow(const QMdiSubWindow& sub)
+{
+    // A closed one was hidden explicitly.
+    return sub.isHidden() && !sub.testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+void ShowWaitingSubWindows(QMdiArea& area)
+{
+    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::StackingOrder)) {
+        if (!IsWaitingSubWindow(*sub))
+            continue;
+        // A sub-window activates itself as it is shown unless it is disabled.
+        sub->setEnabled(false);
+        sub->show();
+        sub->setEnabled(true);
+    }
+}

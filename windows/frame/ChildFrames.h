@@ -7,8 +7,14 @@
 
 void UseCheapChildFrames();
 
+class QMdiArea;
 class QMdiSubWindow;
 
 // Restores the child when minimised, shows it, brings it to the front and
 // gives it the focus.
 void ActivateSubWindow(QMdiSubWindow& sub);
+// Added and never shown: waiting behind the others.
+bool IsWaitingSubWindow(const QMdiSubWindow& sub);
+// Shows every sub-window that waits hidden behind the others, in its place
+// and none activated: before the children are arranged.
+void ShowWaitingSubWindows(QMdiArea& area);

@@ -9,6 +9,7 @@
 #include "settings/VersionInfo.h"
 #include "windows/frame/AboutWin.h"
 #include "windows/frame/AppIcons.h"
+#include "windows/frame/ChildFrames.h"
 #include "windows/frame/ExecutableFolder.h"
 #include "windows/forms/FormStorage.h"
 #include "windows/frame/RawWin.h"
@@ -44,6 +45,24 @@ void DropStayOnTopEntry(QMdiSubWindow& sub)
         for (QAction* action : menu->actions())
             if (action->isCheckable())
                 menu->removeAction(action);
+}
+
+// Every child's Close entry has its own shortcut, and the application
+// searches its shortcuts one by one as each child's entries change: each
+// new child would cost more than the one before. The frame's one action
+// serves them all; the entry still shows the keys.
+void ShareCloseShortcut(QMdiSubWindow& sub)
+{
+    QMenu* menu = sub.systemMenu();
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        const QList<QKeySequence> keys = action->shortcuts();
+        if (keys.isEmpty())
+            continue;
+        action->setShortcuts({});
+        action->setText(action->text() + QLatin1Char('\t') + keys.front().toString(QKeySequence::NativeText));
+    }
 }
 
 }  // namespace
@@ -91,6 +110,13 @@ void TMainWin::FormCreate()
             if (auto* child = qobject_cast<TFrameChild*>(sub->widget()))
                 child->FormActivate();
         CheckActiveForm();
+        // An active child that hides has closed: the child under it takes
+        // its place, shown first when it was waiting.
+        const QPointer<QMdiSubWindow> previous = lastActiveSub_;
+        lastActiveSub_ = sub;
+        if (previous != sub && (!previous || previous->isHidden()))
+            QMetaObject::invokeMethod(
+                this, [this, previous] { ActivateWaitingChild(previous); }, Qt::QueuedConnection);
     });
     connect(qApp, &QApplication::focusChanged, this, &TMainWin::CheckActiveForm);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
@@ -212,6 +238,7 @@ QMdiSubWindow* TMainWin::AddChild(TFrameChild* child)
     QMdiSubWindow* sub = mdiArea_->addSubWindow(child, kChildFlags);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     DropStayOnTopEntry(*sub);
+    ShareCloseShortcut(*sub);
     sub->setWindowIcon(VelkoIcon());
     return sub;
 }
@@ -223,11 +250,28 @@ void TMainWin::ShowChildBehind(QMdiSubWindow* sub)
         sub->show();
         return;
     }
+    // Hidden, a new child costs none of the region and stacking work that
+    // grows with the number of siblings.
     sub->stackUnder(current);
-    // A sub-window activates itself as it is shown unless it is disabled.
-    sub->setEnabled(false);
-    sub->show();
-    sub->setEnabled(true);
+}
+
+void TMainWin::ShowWaitingChildren()
+{
+    ShowWaitingSubWindows(*mdiArea_);
+}
+
+void TMainWin::ActivateWaitingChild(const QMdiSubWindow* closed)
+{
+    if (destroying_)
+        return;
+    const QList<QMdiSubWindow*> stacking = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        if (*it == closed)
+            continue;
+        if (IsWaitingSubWindow(**it))
+            ActivateSubWindow(**it);
+        return;
+    }
 }
 
 TServerWin* TMainWin::OpenServerWindow(const TServer& settings)

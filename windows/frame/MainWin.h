@@ -71,6 +71,8 @@ struct MainMenuActions {
     QAction* cascade = nullptr;
     QAction* tile = nullptr;
     QAction* minimizeAll = nullptr;
+    // Not on a menu: the keys every child's system menu shows for Close.
+    QAction* closeChild = nullptr;
     QAction* autoUpdate = nullptr;
     QAction* checkForUpdates = nullptr;
     QAction* about = nullptr;
@@ -109,9 +111,13 @@ public:
     // Puts the child in a sub-window that frees itself when closed; the
     // caller shows it.
     QMdiSubWindow* AddChild(TFrameChild* child);
-    // Shows a new child behind the current one, leaving the focus where it
-    // is: for windows opened by someone else. The first child is simply shown.
+    // Puts a new child behind the current one, leaving the focus where it
+    // is: for windows opened by someone else. It stays hidden, its button
+    // on the window bar, until it is brought forward or the children are
+    // arranged. The first child is simply shown.
     void ShowChildBehind(QMdiSubWindow* sub);
+    // Shows every child still waiting behind, in its place, none activated.
+    void ShowWaitingChildren();
     // A new server window for the settings, shown (so it connects).
     TServerWin* OpenServerWindow(const TServer& settings);
     // The frame's child order: topmost first.
@@ -154,6 +160,9 @@ public:
 
     // The window bar.
     MySpeedButton* AddWindowButton(std::string_view caption, TFrameChild* form, WindowBarKind kind, QMenu* popup);
+    // The same with a context menu made when it is first asked for.
+    MySpeedButton* AddWindowButtonWithMenuSource(std::string_view caption, TFrameChild* form, WindowBarKind kind,
+                                                 std::function<QMenu*()> popup);
     void RemoveWindowButton(MySpeedButton* button);
     void SelectWindowButton(MySpeedButton* button);
     void WindowButtonClick(MySpeedButton* button);
@@ -161,6 +170,8 @@ public:
     // Where a new button goes on the bar in its TabBarSort order.
     std::size_t SortedPlace(const MySpeedButton& button) const;
     // Ctrl+Tab and Ctrl+F6 (previous with Shift): in bar order, wrapping.
+    // The topmost child but the closed one, when it waits behind.
+    void ActivateWaitingChild(const QMdiSubWindow* closed);
     void CycleWindows(bool previous);
     // A key-down while Alt is held, or a key-up while it is not; key
     // becomes 0 when it is swallowed.
@@ -251,6 +262,7 @@ private:
     std::vector<QPointer<TServerWin>> serverWindows_;  // in creation order
     std::map<ToolWindow, QPointer<QWidget>> toolWindows_;
     QPointer<QWidget> favouritesWin_;
+    QPointer<QMdiSubWindow> lastActiveSub_;
     QPointer<QWidget> lastActiveForm_;
     bool shown_ = false;
     bool destroying_ = false;

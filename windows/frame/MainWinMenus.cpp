@@ -104,9 +104,16 @@ void TMainWin::BuildWindowMenu(QMenu* menu)
     actions_.cascade = AddItem(menu, QStringLiteral("&Cascade"), {}, QStringLiteral("Arrange windows to overlap"));
     connect(actions_.cascade, &QAction::triggered, this, [this] { CascadeChildren(*mdiArea_); });
     actions_.tile = AddItem(menu, QStringLiteral("&Tile"), {}, QStringLiteral("Arrange windows without overlap"));
-    connect(actions_.tile, &QAction::triggered, mdiArea_, &QMdiArea::tileSubWindows);
+    connect(actions_.tile, &QAction::triggered, this, [this] {
+        ShowWaitingChildren();
+        mdiArea_->tileSubWindows();
+    });
     actions_.minimizeAll = AddItem(menu, QStringLiteral("&Minimize All"), {}, QStringLiteral("Minimize all windows"));
     connect(actions_.minimizeAll, &QAction::triggered, this, &TMainWin::MinimizeAll);
+    actions_.closeChild = new QAction(this);
+    actions_.closeChild->setShortcuts(QKeySequence::Close);
+    connect(actions_.closeChild, &QAction::triggered, mdiArea_, &QMdiArea::closeActiveSubWindow);
+    addAction(actions_.closeChild);
     connect(menu, &QMenu::aboutToShow, this, &TMainWin::FillWindowMenu);
 }
 
@@ -257,6 +264,7 @@ void TMainWin::ShowServersWin()
 
 void TMainWin::MinimizeAll()
 {
+    ShowWaitingChildren();
     const std::vector<TFrameChild*> children = ChildOrder();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (QWidget* sub = (*it)->parentWidget())

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -27,12 +28,23 @@ WindowBarKey KeyOf(const MySpeedButton& button)
 
 MySpeedButton* TMainWin::AddWindowButton(std::string_view caption, TFrameChild* form, WindowBarKind kind, QMenu* popup)
 {
+    std::function<QMenu*()> source;
+    if (popup)
+        source = [menu = QPointer<QMenu>(popup)] { return menu.data(); };
+    return AddWindowButtonWithMenuSource(caption, form, kind, std::move(source));
+}
+
+MySpeedButton* TMainWin::AddWindowButtonWithMenuSource(std::string_view caption, TFrameChild* form,
+                                                       WindowBarKind kind, std::function<QMenu*()> popup)
+{
     auto* button = new MySpeedButton(taskBar_, form, kind);
     button->SetCaption(caption);
     if (popup) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(button, &QWidget::customContextMenuRequested, popup,
-                [button, popup](const QPoint& at) { popup->popup(button->mapToGlobal(at)); });
+        connect(button, &QWidget::customContextMenuRequested, button, [button, popup](const QPoint& at) {
+            if (QMenu* menu = popup())
+                menu->popup(button->mapToGlobal(at));
+        });
     }
     connect(button, &QToolButton::clicked, this, [this, button] { WindowButtonClick(button); });
 

@@ -117,7 +117,7 @@ void TIRCList::Clear()
     followBottom_ = false;
     visibleLines_.clear();
     bottomLine_ = -1;
-    SetScroll(0, 0);
+    SetScroll(0, 0, 0);
     Refresh();
 }
 
@@ -201,16 +201,16 @@ void TIRCList::WheelScroll(int delta, bool ctrl)
         return;
     const int notches = wheelAccumulator_ / kWheelNotch;
     const int step = ctrl ? scrollBar_->pageStep() : QApplication::wheelScrollLines();
-    SetScrollPosition(std::clamp(scrollBar_->value() + notches * step, 0, scrollBar_->maximum()));
+    SetScrollPosition(std::clamp(scrollBar_->value() + notches * step, scrollBar_->minimum(), scrollBar_->maximum()));
     wheelAccumulator_ %= kWheelNotch;
     Refresh();
     FocusInput();
 }
 
-void TIRCList::SetScroll(int maximum, int position)
+void TIRCList::SetScroll(int minimum, int maximum, int position)
 {
     const QSignalBlocker blocker(scrollBar_);
-    scrollBar_->setRange(0, maximum);
+    scrollBar_->setRange(minimum, maximum);
     scrollBar_->setValue(position);
 }
 

@@ -157,7 +157,7 @@ private:
     int DropOldestRow();
     // Marks the layout stale and asks for a paced repaint.
     void Refresh();
-    void SetScroll(int maximum, int position);
+    void SetScroll(int minimum, int maximum, int position);
     void SetScrollPosition(int position);
     void FocusInput();
     const TextMeasurer& Measurer() const;

@@ -61,9 +61,13 @@ void TIRCList::Layout()
     if (followBottom_)
         position = count;
     followBottom_ = false;
-    position = std::clamp(position, 0, count);
-    if (scrollBar_->maximum() != count || old != position)
-        SetScroll(count, position);
+    // Positions below a full view would only show blank space above the
+    // oldest line, so the range starts where the view is full.
+    const int wholeLines = std::max(height() - 2, 0) / lineHeight_;
+    const int minimum = std::min(count, wholeLines);
+    position = std::clamp(position, minimum, count);
+    if (scrollBar_->minimum() != minimum || scrollBar_->maximum() != count || old != position)
+        SetScroll(minimum, count, position);
     changed_ = false;
 
     int bottom = std::min(position - 1, count - 1);

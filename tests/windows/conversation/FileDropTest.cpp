@@ -83,7 +83,7 @@ TEST_F(FileDrop, LocalFilesGoToTheDccSendPathOrNowhere)
     } cases[] = {
         {"query window", query, true, toBob},
         {"query view", query->View(), true, toBob},
-        {"query input line", query->findChild<TIRCEdit*>(), true, toBob},
+        {"query input line", query->Input(), true, toBob},
         {"channel view", chan->View(), false, {}},
         {"channel input line", chan->findChild<TIRCEdit*>(), false, {}},
         {"server input line", server->findChild<TIRCEdit*>(), false, {}},
@@ -95,7 +95,7 @@ TEST_F(FileDrop, LocalFilesGoToTheDccSendPathOrNowhere)
         EXPECT_EQ(offered, c.offered) << c.name;
         // A file URL is never sent as text, nor left in an input line.
         EXPECT_EQ(Sent(), std::vector<std::string>{}) << c.name;
-        for (const TIRCEdit* input : {query->findChild<TIRCEdit*>(), chan->findChild<TIRCEdit*>()})
+        for (const TIRCEdit* input : {query->Input(), chan->findChild<TIRCEdit*>()})
             EXPECT_TRUE(input->text().isEmpty()) << c.name;
     }
 }
@@ -118,14 +118,14 @@ TEST_F(FileDrop, NothingWhileNoEngineIsRegistered)
     const int rows = query->View()->RowCount();
     const auto data = FileDrag();
     Drop(query, *data);
-    Drop(query->findChild<TIRCEdit*>(), *data);
+    Drop(query->Input(), *data);
     EXPECT_EQ(Sent(), std::vector<std::string>{});
     EXPECT_EQ(query->View()->RowCount(), rows);
 }
 
 TEST_F(FileDrop, TextDropsAreSplitAsAPaste)
 {
-    TIRCEdit* input = query->findChild<TIRCEdit*>();
+    TIRCEdit* input = query->Input();
     Drop(input, *TextDrag("one\r\ntwo\nthree"));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"PRIVMSG bob :one", "PRIVMSG bob :two", "PRIVMSG bob :three"}));
     Drop(input, *TextDrag("single"));

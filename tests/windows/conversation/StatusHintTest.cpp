@@ -52,7 +52,7 @@ TEST_F(StatusHint, ModeAndQueryButtonsNameWhatTheyDo)
         return nullptr;
     };
     const auto queryButton = [&](const char* caption) -> QWidget* {
-        QToolBar* bar = query->findChild<QToolBar*>();
+        QToolBar* bar = query->ToolBar();
         for (QAction* action : bar->actions())
             if (action->text() == QLatin1String(caption))
                 return bar->widgetForAction(action);

@@ -144,8 +144,11 @@ TEST_F(LazyView, TheScrollRangeCountsEveryLineOfAThousandRowsOfMixedHeights)
         EXPECT_EQ(view->ScrollBar()->value(), kLines) << hidden;
         EXPECT_EQ(view->LineEntryCount(), kLines) << hidden;
 
-        view->ScrollBar()->setValue(1);
-        EXPECT_EQ(Painted(), std::vector<std::string>{RowText(0, 40)}) << hidden;
+        view->ScrollBar()->setValue(0);
+        const std::vector<std::string> top = Painted();
+        EXPECT_EQ(top, Window(AllLines(*view), view->ScrollBar()->value())) << hidden;
+        ASSERT_FALSE(top.empty()) << hidden;
+        EXPECT_EQ(top.front(), RowText(0, 40)) << hidden << ": the oldest line at the top";
         view->ScrollBar()->setValue(kLines);
         view->AddRow("bob", RowText(0, 90), EvMessage);
         EXPECT_EQ(view->ScrollBar()->maximum(), kLines - 1 + 2) << hidden << ": the oldest row gave its line";

@@ -102,25 +102,43 @@ TEST_F(ViewTest, AFullViewScrolledUpKeepsItsLinesWhileOldRowsGo)
     EXPECT_EQ(view->RowCount(), TIRCList::kMaxRows);
 }
 
-TEST_F(ViewTest, PositionZeroShowsNoLineAndOneOnlyTheFirst)
+TEST_F(ViewTest, TheScrollRangeStartsWhereTheViewIsFull)
 {
-    for (int i = 0; i < 5; ++i)
-        view->AddRow("bob", "r" + std::to_string(i), EvMessage);
-    view->ScrollBar()->setValue(0);
-    for (const QString& text : RunTexts(*view))
-        EXPECT_FALSE(text.startsWith(QLatin1Char('r'))) << text.toStdString();
+    // 118 pixels above the bottom margin hold nine whole 13-pixel lines.
+    constexpr int kWholeLines = (kHeight - 2) / kLineHeight;
+    const struct {
+        int rows;
+        int minimum;
+    } cases[] = {
+        {5, 5},
+        {kWholeLines, kWholeLines},
+        {30, kWholeLines},
+    };
+    for (const auto& c : cases) {
+        view = MakeView(&server);
+        for (int i = 0; i < c.rows; ++i)
+            view->AddRow("bob", "r" + std::to_string(i), EvMessage);
+        RunTexts(*view);
+        QScrollBar* bar = view->ScrollBar();
+        EXPECT_EQ(bar->minimum(), c.minimum) << c.rows << " rows";
+        EXPECT_EQ(bar->maximum(), c.rows) << c.rows << " rows: every line has a position";
 
-    view->ScrollBar()->setValue(1);
-    RecordingSink sink;
-    view->Paint(sink);
-    std::vector<RecordedRun> rowTexts;
-    for (const RecordedRun& run : sink.runs) {
-        if (run.text.startsWith(QLatin1Char('r')))
-            rowTexts.push_back(run);
+        bar->setValue(0);
+        RecordingSink sink;
+        view->Paint(sink);
+        int oldestTop = -1;
+        int rowsDrawn = 0;
+        for (const RecordedRun& run : sink.runs) {
+            if (!run.text.startsWith(QLatin1Char('r')))
+                continue;
+            ++rowsDrawn;
+            if (run.text == QStringLiteral("r0"))
+                oldestTop = run.top;
+        }
+        EXPECT_EQ(rowsDrawn, std::min(c.rows, kWholeLines)) << c.rows << " rows: the top of the range shows a full view";
+        EXPECT_EQ(oldestTop, kHeight - 2 - std::min(c.rows, kWholeLines) * kLineHeight) << c.rows << " rows";
+        EXPECT_GE(oldestTop, 0) << c.rows << " rows: the oldest line is whole";
     }
-    ASSERT_EQ(rowTexts.size(), 1u);
-    EXPECT_EQ(rowTexts.front().text, QStringLiteral("r0"));
-    EXPECT_EQ(rowTexts.front().top, kHeight - 2 - kLineHeight) << "at the bottom";
 }
 
 TEST_F(ViewTest, APartialRepaintDrawsOnlyTheLinesItTouches)
@@ -317,7 +335,7 @@ TEST_F(ViewTest, WheelAndPageScrolling)
     edit.PageScroll(1);
     EXPECT_EQ(bar->value(), 40 - page);
     view->WheelScroll(120 * 100, false);
-    EXPECT_EQ(bar->value(), 0) << "kept within the range";
+    EXPECT_EQ(bar->value(), (kHeight - 2) / kLineHeight) << "kept within the range";
 }
 
 TEST_F(ViewTest, ClearEmptiesTheView)
