@@ -9,6 +9,7 @@
 // rounds of channel windows opened and closed; and the whole time of
 // storms of 500, 1,000, 2,000 and 4,000 senders.
 #include "bench/BenchFrame.h"
+#include "bench/FakeRoundServer.h"
 #include "bench/ResidentMemory.h"
 #include "windows/frame/ChildFrames.h"
 #include "windows/conversation/ConversationWindows.h"
@@ -19,23 +20,17 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::FakeServer;
 
 constexpr int kSenders = 2000;
 constexpr int kEdge = 100;
@@ -45,106 +40,6 @@ double Ms(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-bool SendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Reads until the text has arrived; false when the peer closed.
-bool ReadUntil(int fd, std::string& seen, const std::string& text)
-{
-    char buffer[4096];
-    while (seen.find(text) == std::string::npos) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return false;
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Serves one client per round: the welcome, the round's lines, a PING,
-// then waits for the PONG and ends the frame's event loop.
-class FakeServer {
-public:
-    FakeServer()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~FakeServer()
-    {
-        Join();
-        ::close(listener_);
-    }
-
-    int Port() const { return port_; }
-    bool Succeeded() const { return ok_; }
-    Clock::time_point PongAt() const { return pongAt_; }
-
-    // Rounds after the first reuse the client's connection.
-    void Start(std::string lines)
-    {
-        Join();
-        ok_ = false;
-        thread_ = std::thread([this, lines = std::move(lines)] {
-            Serve(lines);
-            // exit, not quit: quit would close the frame, which asks first.
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        });
-    }
-    void Close()
-    {
-        Join();
-        if (client_ >= 0)
-            ::close(client_);
-        client_ = -1;
-    }
-
-private:
-    void Join()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    void Serve(const std::string& lines)
-    {
-        std::string seen;
-        if (client_ < 0) {
-            client_ = ::accept(listener_, nullptr, nullptr);
-            if (client_ < 0 || !ReadUntil(client_, seen, "USER "))
-                return;
-            seen.clear();
-            if (!SendAll(client_, ":fake 001 me :Welcome\r\n"))
-                return;
-        }
-        ok_ = SendAll(client_, lines + "PING :round-end\r\n") && ReadUntil(client_, seen, "PONG");
-        pongAt_ = Clock::now();
-    }
-
-    int listener_ = -1;
-    int client_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> ok_ = false;
-    Clock::time_point pongAt_;
-};
-
 std::string Storm(int senders, const std::string& tag)
 {
     std::string lines;
@@ -152,29 +47,6 @@ std::string Storm(int senders, const std::string& tag)
         lines += ":" + tag + std::to_string(i) + "!u@host" + std::to_string(i) +
                  " PRIVMSG me :hello there, a line from a new sender\r\n";
     return lines;
-}
-
-// Joins each channel, shows one line in it and parts it again.
-std::string ChannelChurn(int channels, int round)
-{
-    std::string lines;
-    for (int i = 0; i < channels; ++i) {
-        const std::string name = "#r" + std::to_string(round) + "c" + std::to_string(i);
-        lines += ":me!u@h JOIN " + name + "\r\n:x!u@h PRIVMSG " + name + " :a line\r\n:me!u@h PART " + name +
-                 "\r\n";
-    }
-    return lines;
-}
-
-// Runs the frame's event loop until the server's round has ended.
-bool RunRound(QApplication& app, FakeServer& fake, std::string lines)
-{
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &app, [] { QCoreApplication::exit(1); });
-    limit.start(300 * 1000);
-    fake.Start(std::move(lines));
-    return app.exec() == 0 && fake.Succeeded();
 }
 
 // Closes the connection's query windows and lets their deletion run.
@@ -222,7 +94,7 @@ int main(int argc, char** argv)
     settings.SetNicks("me");
     const double before = ResidentMiB();
     TServerWin* server = frame.OpenServerWindow(settings);
-    if (!RunRound(app, fake, Storm(kSenders, "peer")) || created.size() != static_cast<std::size_t>(kSenders)) {
+    if (!bench::RunRound(app, fake, Storm(kSenders, "peer")) || created.size() != static_cast<std::size_t>(kSenders)) {
         std::fprintf(stderr, "the storm did not complete: %zu query windows\n", created.size());
         return 1;
     }
@@ -244,7 +116,7 @@ int main(int argc, char** argv)
     constexpr int kChurnRounds = 10;
     constexpr int kChurnChannels = 200;
     for (int round = 1; round <= kChurnRounds; ++round) {
-        if (!RunRound(app, fake, ChannelChurn(kChurnChannels, round))) {
+        if (!bench::RunRound(app, fake, bench::ChannelChurn(kChurnChannels, round))) {
             std::fprintf(stderr, "channel round %d did not complete\n", round);
             return 1;
         }
@@ -258,7 +130,7 @@ int main(int argc, char** argv)
     // windows left from the one before.
     for (const int senders : {500, 1000, 2000, 4000}) {
         const std::size_t from = created.size();
-        if (!RunRound(app, fake, Storm(senders, "s" + std::to_string(senders) + "p")) ||
+        if (!bench::RunRound(app, fake, Storm(senders, "s" + std::to_string(senders) + "p")) ||
             created.size() != from + static_cast<std::size_t>(senders)) {
             std::fprintf(stderr, "the %d-sender storm did not complete\n", senders);
             return 1;

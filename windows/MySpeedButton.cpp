@@ -3,6 +3,34 @@
 #include "platform/DisplayText.h"
 #include "windows/QtColors.h"
 
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
+#include <map>
+
+namespace {
+
+// The palette a caption colour is painted with: the same one for every
+// button on the same palette.
+const QPalette& CaptionPalette(const QPalette& natural, std::uint32_t color)
+{
+    static qint64 naturalKey = 0;
+    static std::map<std::uint32_t, QPalette> palettes;
+    if (natural.cacheKey() != naturalKey) {
+        palettes.clear();
+        naturalKey = natural.cacheKey();
+    }
+    auto found = palettes.find(color);
+    if (found == palettes.end()) {
+        QPalette palette = natural;
+        palette.setColor(QPalette::ButtonText, ToQColor(color));
+        found = palettes.emplace(color, palette).first;
+    }
+    return found->second;
+}
+
+}  // namespace
+
 std::uint32_t NewTextCaptionColor(std::uint32_t current, TIRCEvent kind, bool keepGreen)
 {
     if (kind == EvHighlight || (keepGreen && current == kCaptionGreen))
@@ -37,10 +65,21 @@ void MySpeedButton::SetCaption(std::string_view caption)
 
 void MySpeedButton::SetCaptionColor(std::uint32_t color)
 {
+    if (color == captionColor_)
+        return;
     captionColor_ = color;
-    QPalette colors = palette();
-    colors.setColor(QPalette::ButtonText, ToQColor(color));
-    setPalette(colors);
+    update();
+}
+
+void MySpeedButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QPalette::ColorGroup group = option.palette.currentColorGroup();
+    option.palette = CaptionPalette(option.palette, captionColor_);
+    option.palette.setCurrentColorGroup(group);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 void MySpeedButton::UpdateText()

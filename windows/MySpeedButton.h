@@ -1,5 +1,9 @@
 // One button of the window bar: the caption of its window, an optional Alt
-// number in front of it, and a caption colour telling of new text.
+// number in front of it, and a caption colour telling of new text. The
+// colour is painted with a palette shared by every button of that colour:
+// the style keeps its button pictures under the palette's key, and a
+// palette of each button's own would leave pictures of every button that
+// ever existed in the application's pixmap cache.
 #pragma once
 
 #include "irc/IrcEvent.h"
@@ -44,6 +48,9 @@ public:
     // The button's Tag: its window; null once the window has gone.
     TFrameChild* Window() const { return window_; }
     WindowBarKind Kind() const { return kind_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void UpdateText();

@@ -1,11 +1,34 @@
 #include "tests/windows/ConversationTestSupport.h"
+#include "windows/QtColors.h"
 #include "windows/frame/WindowBar.h"
 
 #include <QCoreApplication>
+#include <QProxyStyle>
+#include <QStyleOptionComplex>
+
+#include <set>
 
 namespace {
 
 class WindowButtonLife : public ConversationFixture {};
+
+// The palettes the style is asked to paint tool buttons with: it keeps
+// its button pictures in the application's pixmap cache under their keys.
+class PaletteRecordingStyle : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control == CC_ToolButton) {
+            keys.insert(option->palette.cacheKey());
+            lastText = option->palette.color(QPalette::ButtonText);
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    mutable std::set<qint64> keys;
+    mutable QColor lastText;
+};
 
 // However a window goes, its button leaves the bar and is freed; stepping
 // through the bar meets only windows that are there.
@@ -39,6 +62,32 @@ TEST_F(WindowButtonLife, ButtonsGoWithTheirWindows)
     frame.CycleWindows(false);
     EXPECT_EQ(frame.ActiveChild(), server);
     EXPECT_TRUE(server->WindowButton()->isChecked());
+}
+
+// Channel after channel opened, shown black and then red, and parted: the
+// buttons are painted with one palette per colour, not one per button that
+// ever existed.
+TEST_F(WindowButtonLife, PartedChannelsLeaveNoPalettesBehind)
+{
+    PaletteRecordingStyle style;
+    for (int i = 0; i < 20; ++i) {
+        const std::string channel = "#c" + std::to_string(i);
+        TChanWin* chan = Join(channel, "me bob");
+        ASSERT_TRUE(chan);
+        MySpeedButton* button = chan->WindowButton();
+        button->setStyle(&style);
+        Activate(chan);
+        button->grab();
+        EXPECT_EQ(style.lastText, ToQColor(kCaptionBlack)) << channel;
+        Activate(server);
+        chan->AddMessage("bob", "text", EvNormal, true);
+        button->grab();
+        EXPECT_EQ(style.lastText, ToQColor(kCaptionRed)) << channel;
+        Feed(":me!me@my.host PART " + channel);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(frame.TaskBar()->Buttons().size(), 1u);
+    EXPECT_EQ(style.keys.size(), 2u);
 }
 
 }  // namespace
