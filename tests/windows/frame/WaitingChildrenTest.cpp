@@ -87,6 +87,19 @@ TEST_F(WaitingChildren, EveryWayForwardShowsIt)
     }
 }
 
+TEST_F(WaitingChildren, UnderAMaximisedChildItComesForwardMaximised)
+{
+    SubOf(chan)->showMaximized();
+    Feed(":erin!e@h.example PRIVMSG me :hello");
+    TQueryWin* waiting = Query("erin");
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(SubOf(waiting)->isHidden());
+    EXPECT_TRUE(SubOf(chan)->isMaximized());
+    frame.WindowButtonClick(waiting->WindowButton());
+    EXPECT_EQ(frame.ActiveChild(), waiting);
+    EXPECT_TRUE(SubOf(waiting)->isMaximized());
+}
+
 TEST_F(WaitingChildren, TheNewestTakesThePlaceOfTheLastShownChild)
 {
     Feed(":erin!e@h.example PRIVMSG me :hello");
