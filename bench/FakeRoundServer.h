@@ -4,6 +4,8 @@
 // PONG. Also the workloads of channel rounds.
 #pragma once
 
+#include "settings/Server.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -67,6 +69,15 @@ public:
     }
 
     int Port() const { return port_; }
+    // A server entry that connects here with the nick "me".
+    TServer Settings() const
+    {
+        TServer settings;
+        settings.Host = "127.0.0.1";
+        settings.Port = std::to_string(port_);
+        settings.SetNicks("me");
+        return settings;
+    }
     bool Succeeded() const { return ok_; }
     Clock::time_point PongAt() const { return pongAt_; }
 

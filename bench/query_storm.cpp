@@ -88,12 +88,8 @@ int main(int argc, char** argv)
     frame.show();
 
     FakeServer fake;
-    TServer settings;
-    settings.Host = "127.0.0.1";
-    settings.Port = std::to_string(fake.Port());
-    settings.SetNicks("me");
     const double before = ResidentMiB();
-    TServerWin* server = frame.OpenServerWindow(settings);
+    TServerWin* server = frame.OpenServerWindow(fake.Settings());
     if (!bench::RunRound(app, fake, Storm(kSenders, "peer")) || created.size() != static_cast<std::size_t>(kSenders)) {
         std::fprintf(stderr, "the storm did not complete: %zu query windows\n", created.size());
         return 1;

@@ -84,11 +84,7 @@ int main(int argc, char** argv)
     frame.show();
 
     bench::FakeServer fake;
-    TServer settings;
-    settings.Host = "127.0.0.1";
-    settings.Port = std::to_string(fake.Port());
-    settings.SetNicks("me");
-    TServerWin* server = frame.OpenServerWindow(settings);
+    TServerWin* server = frame.OpenServerWindow(fake.Settings());
 
     std::printf("%d channel windows opened and closed a round\n", kChannels);
     std::printf("%5s %10s %10s %10s %8s %6s %5s %7s %7s %6s\n", "round", "RSS MiB", "heap MiB", "frame objs",

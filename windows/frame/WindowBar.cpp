@@ -14,11 +14,19 @@ TWindowBar::TWindowBar(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+TWindowBar::~TWindowBar()
+{
+    for (MySpeedButton* button : buttons_)
+        disconnect(button, &QObject::destroyed, this, &TWindowBar::Forget);
+}
+
 void TWindowBar::Insert(MySpeedButton* button, std::size_t position)
 {
     position = std::min(position, buttons_.size());
     buttons_.insert(buttons_.begin() + static_cast<std::ptrdiff_t>(position), button);
-    group_.addButton(button);
+    // With an id of its own a button joins the group without a search of the others.
+    group_.addButton(button, nextId_++);
+    MovedFrom(position);
     // A button that goes with its window leaves the bar at once.
     connect(button, &QObject::destroyed, this, &TWindowBar::Forget);
     // Shown by the next layout, in its place.
@@ -43,6 +51,7 @@ void TWindowBar::Remove(MySpeedButton* button)
 
 void TWindowBar::Forget(QObject* button)
 {
+    MovedFrom(0);
     std::erase_if(buttons_, [button](const MySpeedButton* b) { return static_cast<const QObject*>(b) == button; });
     if (buttons_.empty())
         hide();
@@ -62,6 +71,7 @@ void TWindowBar::SetOrder(const std::vector<MySpeedButton*>& buttons)
             order.push_back(button);
     if (order.size() == buttons_.size())
         buttons_ = std::move(order);
+    MovedFrom(0);
     RequestLayout();
 }
 
@@ -88,6 +98,7 @@ bool TWindowBar::event(QEvent* event)
 void TWindowBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    MovedFrom(0);
     RequestLayout();
 }
 
@@ -99,12 +110,21 @@ void TWindowBar::RequestLayout()
     QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
+void TWindowBar::MovedFrom(std::size_t position)
+{
+    firstMoved_ = std::min(firstMoved_, position);
+}
+
 void TWindowBar::PlaceButtons()
 {
-    const std::vector<MySpeedButton*> buttons = Buttons();
-    buttonWidth_ = WindowButtonWidth(width(), static_cast<int>(buttons.size()));
-    int x = 0;
-    for (MySpeedButton* button : buttons) {
+    const int width = WindowButtonWidth(this->width(), static_cast<int>(buttons_.size()));
+    // At an unchanged width the buttons before the first that moved stay where they are.
+    const std::size_t first = width == buttonWidth_ ? std::min(firstMoved_, buttons_.size()) : 0;
+    buttonWidth_ = width;
+    firstMoved_ = kNoneMoved;
+    int x = static_cast<int>(first) * buttonWidth_;
+    for (std::size_t i = first; i < buttons_.size(); ++i) {
+        MySpeedButton* button = buttons_[i];
         button->setGeometry(x, 0, buttonWidth_, MySpeedButton::kHeight);
         button->setFixedSize(buttonWidth_, MySpeedButton::kHeight);
         if (button->isHidden())

@@ -16,6 +16,8 @@ class TWindowBar : public QWidget {
 
 public:
     explicit TWindowBar(QWidget* parent = nullptr);
+    // Buttons still on the bar go with it, without telling it.
+    ~TWindowBar() override;
 
     // A button made with this bar as its parent goes in at position (last
     // when past the end); the bar shows itself.
@@ -42,10 +44,15 @@ private:
     void RequestLayout();
     void Forget(QObject* button);
     void PlaceButtons();
+    // Buttons from this position on need placing again.
+    void MovedFrom(std::size_t position);
 
     // Each leaves the list as it is destroyed.
     std::vector<MySpeedButton*> buttons_;
     QButtonGroup group_;
     int buttonWidth_ = MySpeedButton::kDefaultWidth;
     bool layoutPending_ = false;
+    static constexpr std::size_t kNoneMoved = static_cast<std::size_t>(-1);
+    std::size_t firstMoved_ = 0;
+    int nextId_ = 0;
 };

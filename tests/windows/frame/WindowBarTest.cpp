@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 WindowBarKey Key(std::string caption, WindowBarKind kind, std::optional<std::string> host)
@@ -253,6 +255,43 @@ TEST(WindowBarFirstWindow, OpensNormalWithoutTheBit)
     frame.AddWindowButton("q", window, WindowBarKind::Query, nullptr);
     EXPECT_FALSE(sub->isMaximized());
     Preferences.SetMaximizedChildren(saved);
+}
+
+// Passes of inserts and removals, at a width that changes or stays: after
+// each layout every button sits at its place in the bar, shown.
+TEST(WindowBarPlaces, EveryPassLeavesEachButtonAtItsPlace)
+{
+    TWindowBar bar;
+    bar.resize(4000, MySpeedButton::kHeight);
+    std::vector<MySpeedButton*> made;
+    const auto insert = [&](std::size_t position) {
+        made.push_back(new MySpeedButton(&bar, nullptr, WindowBarKind::Query));
+        bar.Insert(made.back(), position);
+    };
+    const struct {
+        const char* pass;
+        std::function<void()> change;
+    } passes[] = {
+        {"first buttons", [&] { insert(0); insert(1); insert(2); }},
+        {"one at the end", [&] { insert(99); }},
+        {"one in the middle", [&] { insert(2); }},
+        {"one in front", [&] { insert(0); }},
+        {"many, the bar narrowing", [&] { for (int i = 0; i < 60; ++i) insert(static_cast<std::size_t>(i % 7)); }},
+        {"one removed", [&] { bar.Remove(bar.Buttons()[3]); }},
+        {"the bar resized", [&] { bar.resize(900, MySpeedButton::kHeight); }},
+        {"one more at its narrowest", [&] { insert(5); }},
+    };
+    for (const auto& p : passes) {
+        p.change();
+        QCoreApplication::sendPostedEvents(&bar, QEvent::LayoutRequest);
+        const std::vector<MySpeedButton*>& buttons = bar.Buttons();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->geometry(), QRect(static_cast<int>(i) * bar.ButtonWidth(), 0, bar.ButtonWidth(),
+                                                    MySpeedButton::kHeight))
+                << p.pass << ", button " << i;
+            EXPECT_FALSE(buttons[i]->isHidden()) << p.pass << ", button " << i;
+        }
+    }
 }
 
 TEST_F(WindowBarFrame, SortedByTabBarSortAsButtonsArrive)
