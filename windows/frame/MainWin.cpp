@@ -255,11 +255,6 @@ void TMainWin::ShowChildBehind(QMdiSubWindow* sub)
     sub->stackUnder(current);
 }
 
-void TMainWin::ShowWaitingChildren()
-{
-    ShowWaitingSubWindows(*mdiArea_);
-}
-
 void TMainWin::ActivateWaitingChild(const QMdiSubWindow* closed)
 {
     if (destroying_)

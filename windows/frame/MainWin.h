@@ -116,8 +116,6 @@ public:
     // on the window bar, until it is brought forward or the children are
     // arranged. The first child is simply shown.
     void ShowChildBehind(QMdiSubWindow* sub);
-    // Shows every child still waiting behind, in its place, none activated.
-    void ShowWaitingChildren();
     // A new server window for the settings, shown (so it connects).
     TServerWin* OpenServerWindow(const TServer& settings);
     // The frame's child order: topmost first.
@@ -169,9 +167,9 @@ public:
     void SortWindowButtons();
     // Where a new button goes on the bar in its TabBarSort order.
     std::size_t SortedPlace(const MySpeedButton& button) const;
-    // Ctrl+Tab and Ctrl+F6 (previous with Shift): in bar order, wrapping.
     // The topmost child but the closed one, when it waits behind.
     void ActivateWaitingChild(const QMdiSubWindow* closed);
+    // Ctrl+Tab and Ctrl+F6 (previous with Shift): in bar order, wrapping.
     void CycleWindows(bool previous);
     // A key-down while Alt is held, or a key-up while it is not; key
     // becomes 0 when it is swallowed.

@@ -105,7 +105,7 @@ void TMainWin::BuildWindowMenu(QMenu* menu)
     connect(actions_.cascade, &QAction::triggered, this, [this] { CascadeChildren(*mdiArea_); });
     actions_.tile = AddItem(menu, QStringLiteral("&Tile"), {}, QStringLiteral("Arrange windows without overlap"));
     connect(actions_.tile, &QAction::triggered, this, [this] {
-        ShowWaitingChildren();
+        ShowWaitingSubWindows(*mdiArea_);
         mdiArea_->tileSubWindows();
     });
     actions_.minimizeAll = AddItem(menu, QStringLiteral("&Minimize All"), {}, QStringLiteral("Minimize all windows"));
@@ -264,7 +264,7 @@ void TMainWin::ShowServersWin()
 
 void TMainWin::MinimizeAll()
 {
-    ShowWaitingChildren();
+    ShowWaitingSubWindows(*mdiArea_);
     const std::vector<TFrameChild*> children = ChildOrder();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (QWidget* sub = (*it)->parentWidget())
