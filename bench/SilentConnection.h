@@ -7,7 +7,7 @@
 #include "platform/network/HostResolver.h"
 #include "session/Identd.h"
 #include "session/ServerConnection.h"
-#include "session/socket/IODispatcher.h"
+#include "platform/socket/IODispatcher.h"
 
 inline TServer SilentSettings()
 {

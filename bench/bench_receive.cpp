@@ -4,8 +4,8 @@
 #include "platform/network/HostResolver.h"
 #include "session/Identd.h"
 #include "session/ServerConnection.h"
-#include "session/socket/IODispatcher.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/IODispatcher.h"
+#include "platform/socket/TcpSocket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

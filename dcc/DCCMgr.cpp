@@ -5,7 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "session/ServerConnection.h"
-#include "session/SocketClosing.h"
+#include "platform/socket/SocketClosing.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -4,8 +4,8 @@
 
 #include "dcc/DCCTransfer.h"
 #include "session/DccOffers.h"
-#include "session/Retired.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/Retired.h"
+#include "platform/socket/TcpSocket.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -7,7 +7,7 @@
 #include "session/DccListenPort.h"
 #include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/TcpSocket.h"
 #include "settings/Prefs.h"
 #include "settings/VersionInfo.h"
 

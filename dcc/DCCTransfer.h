@@ -2,7 +2,7 @@
 // Owned by a TDCCMgr; driven by socket events from the event loop.
 #pragma once
 
-#include "session/socket/SocketEvent.h"
+#include "platform/socket/SocketEvent.h"
 
 #include <QPointer>
 

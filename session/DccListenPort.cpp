@@ -1,6 +1,6 @@
 #include "session/DccListenPort.h"
 
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/TcpSocket.h"
 #include "settings/Prefs.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "session/Identd.h"
 
 #include "platform/Address.h"
-#include "session/SocketClosing.h"
-#include "session/socket/IODispatcher.h"
-#include "session/socket/SendFormatted.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/SocketClosing.h"
+#include "platform/socket/IODispatcher.h"
+#include "platform/socket/SendFormatted.h"
+#include "platform/socket/TcpSocket.h"
 
 #include <algorithm>
 #include <charconv>

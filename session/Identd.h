@@ -3,8 +3,8 @@
 // is silent: the server simply does not answer.
 #pragma once
 
-#include "session/Retired.h"
-#include "session/socket/SocketEvent.h"
+#include "platform/socket/Retired.h"
+#include "platform/socket/SocketEvent.h"
 
 #include <QTimer>
 

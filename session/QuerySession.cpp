@@ -6,8 +6,8 @@
 #include "session/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "session/SessionText.h"
-#include "session/SocketClosing.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/SocketClosing.h"
+#include "platform/socket/TcpSocket.h"
 #include "settings/Prefs.h"
 
 #include <algorithm>

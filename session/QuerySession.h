@@ -10,7 +10,7 @@
 
 #include "session/ChannelData.h"
 #include "session/QueryTarget.h"
-#include "session/Retired.h"
+#include "platform/socket/Retired.h"
 
 #include <QTimer>
 

@@ -17,11 +17,11 @@
 #include "session/IRCSession.h"
 #include "session/QueryTarget.h"
 #include "session/QueryWindowList.h"
-#include "session/Retired.h"
+#include "platform/socket/Retired.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/WhoQueue.h"
-#include "session/socket/SocketEvent.h"
+#include "platform/socket/SocketEvent.h"
 #include "settings/Server.h"
 
 #include <QElapsedTimer>

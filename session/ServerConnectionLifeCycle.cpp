@@ -2,10 +2,10 @@
 
 #include "session/Identd.h"
 #include "session/ScriptEvents.h"
-#include "session/SocketClosing.h"
-#include "session/socket/IODispatcher.h"
-#include "session/socket/SendFormatted.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/SocketClosing.h"
+#include "platform/socket/IODispatcher.h"
+#include "platform/socket/SendFormatted.h"
+#include "platform/socket/TcpSocket.h"
 #include "settings/Prefs.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "platform/Text.h"
 #include "session/ScriptEvents.h"
-#include "session/socket/SendFormatted.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/SendFormatted.h"
+#include "platform/socket/TcpSocket.h"
 
 #include <array>
 

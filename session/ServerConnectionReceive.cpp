@@ -1,6 +1,6 @@
 #include "session/ServerConnection.h"
 
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/TcpSocket.h"
 #include "settings/LogBatch.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "platform/Address.h"
 #include "platform/Text.h"
 #include "session/ScriptEvents.h"
-#include "session/socket/SendFormatted.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/SendFormatted.h"
+#include "platform/socket/TcpSocket.h"
 
 #include <arpa/inet.h>
 

@@ -2,9 +2,9 @@
 // retries, retry pacing, port texts, a socket replaced while lines are
 // handled, and the QUIT of the final close.
 #include "tests/session/ConnectionTestSupport.h"
-#include "tests/session/SocketTestPeer.h"
+#include "tests/platform/socket/SocketTestPeer.h"
 
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/TcpSocket.h"
 #include "settings/Prefs.h"
 #include "tests/support/TempHome.h"
 

@@ -1,7 +1,7 @@
 // A connection against a scripted loopback peer: what registration writes,
 // how received bytes become lines, and what a lost link prints.
 #include "tests/session/ConnectionTestSupport.h"
-#include "tests/session/SocketTestPeer.h"
+#include "tests/platform/socket/SocketTestPeer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A connection against a real IRC server.
 #include "tests/session/ConnectionTestSupport.h"
 
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/TcpSocket.h"
 #include "settings/Prefs.h"
 #include "tests/support/TempHome.h"
 

@@ -1,6 +1,6 @@
 // The send queue, the direct road, the lag check and message splitting.
 #include "tests/session/ConnectionTestSupport.h"
-#include "tests/session/SocketTestPeer.h"
+#include "tests/platform/socket/SocketTestPeer.h"
 
 #include "lists/NotifyMgr.h"
 #include "platform/Text.h"

@@ -16,7 +16,7 @@
 #include "session/ServerConnection.h"
 #include "session/SessionSink.h"
 #include "session/WindowHost.h"
-#include "session/socket/IODispatcher.h"
+#include "platform/socket/IODispatcher.h"
 #include "settings/Server.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/support/Ngircd.h"

@@ -1,7 +1,7 @@
 // Name look-ups: the resolver's rules, the connection's own look-up across a
 // server change, and the /DNS look-ups.
 #include "tests/session/ConnectionTestSupport.h"
-#include "tests/session/SocketTestPeer.h"
+#include "tests/platform/socket/SocketTestPeer.h"
 
 #include "platform/Address.h"
 #include "platform/Text.h"

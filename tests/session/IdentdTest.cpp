@@ -1,5 +1,5 @@
 // The ident server on a free port, asked by loopback clients.
-#include "tests/session/SocketTestPeer.h"
+#include "tests/platform/socket/SocketTestPeer.h"
 
 #include "session/Identd.h"
 #include "tests/support/Ngircd.h"

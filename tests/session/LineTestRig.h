@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/session/ConnectionTestSupport.h"
-#include "tests/session/SocketTestPeer.h"
+#include "tests/platform/socket/SocketTestPeer.h"
 
 #include <string>
 #include <vector>

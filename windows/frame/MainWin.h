@@ -11,7 +11,7 @@
 #include "session/HostLookups.h"
 #include "session/Identd.h"
 #include "session/ServerConnection.h"
-#include "session/socket/IODispatcher.h"
+#include "platform/socket/IODispatcher.h"
 #include "windows/FrameChild.h"
 #include "windows/MySpeedButton.h"
 #include "windows/ToolWindows.h"

@@ -1,6 +1,6 @@
-#include "tests/session/SocketTestPeer.h"
+#include "tests/platform/socket/SocketTestPeer.h"
 
-#include "session/socket/SendFormatted.h"
+#include "platform/socket/SendFormatted.h"
 #include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>

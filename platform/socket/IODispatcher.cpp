@@ -1,6 +1,6 @@
-#include "session/socket/IODispatcher.h"
+#include "platform/socket/IODispatcher.h"
 
-#include "session/socket/Socket.h"
+#include "platform/socket/Socket.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 // An IPv4 TCP socket.
 #pragma once
 
-#include "session/socket/Socket.h"
+#include "platform/socket/Socket.h"
 
 #include <cstdint>
 #include <netinet/in.h>

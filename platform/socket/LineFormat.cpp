@@ -1,4 +1,4 @@
-#include "session/socket/LineFormat.h"
+#include "platform/socket/LineFormat.h"
 
 std::string SubstitutePieces(std::string_view format, std::span<const std::string> pieces)
 {

@@ -1,6 +1,6 @@
-#include "session/SocketClosing.h"
+#include "platform/socket/SocketClosing.h"
 
-#include "session/socket/Socket.h"
+#include "platform/socket/Socket.h"
 
 #include <sys/socket.h>
 

@@ -1,4 +1,4 @@
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/TcpSocket.h"
 
 #include "platform/Address.h"
 

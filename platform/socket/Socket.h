@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/FlagSet.h"
-#include "session/socket/Buffer.h"
-#include "session/socket/SocketEvent.h"
+#include "platform/socket/Buffer.h"
+#include "platform/socket/SocketEvent.h"
 
 #include <cstdint>
 #include <string>

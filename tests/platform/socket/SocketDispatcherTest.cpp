@@ -1,4 +1,4 @@
-#include "tests/session/SocketTestPeer.h"
+#include "tests/platform/socket/SocketTestPeer.h"
 
 #include "tests/support/BoundedWait.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/Address.h"
-#include "session/socket/IODispatcher.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/IODispatcher.h"
+#include "platform/socket/TcpSocket.h"
 #include "tests/support/BoundedWait.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "session/socket/Buffer.h"
+#include "platform/socket/Buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Formats one or more protocol lines (see LineFormat.h) and sends them.
 #pragma once
 
-#include "session/socket/LineFormat.h"
-#include "session/socket/Socket.h"
+#include "platform/socket/LineFormat.h"
+#include "platform/socket/Socket.h"
 
 // Written at once (Socket::SendNow); true when every byte was taken.
 template <typename... Args>

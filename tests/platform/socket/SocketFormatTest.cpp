@@ -1,4 +1,4 @@
-#include "session/socket/LineFormat.h"
+#include "platform/socket/LineFormat.h"
 
 #include <gtest/gtest.h>
 

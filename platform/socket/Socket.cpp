@@ -1,7 +1,7 @@
-#include "session/socket/Socket.h"
+#include "platform/socket/Socket.h"
 
-#include "session/socket/IODispatcher.h"
-#include "session/socket/TcpSocket.h"
+#include "platform/socket/IODispatcher.h"
+#include "platform/socket/TcpSocket.h"
 
 #include <cerrno>
 #include <fcntl.h>
