@@ -5,7 +5,7 @@
 #include "bench/NamesWorkload.h"
 #include "bench/ResidentMemory.h"
 #include "bench/SilentConnection.h"
-#include "session/ChannelModel.h"
+#include "session/channel/ChannelModel.h"
 #include "session/HeadlessWindowHost.h"
 
 #include <QCoreApplication>
@@ -37,9 +37,9 @@ int main(int argc, char** argv)
     SilentConnection silent;
     ServerConnection& connection = silent.connection;
     HeadlessWindowHost host;
-    connection.SetWindowHost(&host);
-    connection.EditSession().Nick = "me";
-    connection.EditSession().Flags.Set(SESSION_REGISTERED);
+    connection.Windows().SetHost(&host);
+    connection.Session().Nick = "me";
+    connection.Session().Flags.Set(SESSION_REGISTERED);
 
     const double before = ResidentMiB();
     const std::string channel = "#big";

@@ -10,8 +10,14 @@
 #include "bench/BenchFrame.h"
 #include "bench/NamesWorkload.h"
 #include "bench/ResidentMemory.h"
-#include "session/ChannelModel.h"
+#include "session/channel/ChannelModel.h"
 #include "session/ServerConnection.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "windows/conversation/ChanWin.h"
 #include "windows/frame/ChildFrames.h"
 #include "windows/conversation/ConversationWindows.h"
@@ -111,8 +117,8 @@ int main(int argc, char** argv)
     // Sized as on a desktop: the frame has not been laid out without an event loop.
     server->parentWidget()->resize(900, 600);
     ServerConnection& connection = server->Connection();
-    connection.EditSession().Nick = "me";
-    connection.EditSession().Flags.Set(SESSION_REGISTERED);
+    connection.Session().Nick = "me";
+    connection.Session().Flags.Set(SESSION_REGISTERED);
 
     const double before = ResidentMiB();
     std::printf("events not displayed:\n");

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,11 @@ std::vector<std::string> MixOfLines()
 void ParseMix(benchmark::State& state)
 {
     const std::vector<std::string> lines = MixOfLines();
-    IRCParser parser;
     std::size_t parsed = 0;
     for (auto _ : state) {
         for (const std::string& line : lines) {
-            benchmark::DoNotOptimize(parser.Parse(line));
-            benchmark::DoNotOptimize(parser.ParamCount());
+            const std::optional<IrcMessage> message = IRCParser::Parse(line);
+            benchmark::DoNotOptimize(message->ParamCount());
         }
         parsed += lines.size();
     }

@@ -2,8 +2,14 @@
 // connection's line cutting and line handling, in lines per second.
 #include "bench/SilentSink.h"
 #include "platform/network/HostResolver.h"
-#include "session/Identd.h"
+#include "session/ident/Identd.h"
 #include "session/ServerConnection.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "platform/socket/IODispatcher.h"
 #include "platform/socket/TcpSocket.h"
 

@@ -191,7 +191,7 @@ double HeadlessRun(const std::string& workload)
     SilentSink sink;
     HeadlessWindowHost host;
     ServerConnection connection(LoopbackSettings(peer.Port()), dispatcher, identd, resolver, sink);
-    connection.SetWindowHost(&host);
+    connection.Windows().SetHost(&host);
     connection.Connect();
     QCoreApplication::exec();
     return peer.Done() ? peer.Seconds() : -1;
@@ -202,9 +202,9 @@ double HeadlessNamesMs()
 {
     SilentConnection silent;
     HeadlessWindowHost host;
-    silent.connection.SetWindowHost(&host);
-    silent.connection.EditSession().Nick = "me";
-    silent.connection.EditSession().Flags.Set(SESSION_REGISTERED);
+    silent.connection.Windows().SetHost(&host);
+    silent.connection.Session().Nick = "me";
+    silent.connection.Session().Flags.Set(SESSION_REGISTERED);
     silent.connection.HandleLine(":me!u@me.host JOIN #flood");
     const Phase burst = NamesBurst('a', "#flood");
     const Clock::time_point start = Clock::now();

@@ -4,7 +4,7 @@
 // per second.
 #include "bench/SilentConnection.h"
 #include "scripting/VelkoScript.h"
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     SilentConnection silent;
     ServerConnection& connection = silent.connection;
-    connection.EditSession().ServerHost = "irc.example.org";
+    connection.Session().ServerHost = "irc.example.org";
 
     VelkoScript bridge(nullptr);
     if (!bridge.IsRunning()) {

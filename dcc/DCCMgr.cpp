@@ -4,7 +4,13 @@
 #include "dcc/DCCRowSink.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "session/ServerConnection.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "platform/socket/SocketClosing.h"
 
 #include <algorithm>
@@ -92,18 +98,18 @@ void TDCCMgr::SetView(DCCRowSink* view)
         view_->RowAdded(*transfer);
 }
 
-TDCCTransfer* TDCCMgr::SendFile(ServerConnection& connection, std::string_view nick, const std::string& path)
+TDCCTransfer* TDCCMgr::SendFile(ConnectionContext& connection, std::string_view nick, const std::string& path)
 {
     TDCCTransfer& transfer = Add(std::make_unique<TDCCTransfer>(*this, connection.Session().ServerHost, std::string(nick), path));
     transfer.SetConnection(connection);
     if (!transfer.Offer()) {
-        connection.PrintToCurrent({}, "DCC send error: cannot setup the socket!", EvError);
+        connection.Sink().PrintToCurrent({}, "DCC send error: cannot setup the socket!", EvError);
         return nullptr;
     }
     return &transfer;
 }
 
-void TDCCMgr::ReceiveFile(ServerConnection& connection, std::string_view nick, bool resume, std::uint16_t port,
+void TDCCMgr::ReceiveFile(ConnectionContext& connection, std::string_view nick, bool resume, std::uint16_t port,
                           std::uint32_t address, std::uint64_t size, const std::string& path)
 {
     const std::string absolute = ResolveDataPath(path).string();
@@ -133,7 +139,7 @@ void TDCCMgr::ReceiveFile(ServerConnection& connection, std::string_view nick, b
         return;
     }
     transfer.SetResuming(address, port, size, position);
-    if (!connection.QueueLine("PRIVMSG " + std::string(nick) + " :\x01" "DCC RESUME file.ext " + std::to_string(port)
+    if (!connection.Queue().QueueLine("PRIVMSG " + std::string(nick) + " :\x01" "DCC RESUME file.ext " + std::to_string(port)
                               + " " + std::to_string(position) + "\x01"))
         transfer.Fail("the send queue is full");
 }
@@ -146,7 +152,7 @@ TDCCTransfer* TDCCMgr::FindTransfer(std::uint16_t port, const std::function<bool
     return nullptr;
 }
 
-bool TDCCMgr::SetResumePosition(ServerConnection& connection, std::string_view nick, std::uint16_t port,
+bool TDCCMgr::SetResumePosition(ConnectionContext& connection, std::string_view nick, std::uint16_t port,
                                 std::uint64_t position)
 {
     TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
@@ -159,7 +165,7 @@ bool TDCCMgr::SetResumePosition(ServerConnection& connection, std::string_view n
     return true;
 }
 
-void TDCCMgr::ConnectByPort(ServerConnection& connection, std::string_view nick, std::uint16_t port)
+void TDCCMgr::ConnectByPort(ConnectionContext& connection, std::string_view nick, std::uint16_t port)
 {
     TDCCTransfer* transfer = FindTransfer(port, [&](const TDCCTransfer& each) {
         return !each.IsSending() && each.GetState() == DCC_RESUMING && each.HasSocket()
@@ -193,7 +199,7 @@ bool TDCCMgr::HoldsPath(const std::string& path, bool writersOnly) const
     });
 }
 
-int TDCCMgr::WaitingReceives(const ServerConnection& connection) const
+int TDCCMgr::WaitingReceives(const ConnectionContext& connection) const
 {
     return static_cast<int>(std::count_if(transfers_.begin(), transfers_.end(), [&](const std::unique_ptr<TDCCTransfer>& each) {
         const DCCTransferState state = each->GetState();
@@ -201,13 +207,13 @@ int TDCCMgr::WaitingReceives(const ServerConnection& connection) const
     }));
 }
 
-bool TDCCMgr::AdmitOffer(ServerConnection& connection, std::string_view nick, bool ask)
+bool TDCCMgr::AdmitOffer(ConnectionContext& connection, std::string_view nick, bool ask)
 {
     if (WaitingReceives(connection) < kMaxWaitingReceives && !(ask && dialogs_ && dialogs_->OpenOffers() >= kMaxOfferDialogs))
         return true;
     // One line at once, then at most one a while with the count refused since.
     if (!refusals_.isActive()) {
-        connection.PrintToCurrent({}, "Refused DCC offer from " + std::string(nick) + ": too many offers are waiting", EvError);
+        connection.Sink().PrintToCurrent({}, "Refused DCC offer from " + std::string(nick) + ": too many offers are waiting", EvError);
         refusals_.start();
     } else {
         ++refused_;
@@ -221,7 +227,7 @@ void TDCCMgr::ReportRefused()
     if (refused_ == 0)
         return;
     if (refusedOn_)
-        refusedOn_->PrintToCurrent({}, "Refused " + std::to_string(refused_) + " more DCC offer" + (refused_ == 1 ? "" : "s")
+        refusedOn_->Sink().PrintToCurrent({}, "Refused " + std::to_string(refused_) + " more DCC offer" + (refused_ == 1 ? "" : "s")
                                             + ": too many offers are waiting", EvError);
     refused_ = 0;
     refusals_.start();
@@ -254,14 +260,14 @@ void TDCCMgr::ExpireOffers()
         sweep_.stop();
 }
 
-void TDCCMgr::ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+void TDCCMgr::ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,
                             std::string_view fileName, std::uint16_t port, std::uint32_t address)
 {
     if (dialogs_)
         dialogs_->ShowSendOffer(connection, sender, size, fileName, port, address);
 }
 
-void TDCCMgr::ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+void TDCCMgr::ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t port,
                             std::uint32_t address, int kind)
 {
     if (dialogs_)
@@ -309,7 +315,7 @@ void TDCCMgr::TidyUp()
             Remove(transfers_[i].get());
 }
 
-ServerConnection* TDCCMgr::FindServer(std::string_view host) const
+ConnectionContext* TDCCMgr::FindServer(std::string_view host) const
 {
     return services_.findServer ? services_.findServer(host) : nullptr;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dcc/DCCTransfer.h"
-#include "session/DccOffers.h"
+#include "session/seams/DccOffers.h"
 #include "platform/socket/Retired.h"
 #include "platform/socket/TcpSocket.h"
 
@@ -23,11 +23,11 @@
 class DCCOfferDialogs;
 class DCCRowSink;
 class IODispatcher;
-class ServerConnection;
+class ConnectionContext;
 
 struct DCCServices {
     // The connection whose server host equals the text (ASCII folded); null when none.
-    using FindServer = std::function<ServerConnection*(std::string_view serverHost)>;
+    using FindServer = std::function<ConnectionContext*(std::string_view serverHost)>;
     // Whole seconds of the system clock.
     using Clock = std::function<std::time_t()>;
 
@@ -73,22 +73,22 @@ public:
     // Entry points.
     // A new send offered through the connection; null after the error line
     // when no socket could be set up.
-    TDCCTransfer* SendFile(ServerConnection& connection, std::string_view nick, const std::string& path);
-    void ReceiveFile(ServerConnection& connection, std::string_view nick, bool resume, std::uint16_t port,
+    TDCCTransfer* SendFile(ConnectionContext& connection, std::string_view nick, const std::string& path);
+    void ReceiveFile(ConnectionContext& connection, std::string_view nick, bool resume, std::uint16_t port,
                      std::uint32_t address, std::uint64_t size, const std::string& path) override;
-    bool SetResumePosition(ServerConnection& connection, std::string_view nick, std::uint16_t port,
+    bool SetResumePosition(ConnectionContext& connection, std::string_view nick, std::uint16_t port,
                            std::uint64_t position) override;
-    void ConnectByPort(ServerConnection& connection, std::string_view nick, std::uint16_t port) override;
+    void ConnectByPort(ConnectionContext& connection, std::string_view nick, std::uint16_t port) override;
     // Newest to oldest: the first transfer on the port, or null.
     TDCCTransfer* FindByPort(std::uint16_t port) const;
     std::optional<std::uint64_t> FileSizeOf(const std::string& path) override;
     bool HoldsPath(const std::string& path) override;
     // Whether a transfer that is not over, or only such a receive, holds the path.
     bool HoldsPath(const std::string& path, bool writersOnly) const;
-    bool AdmitOffer(ServerConnection& connection, std::string_view nick, bool ask) override;
-    void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+    bool AdmitOffer(ConnectionContext& connection, std::string_view nick, bool ask) override;
+    void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,
                        std::string_view fileName, std::uint16_t port, std::uint32_t address) override;
-    void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+    void ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t port,
                        std::uint32_t address, int kind) override;
 
     // What the window's menus may do with a transfer, and doing it; each
@@ -105,7 +105,7 @@ public:
 
     // For transfers.
     IODispatcher* Dispatcher() const { return services_.dispatcher; }
-    ServerConnection* FindServer(std::string_view host) const;
+    ConnectionContext* FindServer(std::string_view host) const;
     std::time_t Now() const;
     // A state change reaches the view at once; progress at most every refreshMs.
     void RowChanged(TDCCTransfer& transfer, bool stateChanged);
@@ -120,7 +120,7 @@ private:
     void ExpireOffers();
     void ReportRefused();
     // Receives of the connection that wait for their data connection.
-    int WaitingReceives(const ServerConnection& connection) const;
+    int WaitingReceives(const ConnectionContext& connection) const;
     // Newest to oldest: the first transfer on the port that the test accepts.
     TDCCTransfer* FindTransfer(std::uint16_t port, const std::function<bool(const TDCCTransfer&)>& accepts) const;
 
@@ -134,5 +134,5 @@ private:
     QTimer sweep_;
     QTimer refusals_;
     int refused_ = 0;             // refused offers not reported yet
-    QPointer<ServerConnection> refusedOn_;
+    QPointer<ConnectionContext> refusedOn_;
 };

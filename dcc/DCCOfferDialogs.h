@@ -6,7 +6,7 @@
 #include <string_view>
 
 class HostMask;
-class ServerConnection;
+class ConnectionContext;
 
 class DCCOfferDialogs {
 public:
@@ -14,13 +14,13 @@ public:
 
     // Addresses in network order, ports in host order; fileName is the safe
     // base name.
-    virtual void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+    virtual void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,
                                std::string_view fileName, std::uint16_t port, std::uint32_t address) = 0;
     // kind 0: a DCC chat, 1: a video chat.
-    virtual void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+    virtual void ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t port,
                                std::uint32_t address, int kind) = 0;
     // The offer dialogs open now.
     virtual int OpenOffers() const = 0;
     // Opens the transfers window, before a receive starts.
-    virtual void ShowTransfers(ServerConnection& connection) = 0;
+    virtual void ShowTransfers(ConnectionContext& connection) = 0;
 };

@@ -5,8 +5,14 @@
 #include "irc/IrcEvent.h"
 #include "platform/DisplayText.h"
 #include "session/DccListenPort.h"
-#include "session/ScriptEvents.h"
-#include "session/ServerConnection.h"
+#include "session/seams/ScriptEvents.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "platform/socket/TcpSocket.h"
 #include "settings/Prefs.h"
 #include "settings/VersionInfo.h"
@@ -156,12 +162,12 @@ bool TDCCTransfer::CloseFile(bool sync)
     return synced && closed;
 }
 
-void TDCCTransfer::SetConnection(ServerConnection& connection)
+void TDCCTransfer::SetConnection(ConnectionContext& connection)
 {
     connection_ = &connection;
 }
 
-bool TDCCTransfer::BelongsTo(const ServerConnection& connection) const
+bool TDCCTransfer::BelongsTo(const ConnectionContext& connection) const
 {
     return connection_.data() == &connection;
 }
@@ -188,7 +194,7 @@ void TDCCTransfer::Progressed()
 
 bool TDCCTransfer::Offer()
 {
-    ServerConnection* connection = manager_.FindServer(Server);
+    ConnectionContext* connection = manager_.FindServer(Server);
     if (!connection) {
         SetState(DCC_ERROR);
         UpdateRow();
@@ -229,8 +235,8 @@ bool TDCCTransfer::Offer()
     }
     std::string name = Path.substr(Path.rfind('/') + 1);
     std::replace(name.begin(), name.end(), ' ', '_');
-    connection->PrintToCurrent({}, "Offering \"" + name + "\" to " + Nick, EvDCC);
-    if (!connection->QueueLine("PRIVMSG " + Nick + " :\x01" "DCC SEND " + name + " " + address + " "
+    connection->Sink().PrintToCurrent({}, "Offering \"" + name + "\" to " + Nick, EvDCC);
+    if (!connection->Queue().QueueLine("PRIVMSG " + Nick + " :\x01" "DCC SEND " + name + " " + address + " "
                                + std::to_string(Port) + " " + std::to_string(Size) + "\x01")) {
         Fail("the send queue is full");
         return ok;
@@ -298,8 +304,8 @@ void TDCCTransfer::Fail(std::string_view reason)
     listening_ = 0;
     CloseFile();
     Reason = reason;
-    if (ServerConnection* connection = manager_.FindServer(Server))
-        connection->PrintToCurrent({}, Describe() + " failed: " + std::string(reason), EvError);
+    if (ConnectionContext* connection = manager_.FindServer(Server))
+        connection->Sink().PrintToCurrent({}, Describe() + " failed: " + std::string(reason), EvError);
     UpdateRow();
     Preferences.GetSounds().Play(SoundDCCFail);
     FireScriptEvent(Sending ? SE_SENDFAIL : SE_GETFAIL, *this);
@@ -317,13 +323,13 @@ void TDCCTransfer::Finish(bool aborted)
     DropSocket(!aborted);
     SetState(DCC_DONE);
     listening_ = 0;
-    if (ServerConnection* connection = manager_.FindServer(Server)) {
+    if (ConnectionContext* connection = manager_.FindServer(Server)) {
         if (!Sending && wrote_)
             WriteFileProperties();
         if (aborted) {
-            connection->PrintToCurrent({}, Describe() + " aborted.", EvDCC);
+            connection->Sink().PrintToCurrent({}, Describe() + " aborted.", EvDCC);
         } else {
-            connection->PrintToCurrent({}, Describe() + " complete (" + SpeedText() + ")", EvDCC);
+            connection->Sink().PrintToCurrent({}, Describe() + " complete (" + SpeedText() + ")", EvDCC);
             Preferences.GetSounds().Play(Sending ? SoundDCCSendComplete : SoundDCCRecvComplete);
             FireScriptEvent(Sending ? SE_FILESENT : SE_FILERCVD, *this);
         }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-class ServerConnection;
+class ConnectionContext;
 class Socket;
 class TcpSocket;
 class TDCCMgr;
@@ -48,8 +48,8 @@ public:
     TDCCTransfer& operator=(const TDCCTransfer&) = delete;
 
     // The connection that arranged it; RESUME and ACCEPT must come through it.
-    void SetConnection(ServerConnection& connection);
-    bool BelongsTo(const ServerConnection& connection) const;
+    void SetConnection(ConnectionContext& connection);
+    bool BelongsTo(const ConnectionContext& connection) const;
 
     // Starts or restarts a send of the path to the nick; false when no
     // listening socket could be set up. Only a regular file is offered.
@@ -131,7 +131,7 @@ private:
     bool Sending = false;
     std::time_t Start = 0;
     std::string Reason;
-    QPointer<ServerConnection> connection_;
+    QPointer<ConnectionContext> connection_;
     int file_ = -1;
     bool wrote_ = false;          // a receive created the file or wrote into it
     std::uint64_t writtenBack_ = 0;  // a receive's bytes whose write-back has started

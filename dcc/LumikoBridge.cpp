@@ -5,22 +5,28 @@
 #include "lists/IgnoreMgr.h"
 #include "platform/Address.h"
 #include "platform/Text.h"
-#include "session/DccOffers.h"
-#include "session/ServerConnection.h"
+#include "session/seams/DccOffers.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "settings/Prefs.h"
 
 #include <chrono>
 
 namespace {
 
-void QueueCtcp(ServerConnection& connection, std::string_view nick, std::string_view request)
+void QueueCtcp(ConnectionContext& connection, std::string_view nick, std::string_view request)
 {
-    connection.QueueLine("PRIVMSG " + std::string(nick) + " :\x01" + std::string(request) + "\x01");
+    connection.Queue().QueueLine("PRIVMSG " + std::string(nick) + " :\x01" + std::string(request) + "\x01");
 }
 
-void PrintError(ServerConnection& connection, const LumikoError& error)
+void PrintError(ConnectionContext& connection, const LumikoError& error)
 {
-    connection.PrintToCurrent({}, error.what(), EvError);
+    connection.Sink().PrintToCurrent({}, error.what(), EvError);
 }
 
 }  // namespace
@@ -38,18 +44,18 @@ std::int64_t LumikoBridge::Now() const
     return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string LumikoBridge::OfferEnd(const ServerConnection& connection) const
+std::string LumikoBridge::OfferEnd(const ConnectionContext& connection) const
 {
     return connection.LocalAddressText() + " " + std::to_string(library_.GetPort());
 }
 
-void LumikoBridge::SendRequest(ServerConnection& connection, std::string_view nick)
+void LumikoBridge::SendRequest(ConnectionContext& connection, std::string_view nick)
 {
     LumikoPeers::Of(connection).Invited(nick, Now());
     Lumiko::SendRequest(connection, nick);
 }
 
-void LumikoBridge::AcceptRequest(ServerConnection& connection, std::string_view nick)
+void LumikoBridge::AcceptRequest(ConnectionContext& connection, std::string_view nick)
 {
     try {
         Accept(connection, nick);
@@ -58,14 +64,14 @@ void LumikoBridge::AcceptRequest(ServerConnection& connection, std::string_view 
     }
 }
 
-void LumikoBridge::HandleCtcp(ServerConnection& connection, const HostMask& sender, std::string_view args)
+void LumikoBridge::HandleCtcp(ConnectionContext& connection, const HostMask& sender, std::string_view args)
 {
     const std::string nick = sender.GetNick();
     try {
         if (args == "R") {
             HandleRequest(connection, sender);
         } else if ((args == "A" || args == "C") && LumikoPeers::Of(connection).WasInvited(nick, Now())) {
-            connection.PrintToCurrent({}, nick + " has accepted your invite on Lumiko", EvDCC);
+            connection.Sink().PrintToCurrent({}, nick + " has accepted your invite on Lumiko", EvDCC);
             if (args == "A")
                 OfferSession(connection, nick);
         }
@@ -74,7 +80,7 @@ void LumikoBridge::HandleCtcp(ServerConnection& connection, const HostMask& send
     }
 }
 
-void LumikoBridge::HandleRequest(ServerConnection& connection, const HostMask& sender)
+void LumikoBridge::HandleRequest(ConnectionContext& connection, const HostMask& sender)
 {
     std::string text = "R";
     if (Preferences.GetIgnore().IsIgnored(sender, text, IgnoreVideoChat))
@@ -93,7 +99,7 @@ void LumikoBridge::HandleRequest(ServerConnection& connection, const HostMask& s
     }
 }
 
-void LumikoBridge::Accept(ServerConnection& connection, std::string_view nick)
+void LumikoBridge::Accept(ConnectionContext& connection, std::string_view nick)
 {
     LumikoPeers::Of(connection).Accepted(nick, Now());
     const bool inSession = library_.IsConnected();
@@ -103,7 +109,7 @@ void LumikoBridge::Accept(ServerConnection& connection, std::string_view nick)
         OfferSession(connection, nick);
 }
 
-void LumikoBridge::OfferSession(ServerConnection& connection, std::string_view nick)
+void LumikoBridge::OfferSession(ConnectionContext& connection, std::string_view nick)
 {
     if (!library_.IsAvailable())
         throw LumikoError("Lumiko doesn't seem to be properly installed on this machine.");
@@ -112,7 +118,7 @@ void LumikoBridge::OfferSession(ServerConnection& connection, std::string_view n
     QueueCtcp(connection, nick, "DCC CHAT LUMIKO_R " + OfferEnd(connection));
 }
 
-int LumikoBridge::HandleDccChat(ServerConnection& connection, std::string_view word, const HostMask& sender,
+int LumikoBridge::HandleDccChat(ConnectionContext& connection, std::string_view word, const HostMask& sender,
                                 std::uint32_t address)
 {
     const bool offer = EqualsNoCase(word, "LUMIKO_R");
@@ -134,7 +140,7 @@ int LumikoBridge::HandleDccChat(ServerConnection& connection, std::string_view w
     return 0;
 }
 
-void LumikoBridge::OnOffer(ServerConnection& connection, std::string_view nick, std::uint32_t address)
+void LumikoBridge::OnOffer(ConnectionContext& connection, std::string_view nick, std::uint32_t address)
 {
     if (!library_.Launch(connection.Session().Nick))
         throw LumikoError("Cannot launch Lumiko!");

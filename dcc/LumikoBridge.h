@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dcc/LumikoLibrary.h"
-#include "session/Lumiko.h"
+#include "session/seams/Lumiko.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,24 +30,24 @@ public:
     explicit LumikoBridge(const std::filesystem::path& library, Clock clock = {});
 
     bool IsAvailable() const override { return library_.IsAvailable(); }
-    void SendRequest(ServerConnection& connection, std::string_view nick) override;
-    void AcceptRequest(ServerConnection& connection, std::string_view nick) override;
-    int HandleDccChat(ServerConnection& connection, std::string_view word, const HostMask& sender,
+    void SendRequest(ConnectionContext& connection, std::string_view nick) override;
+    void AcceptRequest(ConnectionContext& connection, std::string_view nick) override;
+    int HandleDccChat(ConnectionContext& connection, std::string_view word, const HostMask& sender,
                       std::uint32_t address) override;
-    void HandleCtcp(ServerConnection& connection, const HostMask& sender, std::string_view args) override;
+    void HandleCtcp(ConnectionContext& connection, const HostMask& sender, std::string_view args) override;
 
     // Lumiko_GetPort, -1 when unavailable.
     int GetPort() const { return library_.GetPort(); }
 
 private:
-    void HandleRequest(ServerConnection& connection, const HostMask& sender);
+    void HandleRequest(ConnectionContext& connection, const HostMask& sender);
     // Throws LumikoError.
-    void Accept(ServerConnection& connection, std::string_view nick);
-    void OfferSession(ServerConnection& connection, std::string_view nick);
-    void OnOffer(ServerConnection& connection, std::string_view nick, std::uint32_t address);
+    void Accept(ConnectionContext& connection, std::string_view nick);
+    void OfferSession(ConnectionContext& connection, std::string_view nick);
+    void OnOffer(ConnectionContext& connection, std::string_view nick, std::uint32_t address);
     void OnAnswer(std::string_view nick, std::uint32_t address);
     // "<local address> <port>" of an offer.
-    std::string OfferEnd(const ServerConnection& connection) const;
+    std::string OfferEnd(const ConnectionContext& connection) const;
     std::int64_t Now() const;
 
     LumikoLibrary library_;

@@ -1,11 +1,17 @@
 #include "dcc/LumikoPeers.h"
 
 #include "platform/Text.h"
-#include "session/ServerConnection.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 
 #include <algorithm>
 
-LumikoPeers& LumikoPeers::Of(ServerConnection& connection)
+LumikoPeers& LumikoPeers::Of(ConnectionContext& connection)
 {
     if (auto* peers = connection.findChild<LumikoPeers*>(QString(), Qt::FindDirectChildrenOnly))
         return *peers;

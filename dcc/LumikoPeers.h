@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-class ServerConnection;
+class ConnectionContext;
 
 class LumikoPeers : public QObject {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     static constexpr std::size_t kMaxEntries = 64;
 
     // The connection's, made on first use.
-    static LumikoPeers& Of(ServerConnection& connection);
+    static LumikoPeers& Of(ConnectionContext& connection);
 
     // now: seconds on the caller's clock.
     void Invited(std::string_view nick, std::int64_t now);

@@ -82,7 +82,7 @@ Reference Walk(std::string_view line)
     return split;
 }
 
-void CheckAgainstWalk(const IRCParser& parser, std::string_view line)
+void CheckAgainstWalk(const IrcMessage& parser, std::string_view line)
 {
     const Reference expected = Walk(line.substr(0, line.find('\0')));
     Check(parser.GetCommand() == expected.command);
@@ -98,14 +98,20 @@ void CheckAgainstWalk(const IRCParser& parser, std::string_view line)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    IRCParser parser;
+    HostMask previous;
     while (!input.empty()) {
         const std::size_t end = input.find('\n');
         const std::string_view line = input.substr(0, end);
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
 
-        const bool accepted = parser.Parse(line);
-        Check(accepted == !parser.GetCommand().empty());
+        const std::optional<IrcMessage> message = IRCParser::Parse(line, previous);
+        if (!message) {
+            Check(Walk(line.substr(0, line.find('\0'))).command.empty());
+            continue;
+        }
+        const IrcMessage& parser = *message;
+        previous = parser.GetPrefix();
+        Check(!parser.GetCommand().empty());
         Check(parser.GetCommand().find(' ') == std::string::npos);
         Check(parser.GetCommand().find('\0') == std::string::npos);
         Check(parser.IsNumeric() == (parser.Numeric() > 0));

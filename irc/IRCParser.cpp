@@ -19,54 +19,55 @@ int ReadNumber(std::string_view command)
 
 }  // namespace
 
-bool IRCParser::Parse(std::string_view line)
+IrcMessage::IrcMessage(HostMask prefix, std::string command, std::vector<std::string> params)
+    : prefix_(std::move(prefix)), command_(std::move(command)), params_(std::move(params)),
+      numeric_(ReadNumber(command_))
+{
+}
+
+const std::string& IrcMessage::GetParam(int i) const
+{
+    static const std::string empty;
+    return i >= 0 && i < ParamCount() ? params_[static_cast<std::size_t>(i)] : empty;
+}
+
+std::optional<IrcMessage> IRCParser::Parse(std::string_view line, const HostMask& previousPrefix)
 {
     line = line.substr(0, line.find('\0'));
-    paramCount_ = 0;
     // A run of blanks is one separator.
     const auto skipBlanks = [&line](std::size_t at) {
         const std::size_t word = line.find_first_not_of(' ', at);
         return word == kNone ? line.size() : word;
     };
 
+    HostMask prefix;
     std::size_t pos = 0;
     if (!line.empty() && line.front() == ':') {
         pos = 1;
         const std::size_t blank = line.find(' ', 1);
         if (blank != kNone) {
-            prefix_.Parse(line.substr(1, blank - 1));
+            prefix.Parse(line.substr(1, blank - 1));
             pos = skipBlanks(blank);
+        } else {
+            prefix = previousPrefix;
         }
-    } else {
-        prefix_.Clear();
     }
 
     std::size_t blank = line.find(' ', pos);
-    command_.assign(line.substr(pos, blank == kNone ? kNone : blank - pos));
-    numeric_ = ReadNumber(command_);
+    std::string command(line.substr(pos, blank == kNone ? kNone : blank - pos));
+    if (command.empty())
+        return std::nullopt;
 
+    std::vector<std::string> params;
     std::size_t rest = blank == kNone ? line.size() : skipBlanks(blank);
     while (rest < line.size()) {
         if (line[rest] == ':') {
-            AddParam(line.substr(rest + 1));
+            params.emplace_back(line.substr(rest + 1));
             break;
         }
         blank = line.find(' ', rest);
-        AddParam(line.substr(rest, blank == kNone ? kNone : blank - rest));
+        params.emplace_back(line.substr(rest, blank == kNone ? kNone : blank - rest));
         rest = blank == kNone ? line.size() : skipBlanks(blank);
     }
-    return !command_.empty();
-}
-
-const std::string& IrcLine::GetParam(int i) const
-{
-    static const std::string empty;
-    return i >= 0 && i < paramCount_ ? params_[i] : empty;
-}
-
-void IRCParser::AddParam(std::string_view text)
-{
-    if (paramCount_ == static_cast<int>(params_.size()))
-        params_.emplace_back();
-    params_[paramCount_++].assign(text);
+    return IrcMessage(std::move(prefix), std::move(command), std::move(params));
 }

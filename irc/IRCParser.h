@@ -1,22 +1,18 @@
-// Splits one received IRC line into prefix, command and parameters. No Qt.
-//
-// The parser is the line it parsed last, until the next Parse: a handler
-// that runs a nested event loop copies what it keeps first.
+// Splits one received IRC line into an IrcMessage. Keeps no state. No Qt.
 #pragma once
 
-#include "irc/IrcLine.h"
+#include "irc/IrcMessage.h"
 
+#include <optional>
 #include <string_view>
 
-class IRCParser : public IrcLine {
+class IRCParser {
 public:
     // Parses a line without its line end; it ends at its first NUL. A run of
     // blanks separates two words and trailing blanks give no parameter; the
     // trailing parameter after ':' is kept exactly. A line starting with ':'
-    // and holding no blank keeps the previous prefix. Returns false for an
-    // empty command (a line starting with a blank): the caller drops it.
-    bool Parse(std::string_view line);
-
-private:
-    void AddParam(std::string_view text);
+    // and holding no blank takes previousPrefix, the prefix of the line
+    // before it. None for an empty command (a line starting with a blank):
+    // the caller drops the line.
+    static std::optional<IrcMessage> Parse(std::string_view line, const HostMask& previousPrefix = {});
 };

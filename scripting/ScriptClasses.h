@@ -4,7 +4,7 @@
 // program find the window again by those texts on every call.
 #pragma once
 
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 
 #include "scripting/host/ZendApi.h"
 
@@ -12,7 +12,7 @@ class ChannelModel;
 class HostMask;
 class QuerySession;
 class TDCCTransfer;
-class ServerConnection;
+class ConnectionContext;
 class TUser;
 
 // In the module's start-up: User, HostMask, Server, Channel, Query,
@@ -26,7 +26,7 @@ void RegisterTransferClass();
 // Each makes a new value with one reference in target.
 void MakeUserObject(zval* target, const TUser& user);
 void MakeHostMaskObject(zval* target, const HostMask& mask);
-void MakeServerObject(zval* target, const ServerConnection& connection);
+void MakeServerObject(zval* target, const ConnectionContext& connection);
 void MakeChannelObject(zval* target, const ChannelModel& channel);
 void MakeQueryObject(zval* target, const QuerySession& query);
 void MakeDCCTransferObject(zval* target, const TDCCTransfer& transfer);

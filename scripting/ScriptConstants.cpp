@@ -1,4 +1,4 @@
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 #include "scripting/ScriptModule.h"
 #include "scripting/ScriptProgram.h"
 

@@ -1,6 +1,6 @@
 // User and HostMask: objects that only carry their values.
 #include "irc/HostMask.h"
-#include "session/ChannelData.h"
+#include "session/channel/ChannelData.h"
 #include "scripting/ScriptClasses.h"
 #include "scripting/ScriptObjects.h"
 

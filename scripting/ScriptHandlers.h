@@ -3,7 +3,7 @@
 // known to scripts by a handle that is never given out twice.
 #pragma once
 
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 
 #include <array>
 #include <cstddef>

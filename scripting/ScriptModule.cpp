@@ -1,8 +1,14 @@
 #include "scripting/ScriptModule.h"
 
 #include "settings/VersionInfo.h"
-#include "session/ChannelModel.h"
-#include "session/ServerConnection.h"
+#include "session/channel/ChannelModel.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "scripting/ScriptClasses.h"
 #include "scripting/ScriptHandlers.h"
 #include "scripting/ScriptProgram.h"
@@ -22,7 +28,7 @@ ScriptProgram* Program()
 void RunActiveCommand(std::string_view line)
 {
     ScriptProgram* program = Program();
-    ServerConnection* server = program ? program->ActiveServer() : nullptr;
+    ConnectionContext* server = program ? program->ActiveServer() : nullptr;
     if (server)
         server->ExecuteCommand(program->ActiveChannel(), line);
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 class ChannelTarget;
-class ServerConnection;
+class ConnectionContext;
 
 // A message dialog asked for by a script.
 struct ScriptDialog {
@@ -39,9 +39,9 @@ public:
     virtual void AddOutputLine(std::string_view line) = 0;
 
     // The connection of the first server window with that host, case ignored.
-    virtual ServerConnection* FindServer(std::string_view host) const = 0;
+    virtual ConnectionContext* FindServer(std::string_view host) const = 0;
     // The active child window's connection; null when it has none.
-    virtual ServerConnection* ActiveServer() const = 0;
+    virtual ConnectionContext* ActiveServer() const = 0;
     // The active child window when it is a channel window.
     virtual ChannelTarget* ActiveChannel() const = 0;
     // A script line (kind EvScript, no nick) in the active child window.

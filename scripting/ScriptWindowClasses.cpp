@@ -2,9 +2,15 @@
 // that acts on the window finds it again first; a closed window is a fatal
 // script error.
 #include "platform/Text.h"
-#include "session/ChannelModel.h"
-#include "session/QuerySession.h"
-#include "session/ServerConnection.h"
+#include "session/channel/ChannelModel.h"
+#include "session/query/QuerySession.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "scripting/ScriptProgram.h"
 #include "scripting/VelkoScript.h"
 #include "scripting/ScriptClasses.h"
@@ -21,17 +27,17 @@ zend_class_entry* ServerClass = nullptr;
 zend_class_entry* ChannelClass = nullptr;
 zend_class_entry* QueryClass = nullptr;
 
-ServerConnection* FindServer(std::string_view host)
+ConnectionContext* FindServer(std::string_view host)
 {
     VelkoScript* bridge = ScriptHost();
     ScriptProgram* program = bridge ? bridge->Program() : nullptr;
     return program ? program->FindServer(host) : nullptr;
 }
 
-ServerConnection* FindScriptServer(zval* self)
+ConnectionContext* FindScriptServer(zval* self)
 {
     const std::string host = TextProperty(ServerClass, self, "host");
-    ServerConnection* server = FindServer(host);
+    ConnectionContext* server = FindServer(host);
     if (!server)
         zend_throw_error(nullptr, "The %s server window has been closed!", host.c_str());
     return server;
@@ -41,8 +47,8 @@ ChannelModel* FindScriptChannel(zval* self)
 {
     const std::string name = TextProperty(ChannelClass, self, "name");
     const std::string host = TextProperty(ChannelClass, self, "server");
-    ServerConnection* server = FindServer(host);
-    ChannelModel* channel = server ? qobject_cast<ChannelModel*>(server->FindChanWin(name)) : nullptr;
+    ConnectionContext* server = FindServer(host);
+    ChannelModel* channel = server ? qobject_cast<ChannelModel*>(server->Windows().FindChanWin(name)) : nullptr;
     if (!channel)
         zend_throw_error(nullptr, "The window for channel %s on %s has been closed", name.c_str(), host.c_str());
     return channel;
@@ -52,8 +58,8 @@ QuerySession* FindScriptQuery(zval* self)
 {
     const std::string nick = TextProperty(QueryClass, self, "nick");
     const std::string host = TextProperty(QueryClass, self, "server");
-    ServerConnection* server = FindServer(host);
-    QuerySession* query = server ? qobject_cast<QuerySession*>(server->FindQueryWin(nick, false, false)) : nullptr;
+    ConnectionContext* server = FindServer(host);
+    QuerySession* query = server ? qobject_cast<QuerySession*>(server->Windows().FindQueryWin(nick, false, false)) : nullptr;
     if (!query)
         zend_throw_error(nullptr, "The query with %s on %s has been closed", nick.c_str(), host.c_str());
     return query;
@@ -62,7 +68,7 @@ QuerySession* FindScriptQuery(zval* self)
 // The Server object of the connection named by the object's "server".
 void ReturnServerOf(zend_class_entry* type, zval* self, zval* result)
 {
-    if (ServerConnection* server = FindServer(TextProperty(type, self, "server")))
+    if (ConnectionContext* server = FindServer(TextProperty(type, self, "server")))
         MakeServerObject(result, *server);
     else
         ZVAL_NULL(result);
@@ -81,7 +87,7 @@ bool ParseText(zend_execute_data* execute_data, std::string_view& text)
 
 bool ServerCommand(zval* self, std::string_view command)
 {
-    ServerConnection* server = FindScriptServer(self);
+    ConnectionContext* server = FindScriptServer(self);
     if (server)
         server->ExecuteCommand(nullptr, command);
     return server != nullptr;
@@ -283,7 +289,7 @@ void RegisterWindowClasses()
     QueryClass = RegisterScriptClass("Query", kQueryMethods, {"nick", "server"}, {});
 }
 
-void MakeServerObject(zval* target, const ServerConnection& connection)
+void MakeServerObject(zval* target, const ConnectionContext& connection)
 {
     MakeScriptObject(target, ServerClass);
     SetTextProperty(ServerClass, target, "host", connection.Session().ServerHost);
@@ -306,7 +312,7 @@ void MakeQueryObject(zval* target, const QuerySession& query)
 void MakeWindowObject(zval* target, const ScriptWindow& window)
 {
     ZVAL_NULL(target);
-    if (ServerConnection* const* server = std::get_if<ServerConnection*>(&window); server && *server) {
+    if (ConnectionContext* const* server = std::get_if<ConnectionContext*>(&window); server && *server) {
         MakeServerObject(target, **server);
     } else if (ChannelTarget* const* channel = std::get_if<ChannelTarget*>(&window)) {
         if (const auto* model = qobject_cast<const ChannelModel*>(*channel))

@@ -1,7 +1,7 @@
 #include "scripting/VelkoScript.h"
 
 #include "lists/ScriptsMgr.h"
-#include "session/ScriptEvaluator.h"
+#include "session/seams/ScriptEvaluator.h"
 #include "scripting/ScriptHandlers.h"
 #include "scripting/ScriptModule.h"
 #include "scripting/ScriptProgram.h"

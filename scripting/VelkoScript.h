@@ -5,7 +5,7 @@
 // installs itself as the script event host and as the /CALL evaluator.
 #pragma once
 
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "session/HeadlessWindowHost.h"
 
 #include "platform/Text.h"
-#include "session/ChannelModel.h"
+#include "session/channel/ChannelModel.h"
 
 HeadlessWindowHost::~HeadlessWindowHost()
 {
@@ -9,7 +9,7 @@ HeadlessWindowHost::~HeadlessWindowHost()
         delete target.data();
 }
 
-ChannelTarget* HeadlessWindowHost::CreateChannel(ServerConnection& connection, std::string_view channel)
+ChannelTarget* HeadlessWindowHost::CreateChannel(ConnectionContext& connection, std::string_view channel)
 {
     std::erase_if(made_, [](const QPointer<ConversationTarget>& t) { return t.isNull(); });
     auto* model = new ChannelModel(connection, channel);
@@ -19,7 +19,7 @@ ChannelTarget* HeadlessWindowHost::CreateChannel(ServerConnection& connection, s
     return model;
 }
 
-QueryTarget* HeadlessWindowHost::CreateQuery(ServerConnection& connection, std::string_view nick)
+QueryTarget* HeadlessWindowHost::CreateQuery(ConnectionContext& connection, std::string_view nick)
 {
     std::erase_if(made_, [](const QPointer<ConversationTarget>& t) { return t.isNull(); });
     auto* session = new QuerySession(connection, nick, timings_);

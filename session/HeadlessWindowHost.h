@@ -3,8 +3,8 @@
 // one. Owns what it made; a model closed silently frees itself.
 #pragma once
 
-#include "session/QuerySession.h"
-#include "session/WindowHost.h"
+#include "session/query/QuerySession.h"
+#include "session/targets/WindowHost.h"
 
 #include <QPointer>
 
@@ -23,8 +23,8 @@ public:
     HeadlessWindowHost(const HeadlessWindowHost&) = delete;
     HeadlessWindowHost& operator=(const HeadlessWindowHost&) = delete;
 
-    ChannelTarget* CreateChannel(ServerConnection& connection, std::string_view channel) override;
-    QueryTarget* CreateQuery(ServerConnection& connection, std::string_view nick) override;
+    ChannelTarget* CreateChannel(ConnectionContext& connection, std::string_view channel) override;
+    QueryTarget* CreateQuery(ConnectionContext& connection, std::string_view nick) override;
 
     // Called with each model just made, before the connection lists it.
     std::function<void(ChannelModel&)> channelMade;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-class ServerConnection;
+class ConnectionContext;
 
 // Bits of TIRCSession::Flags.
 inline constexpr std::uint32_t SESSION_CONNECTING = 0x1;
@@ -35,9 +35,10 @@ struct TIRCSession {
     std::string PrefixChars;
     std::uint16_t Port = 0;
     FlagSet Flags;
-    ServerConnection* Owner = nullptr;
+    ConnectionContext* Owner = nullptr;
     int Modes = 3;  // mode arguments one MODE line may carry
     int Lag = 0;    // seconds
+    bool ChannelListOpen = false;  // from 321 (or the first 322) to 323
 
     // Away, the away nick and the nick saved under it go together: a later
     // "back" must not send a nick from another connection.

@@ -1,14 +1,14 @@
 #include "session/SendQueue.h"
 
 #include "platform/Text.h"
+#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SessionSink.h"
 #include "settings/Prefs.h"
 
 #include <algorithm>
 
-SendQueue::SendQueue(SendQueueLink& link, SessionSink& sink, TIRCSession& session, int throttleMs, int lagMs)
-    : link_(link), sink_(sink), session_(session)
+SendQueue::SendQueue(ConnectionContext& connection, int throttleMs, int lagMs) : connection_(connection)
 {
     throttleTimer_.setInterval(throttleMs);
     QObject::connect(&throttleTimer_, &QTimer::timeout, [this] { ThrottleTick(); });
@@ -22,7 +22,7 @@ bool SendQueue::QueueLine(std::string_view line)
     if (lines_.size() >= kMaxQueuedLines) {
         if (!fullReported_) {
             fullReported_ = true;
-            sink_.AddMessage(std::nullopt, "The send queue is full: lines are dropped until it has room again",
+            connection_.Sink().AddMessage(std::nullopt, "The send queue is full: lines are dropped until it has room again",
                              EvError, true);
         }
         return false;
@@ -68,10 +68,10 @@ std::string SendQueue::TakeFront()
 void SendQueue::ThrottleTick()
 {
     // Lines wait for the link: a socket that is not connected would lose them.
-    if (!lines_.empty() && link_.IsLinkUp()) {
+    if (!lines_.empty() && connection_.IsLinkUp()) {
         // Out of the queue first: a stalled link ends inside the write.
         const std::string line = TakeFront();
-        link_.SendLineNow(line);
+        connection_.SendLineNow(line);
     }
     if (lines_.size() < kMaxQueuedLines)
         fullReported_ = false;
@@ -81,23 +81,40 @@ void SendQueue::ThrottleTick()
 
 void SendQueue::LagTick()
 {
-    if (!Preferences.GetUseLagMeter() || !session_.Flags.IsSet(SESSION_REGISTERED) || !link_.IsLinkUp())
+    TIRCSession& session = connection_.Session();
+    if (!Preferences.GetUseLagMeter() || !session.Flags.IsSet(SESSION_REGISTERED) || !connection_.IsLinkUp())
         return;
     if (lagFlags_.IsSet(LAG_PING_OUTSTANDING)) {
-        session_.Lag += lagTimer_.interval() / 1000;
+        session.Lag += lagTimer_.interval() / 1000;
         return;
     }
-    lagPingTime_ = link_.Now();
-    link_.SendLagPing(lagPingTime_);
+    lagPingTime_ = connection_.Now();
     lagFlags_.Set(LAG_PING_OUTSTANDING);
-    link_.DropStalledLink();
+    connection_.SendLineNow("PING LAG" + std::to_string(static_cast<unsigned>(lagPingTime_)));
 }
 
 bool SendQueue::TakePong()
 {
     if (!lagFlags_.IsSet(LAG_PING_OUTSTANDING))
         return false;
-    session_.Lag = static_cast<int>(link_.Now() - lagPingTime_);
+    connection_.Session().Lag = static_cast<int>(connection_.Now() - lagPingTime_);
     lagFlags_.Clear(LAG_PING_OUTSTANDING);
     return true;
+}
+
+void SendQueue::SendPrivmsg(std::string_view target, std::string_view text)
+{
+    // Keeps the relayed line (":" + own mask + " PRIVMSG " + target + " :"
+    // + piece + CR LF) within 512 bytes; a floor so that pieces always advance.
+    const long room =
+        498 - static_cast<long>(target.size()) - static_cast<long>(connection_.Session().OwnMask.size());
+    const std::size_t pieceLength = static_cast<std::size_t>(std::max<long>(room, kMinPrivmsgPiece));
+    const std::string head = "PRIVMSG " + std::string(target) + " :";
+    do {
+        std::size_t cut = Utf8SafeCutLength(text, pieceLength);
+        if (cut == 0)
+            cut = std::min(pieceLength, text.size());
+        QueueLine(head + std::string(text.substr(0, cut)));
+        text.remove_prefix(cut);
+    } while (!text.empty());
 }

@@ -16,27 +16,10 @@
 #include <string>
 #include <string_view>
 
-class SessionSink;
-struct TIRCSession;
+class ConnectionContext;
 
 // LagFlags bits.
 inline constexpr std::uint32_t LAG_PING_OUTSTANDING = 0x1;
-
-// What the queue needs of its connection's link.
-class SendQueueLink {
-public:
-    virtual ~SendQueueLink() = default;
-
-    virtual bool IsLinkUp() const = 0;
-    // One line after what waits unsent; false when it was dropped.
-    virtual bool SendLineNow(std::string_view line) = 0;
-    // "PING LAG<stamp>" written at once.
-    virtual void SendLagPing(std::time_t stamp) = 0;
-    // Ends a link that has too much waiting unsent; true when it did.
-    virtual bool DropStalledLink() = 0;
-    // Seconds since 1970.
-    virtual std::time_t Now() const = 0;
-};
 
 class SendQueue {
 public:
@@ -45,15 +28,21 @@ public:
     // what the user sends.
     static constexpr std::size_t kMaxQueuedCtcpReplies = 5;
 
+    // Each PRIVMSG piece holds at least this many bytes of text.
+    static constexpr std::size_t kMinPrivmsgPiece = 64;
+
     // The lag timer runs from the start; the session gives the registered
     // flag and takes the lag.
-    SendQueue(SendQueueLink& link, SessionSink& sink, TIRCSession& session, int throttleMs, int lagMs);
+    SendQueue(ConnectionContext& connection, int throttleMs, int lagMs);
 
     // Cut at the first CR, LF or NUL. False when the queue is full and
-    // refused the line.
+    // refused the line: a caller that expects an answer to it forgets that.
     bool QueueLine(std::string_view line);
     // Refused as well while kMaxQueuedCtcpReplies wait.
     bool QueueCtcpReply(std::string_view line);
+    // PRIVMSG lines to the target, the text cut into pieces that keep each
+    // relayed line within 512 bytes and never split a UTF-8 sequence.
+    void SendPrivmsg(std::string_view target, std::string_view text);
     void Clear();
     // The throttle timer's tick: the front line goes out.
     void ThrottleTick();
@@ -78,9 +67,7 @@ private:
     // The CTCP replies still in the queue.
     std::size_t QueuedCtcpReplies();
 
-    SendQueueLink& link_;
-    SessionSink& sink_;
-    TIRCSession& session_;
+    ConnectionContext& connection_;
     std::deque<std::string> lines_;
     bool fullReported_ = false;
     // Lines ever queued, and the numbers of those that are CTCP replies,

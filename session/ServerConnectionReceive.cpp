@@ -1,6 +1,10 @@
 #include "session/ServerConnection.h"
 
+#include "irc/IRCParser.h"
 #include "platform/socket/TcpSocket.h"
+#include "session/SessionSink.h"
+#include "session/inbound/LineDispatcher.h"
+#include "session/seams/ScriptEvents.h"
 #include "settings/LogBatch.h"
 
 #include <algorithm>
@@ -15,13 +19,13 @@ void ServerConnection::ReadLines()
     // meanwhile, so lines that arrive inside a handler's nested loop are
     // handled there, once, and this pass goes on after them.
     KeepReceiving();
-    char* const data = RecvBuffer.data();
-    while (recvStart_ < RecvCount) {
-        const int available = RecvCount - recvStart_;
+    char* const data = recvBuffer_.data();
+    while (recvStart_ < recvCount_) {
+        const int available = recvCount_ - recvStart_;
         if (skippingLongLine_) {
             const auto* lf = static_cast<const char*>(std::memchr(data + recvStart_, '\n', static_cast<std::size_t>(available)));
             if (!lf) {
-                recvStart_ = RecvCount;
+                recvStart_ = recvCount_;
                 break;
             }
             recvStart_ = static_cast<int>(lf - data) + 1;
@@ -46,7 +50,7 @@ void ServerConnection::ReadLines()
         if (length > 0 && copy[length - 1] == '\r')
             --length;
         // A full buffer stopped the reading; the line just taken made room.
-        if (!Socket->State().IsSet(kSocketReceiving))
+        if (!socket_->State().IsSet(kSocketReceiving))
             KeepReceiving();
         PostRemainingLines();
         std::string_view line(copy.data(), length);
@@ -60,15 +64,15 @@ void ServerConnection::ReadLines()
 
 void ServerConnection::PostRemainingLines()
 {
-    if (remainingPosted_ || recvStart_ >= RecvCount)
+    if (remainingPosted_ || recvStart_ >= recvCount_)
         return;
     remainingPosted_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             remainingPosted_ = false;
-            const int available = RecvCount - recvStart_;
-            if (available > 0 && std::memchr(RecvBuffer.data() + recvStart_, '\n', static_cast<std::size_t>(available)))
+            const int available = recvCount_ - recvStart_;
+            if (available > 0 && std::memchr(recvBuffer_.data() + recvStart_, '\n', static_cast<std::size_t>(available)))
                 ReadLines();
         },
         Qt::QueuedConnection);
@@ -76,14 +80,29 @@ void ServerConnection::PostRemainingLines()
 
 void ServerConnection::KeepReceiving()
 {
-    char* const data = RecvBuffer.data();
+    char* const data = recvBuffer_.data();
     // A pending receive is asked for again below: its place moves with the bytes.
     if (recvStart_ > 0) {
-        RecvCount -= recvStart_;
-        if (RecvCount > 0)
-            std::memmove(data, data + recvStart_, static_cast<std::size_t>(RecvCount));
+        recvCount_ -= recvStart_;
+        if (recvCount_ > 0)
+            std::memmove(data, data + recvStart_, static_cast<std::size_t>(recvCount_));
         recvStart_ = 0;
     }
-    if (RecvCount < kRecvBufferSize)
-        Socket->Recv(data + RecvCount, kRecvBufferSize - RecvCount);
+    if (recvCount_ < kRecvBufferSize)
+        socket_->Recv(data + recvCount_, kRecvBufferSize - recvCount_);
+}
+
+void ServerConnection::HandleLine(std::string_view line)
+{
+    sink_.RawLine(line);
+    if (FireScriptEvent(SE_RAW, this, line) == 0)
+        return;
+    // Owned here for the whole of its handling: a nested pass parses into a
+    // message of its own.
+    const std::optional<IrcMessage> message = IRCParser::Parse(line, lastPrefix_);
+    if (!message)
+        return;
+    lastPrefix_ = message->GetPrefix();
+    if (!LineDispatcher::Dispatch(*message, *this))
+        sink_.AddMessage(std::nullopt, line, EvNormal, true);
 }

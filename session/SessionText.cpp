@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 std::int64_t ToInteger(std::string_view text)
@@ -90,5 +91,27 @@ std::string NickWithUserHost(std::string_view nick, std::string_view userHost)
     std::string text(nick);
     if (!userHost.empty())
         text += " (" + std::string(userHost) + ")";
+    return text;
+}
+
+std::string FormatDuration(std::int64_t seconds)
+{
+    if (seconds <= 0)
+        return "0 secs";
+    struct Part {
+        std::int64_t size;
+        std::string_view unit;
+    };
+    static constexpr std::array<Part, 4> kParts = {{{86400, " day"}, {3600, " hour"}, {60, " minute"}, {1, " sec"}}};
+    std::string text;
+    for (const Part& part : kParts) {
+        const std::int64_t count = seconds / part.size;
+        seconds %= part.size;
+        if (count == 0)
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(count) + std::string(part.unit) + (count > 1 ? "s" : "");
+    }
     return text;
 }

@@ -14,6 +14,9 @@ std::int64_t ToInteger(std::string_view text);
 std::string LongDateTime(std::int64_t seconds);
 std::string ShortDateTime(std::int64_t seconds);
 
+// "1 hour, 2 minutes, 5 secs"; "0 secs" for 0 or less.
+std::string FormatDuration(std::int64_t seconds);
+
 // Without the bytes up to 0x20 at both ends.
 std::string_view TrimControls(std::string_view text);
 

@@ -5,7 +5,7 @@
 
 // moc cannot read the concepts this header uses; it needs none of it.
 #ifndef Q_MOC_RUN
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 #endif
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 #include "settings/VersionInfo.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TempHome.h"

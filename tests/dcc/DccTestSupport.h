@@ -82,21 +82,21 @@ public:
     EngineRouter() { InstallDccOffers(this); }
     ~EngineRouter() override { InstallDccOffers(nullptr); }
 
-    void Route(ServerConnection& connection, TDCCMgr& manager) { managers_[&connection] = &manager; }
+    void Route(ConnectionContext& connection, TDCCMgr& manager) { managers_[&connection] = &manager; }
 
-    void ReceiveFile(ServerConnection& c, std::string_view nick, bool resume, std::uint16_t port,
+    void ReceiveFile(ConnectionContext& c, std::string_view nick, bool resume, std::uint16_t port,
                      std::uint32_t address, std::uint64_t size, const std::string& path) override
     {
         if (TDCCMgr* m = For(c))
             m->ReceiveFile(c, nick, resume, port, address, size, path);
     }
-    bool SetResumePosition(ServerConnection& c, std::string_view nick, std::uint16_t port,
+    bool SetResumePosition(ConnectionContext& c, std::string_view nick, std::uint16_t port,
                            std::uint64_t position) override
     {
         TDCCMgr* m = For(c);
         return m && m->SetResumePosition(c, nick, port, position);
     }
-    void ConnectByPort(ServerConnection& c, std::string_view nick, std::uint16_t port) override
+    void ConnectByPort(ConnectionContext& c, std::string_view nick, std::uint16_t port) override
     {
         if (TDCCMgr* m = For(c))
             m->ConnectByPort(c, nick, port);
@@ -112,28 +112,28 @@ public:
                 return true;
         return false;
     }
-    bool AdmitOffer(ServerConnection& c, std::string_view nick, bool ask) override
+    bool AdmitOffer(ConnectionContext& c, std::string_view nick, bool ask) override
     {
         TDCCMgr* m = For(c);
         return !m || m->AdmitOffer(c, nick, ask);
     }
-    void ShowSendOffer(ServerConnection&, const HostMask&, std::uint64_t size, std::string_view name, std::uint16_t,
+    void ShowSendOffer(ConnectionContext&, const HostMask&, std::uint64_t size, std::string_view name, std::uint16_t,
                        std::uint32_t) override
     {
         offers.push_back(std::string(name) + " " + std::to_string(size));
     }
-    void ShowChatOffer(ServerConnection&, const HostMask&, std::uint16_t, std::uint32_t, int) override {}
+    void ShowChatOffer(ConnectionContext&, const HostMask&, std::uint16_t, std::uint32_t, int) override {}
 
     // "<file name> <size>" of each offer to ask about.
     std::vector<std::string> offers;
 
 private:
-    TDCCMgr* For(ServerConnection& c) const
+    TDCCMgr* For(ConnectionContext& c) const
     {
         const auto found = managers_.find(&c);
         return found == managers_.end() ? nullptr : found->second;
     }
-    std::map<ServerConnection*, TDCCMgr*> managers_;
+    std::map<ConnectionContext*, TDCCMgr*> managers_;
 };
 
 // The calls a bound view gets, as "added <nick>", "changed <nick> <status> <done>",

@@ -22,13 +22,13 @@ const std::string kLoopbackNumber = "2130706433";
 // the transfers window was asked for.
 class CountingDialogs : public DCCOfferDialogs {
 public:
-    void ShowSendOffer(ServerConnection&, const HostMask&, std::uint64_t, std::string_view, std::uint16_t,
+    void ShowSendOffer(ConnectionContext&, const HostMask&, std::uint64_t, std::string_view, std::uint16_t,
                        std::uint32_t) override
     {
     }
-    void ShowChatOffer(ServerConnection&, const HostMask&, std::uint16_t, std::uint32_t, int) override {}
+    void ShowChatOffer(ConnectionContext&, const HostMask&, std::uint16_t, std::uint32_t, int) override {}
     int OpenOffers() const override { return open; }
-    void ShowTransfers(ServerConnection&) override { ++transfersShown; }
+    void ShowTransfers(ConnectionContext&) override { ++transfersShown; }
 
     int open = 0;
     int transfersShown = 0;
@@ -289,7 +289,7 @@ TEST_F(Hostile, AnOfferThatNeverWroteLeavesAnExistingFileAsItWas)
 
 TEST_F(Hostile, ALineTheSendQueueCannotTakeFailsTheTransferAtOnce)
 {
-    while (ann->Connection().QueueLine("PRIVMSG nobody :filler")) {
+    while (ann->Connection().Queue().QueueLine("PRIVMSG nobody :filler")) {
     }
     ASSERT_TRUE(WriteFileAt(Outgoing("q.bin"), RandomBytes(3000)));
     ASSERT_TRUE(WriteFileAt(Incoming("q.bin"), "part"));
@@ -364,7 +364,7 @@ TEST_F(Hostile, ResumeAndAcceptMatchTheConnectionNotItsHostName)
 
     // A second connection to the same host, as through a bouncer.
     LineRig sameHost(Settings("127.0.0.1", 0));
-    sameHost.connection->EditSession().ServerHost = ann->Connection().Session().ServerHost;
+    sameHost.connection->Session().ServerHost = ann->Connection().Session().ServerHost;
     EXPECT_FALSE(ann->manager.SetResumePosition(*sameHost.connection, "rob", send->GetPort(), 100));
     ann->manager.ConnectByPort(*sameHost.connection, "rob", 6666);
     EXPECT_EQ(send->GetResume(), 0u);

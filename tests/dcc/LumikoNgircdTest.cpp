@@ -19,23 +19,23 @@ public:
     BridgePerConnection() { Install(this); }
     ~BridgePerConnection() override { Install(nullptr); }
 
-    std::map<const ServerConnection*, LumikoBridge*> bridges;
+    std::map<const ConnectionContext*, LumikoBridge*> bridges;
 
     bool IsAvailable() const override { return true; }
-    void SendRequest(ServerConnection& connection, std::string_view nick) override
+    void SendRequest(ConnectionContext& connection, std::string_view nick) override
     {
         bridges.at(&connection)->SendRequest(connection, nick);
     }
-    void AcceptRequest(ServerConnection& connection, std::string_view nick) override
+    void AcceptRequest(ConnectionContext& connection, std::string_view nick) override
     {
         bridges.at(&connection)->AcceptRequest(connection, nick);
     }
-    int HandleDccChat(ServerConnection& connection, std::string_view word, const HostMask& sender,
+    int HandleDccChat(ConnectionContext& connection, std::string_view word, const HostMask& sender,
                       std::uint32_t address) override
     {
         return bridges.at(&connection)->HandleDccChat(connection, word, sender, address);
     }
-    void HandleCtcp(ServerConnection& connection, const HostMask& sender, std::string_view args) override
+    void HandleCtcp(ConnectionContext& connection, const HostMask& sender, std::string_view args) override
     {
         bridges.at(&connection)->HandleCtcp(connection, sender, args);
     }

@@ -255,7 +255,7 @@ TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
         EXPECT_FALSE(Reached(rob, "ACCEPT")) << position;
     }
     LineRig elsewhere(Settings("elsewhere.example", 0));
-    elsewhere.connection->EditSession().ServerHost = "elsewhere.example";
+    elsewhere.connection->Session().ServerHost = "elsewhere.example";
     EXPECT_FALSE(ann->manager.SetResumePosition(*elsewhere.connection, "rob", port, 100));
     EXPECT_EQ(t->GetResume(), 0u);
 
@@ -285,7 +285,7 @@ TEST_F(RawPeer, AcceptConnectsOnlyAResumingReceiveOfThatNickAndConnection)
     Ctcp(eve, "DCC ACCEPT file.ext " + p + " 4000");
     RunEventLoopFor(300);
     LineRig elsewhere(Settings("elsewhere.example", 0));
-    elsewhere.connection->EditSession().ServerHost = "elsewhere.example";
+    elsewhere.connection->Session().ServerHost = "elsewhere.example";
     ann->manager.ConnectByPort(*elsewhere.connection, "rob", port);
     EXPECT_EQ(t->GetState(), DCC_RESUMING);
 

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> ParamsOf(const IRCParser& parser)
+std::vector<std::string> ParamsOf(const IrcMessage& message)
 {
     std::vector<std::string> params;
-    for (int i = 0; i < parser.ParamCount(); ++i)
-        params.push_back(parser.GetParam(i));
+    for (int i = 0; i < message.ParamCount(); ++i)
+        params.push_back(message.GetParam(i));
     return params;
 }
 
@@ -52,30 +53,34 @@ TEST(IRCParser, SplitsLines)
         {":n!u@h  PRIVMSG x", true, "n", "u", "h", "PRIVMSG", {"x"}},
         {": CMD", true, "", "", "", "CMD", {}},
     };
+    const HostMask previous("old!old@old");
     for (const Case& c : cases) {
-        IRCParser parser;
-        parser.Parse(":old!old@old X");
-        EXPECT_EQ(parser.Parse(c.line), c.accepted) << c.line;
-        EXPECT_EQ(parser.GetPrefix().GetNick(), c.nick) << c.line;
-        EXPECT_EQ(parser.GetPrefix().GetUser(), c.user) << c.line;
-        EXPECT_EQ(parser.GetPrefix().GetHost(), c.host) << c.line;
-        EXPECT_EQ(parser.GetCommand(), c.command) << c.line;
-        EXPECT_EQ(ParamsOf(parser), c.params) << c.line;
+        const std::optional<IrcMessage> message = IRCParser::Parse(c.line, previous);
+        EXPECT_EQ(message.has_value(), c.accepted) << c.line;
+        if (!message)
+            continue;
+        EXPECT_EQ(message->GetPrefix().GetNick(), c.nick) << c.line;
+        EXPECT_EQ(message->GetPrefix().GetUser(), c.user) << c.line;
+        EXPECT_EQ(message->GetPrefix().GetHost(), c.host) << c.line;
+        EXPECT_EQ(message->GetCommand(), c.command) << c.line;
+        EXPECT_EQ(ParamsOf(*message), c.params) << c.line;
     }
 }
 
 TEST(IRCParser, ColonWithoutBlankKeepsThePreviousPrefix)
 {
-    IRCParser parser;
-    ASSERT_TRUE(parser.Parse(":a!b@c PRIVMSG x :y"));
-    EXPECT_TRUE(parser.Parse(":abc"));
-    EXPECT_EQ(parser.GetPrefix().Get(), "a!b@c");
-    EXPECT_EQ(parser.GetCommand(), "abc");
-    EXPECT_EQ(parser.ParamCount(), 0);
-    EXPECT_EQ(parser.GetParam(0), "");
+    const std::optional<IrcMessage> first = IRCParser::Parse(":a!b@c PRIVMSG x :y");
+    ASSERT_TRUE(first);
+    const std::optional<IrcMessage> bare = IRCParser::Parse(":abc", first->GetPrefix());
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->GetPrefix().Get(), "a!b@c");
+    EXPECT_EQ(bare->GetCommand(), "abc");
+    EXPECT_EQ(bare->ParamCount(), 0);
+    EXPECT_EQ(bare->GetParam(0), "");
 
-    EXPECT_TRUE(parser.Parse("PING x"));
-    EXPECT_EQ(parser.GetPrefix().Get(), "");
+    const std::optional<IrcMessage> ping = IRCParser::Parse("PING x", bare->GetPrefix());
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->GetPrefix().Get(), "");
 }
 
 TEST(IRCParser, ParametersAreUncapped)
@@ -84,22 +89,21 @@ TEST(IRCParser, ParametersAreUncapped)
     for (int i = 1; i <= 20; ++i)
         line += " P" + std::to_string(i) + "=x";
     line += " :are supported";
-    IRCParser parser;
-    ASSERT_TRUE(parser.Parse(line));
-    ASSERT_EQ(parser.ParamCount(), 22);
-    EXPECT_EQ(parser.GetParam(0), "me");
-    EXPECT_EQ(parser.GetParam(20), "P20=x");
-    EXPECT_EQ(parser.GetParam(21), "are supported");
+    const std::optional<IrcMessage> message = IRCParser::Parse(line);
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->ParamCount(), 22);
+    EXPECT_EQ(message->GetParam(0), "me");
+    EXPECT_EQ(message->GetParam(20), "P20=x");
+    EXPECT_EQ(message->GetParam(21), "are supported");
 }
 
-TEST(IRCParser, ShorterLineLeavesNoStaleParameters)
+TEST(IRCParser, ParametersPastTheEndAreEmpty)
 {
-    IRCParser parser;
-    ASSERT_TRUE(parser.Parse("CMD a b c"));
-    ASSERT_TRUE(parser.Parse("CMD d"));
-    EXPECT_EQ(ParamsOf(parser), std::vector<std::string>{"d"});
-    EXPECT_EQ(parser.GetParam(1), "");
-    EXPECT_EQ(parser.GetParam(-1), "");
+    const std::optional<IrcMessage> message = IRCParser::Parse("CMD d");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(ParamsOf(*message), std::vector<std::string>{"d"});
+    EXPECT_EQ(message->GetParam(1), "");
+    EXPECT_EQ(message->GetParam(-1), "");
 }
 
 TEST(IRCParser, NumericCommands)
@@ -122,15 +126,12 @@ TEST(IRCParser, NumericCommands)
         {"12a", false, 0},
     };
     for (const Case& c : cases) {
-        IRCParser parser;
-        ASSERT_TRUE(parser.Parse(":s " + c.command + " me :x"));
-        EXPECT_EQ(parser.IsNumeric(), c.numeric) << c.command;
-        EXPECT_EQ(parser.Numeric(), c.value) << c.command;
+        const std::optional<IrcMessage> message = IRCParser::Parse(":s " + c.command + " me :x");
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->IsNumeric(), c.numeric) << c.command;
+        EXPECT_EQ(message->Numeric(), c.value) << c.command;
     }
-
-    IRCParser parser;
-    ASSERT_TRUE(parser.Parse("001 me"));
-    EXPECT_FALSE(parser.Parse(""));
-    EXPECT_FALSE(parser.IsNumeric());
-    EXPECT_EQ(parser.Numeric(), 0);
+    EXPECT_FALSE(IRCParser::Parse(""));
+    EXPECT_FALSE(IrcMessage().IsNumeric());
+    EXPECT_EQ(IrcMessage().Numeric(), 0);
 }

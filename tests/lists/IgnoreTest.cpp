@@ -35,9 +35,11 @@ struct Received {
 
 Received Parse(std::string_view line)
 {
-    IRCParser parser;
-    EXPECT_TRUE(parser.Parse(line)) << line;
-    return {parser.GetPrefix(), parser.GetParam(parser.ParamCount() - 1)};
+    const std::optional<IrcMessage> message = IRCParser::Parse(line);
+    EXPECT_TRUE(message) << line;
+    if (!message)
+        return {};
+    return {message->GetPrefix(), message->GetParam(message->ParamCount() - 1)};
 }
 
 constexpr const char* kFriendLine = ":friend!~f@friend.example.org PRIVMSG #chan :\x02hi\x03" "4 there";

@@ -331,10 +331,10 @@ namespace {
 // The nick list of a 303 reply, split at blanks.
 std::vector<std::string> IsonWords(const std::string& line)
 {
-    IRCParser parser;
-    EXPECT_TRUE(parser.Parse(line));
+    const std::optional<IrcMessage> message = IRCParser::Parse(line);
+    EXPECT_TRUE(message);
     std::vector<std::string> words;
-    std::string_view rest = parser.GetParam(1);
+    std::string_view rest = message ? message->GetParam(1) : std::string_view();
     while (!rest.empty()) {
         const std::size_t blank = rest.find(' ');
         words.emplace_back(rest.substr(0, blank));

@@ -168,8 +168,8 @@ TEST_F(ScriptClassesTest, AClosedWindowBehindAnObjectIsAFatalError)
            function server($w) { global $s; $s = $w; } RegisterEvent('server', SE_CONNECT);)");
     FireScriptEvent(SE_TEXT, static_cast<QueryTarget*>(windows.query.data()), HostMask("bob!b@h"), "hi");
     FireScriptEvent(SE_CONNECT, &windows.connection);
-    windows.connection.RemoveChanWin(windows.channel);
-    windows.connection.RemoveQueryWin(windows.query);
+    windows.connection.Windows().RemoveChanWin(windows.channel);
+    windows.connection.Windows().RemoveQueryWin(windows.query);
 
     struct Case {
         const char* code;
@@ -210,9 +210,9 @@ TEST_F(ScriptClassesTest, ServerAndQueryMethods)
     EXPECT_EQ(Sent(), (Lines{"RAW line", "PRIVMSG bob :hello bob"}));
 
     // The query closes from the event loop, after the script call.
-    EXPECT_NE(windows.connection.FindQueryWin("bob", false, false), nullptr);
+    EXPECT_NE(windows.connection.Windows().FindQueryWin("bob", false, false), nullptr);
     EXPECT_TRUE(WaitUntil([&] { return windows.query.isNull(); }));
-    EXPECT_EQ(windows.connection.FindQueryWin("bob", false, false), nullptr);
+    EXPECT_EQ(windows.connection.Windows().FindQueryWin("bob", false, false), nullptr);
 }
 
 }  // namespace

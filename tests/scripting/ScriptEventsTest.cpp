@@ -4,7 +4,7 @@
 #include "dcc/DCCMgr.h"
 #include "dcc/DCCTransfer.h"
 #include "irc/HostMask.h"
-#include "session/ScriptEvaluator.h"
+#include "session/seams/ScriptEvaluator.h"
 #include "tests/scripting/ScriptWindowsRig.h"
 
 #include <QTemporaryDir>
@@ -265,8 +265,8 @@ struct Guard {
 class GuardingHost : public WindowHost {
 public:
     explicit GuardingHost(int& destroyed) : destroyed_(destroyed) {}
-    ChannelTarget* CreateChannel(ServerConnection&, std::string_view) override { return nullptr; }
-    QueryTarget* CreateQuery(ServerConnection& connection, std::string_view nick) override
+    ChannelTarget* CreateChannel(ConnectionContext&, std::string_view) override { return nullptr; }
+    QueryTarget* CreateQuery(ConnectionContext& connection, std::string_view nick) override
     {
         const Guard guard(destroyed_);
         query_ = std::make_unique<QuerySession>(connection, nick);
@@ -283,7 +283,7 @@ TEST_F(ScriptEventsTest, AFatalErrorInANestedHandlerEndsTheScriptThatCalledIn)
 {
     int destroyed = 0;
     GuardingHost host(destroyed);
-    windows.connection.SetWindowHost(&host);
+    windows.connection.Windows().SetHost(&host);
     InstallScriptEvaluator([&destroyed](std::string_view code) {
         const Guard guard(destroyed);
         Bridge().EvalScript(code);
@@ -323,7 +323,7 @@ TEST_F(ScriptEventsTest, AFatalErrorInANestedHandlerEndsTheScriptThatCalledIn)
         EXPECT_EQ(Run("echo \"usable\\n\";"), Lines{"usable"}) << fromConsole;
     }
     InstallScriptEvaluator([](std::string_view code) { Bridge().EvalScript(code); });
-    windows.connection.SetWindowHost(nullptr);
+    windows.connection.Windows().SetHost(nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Handlers against a real server: a veto that hides a message, a command
 // run from a handler that another client receives, and a connection that
 // keeps reading while a handler's dialog is open.
-#include "session/ChannelModel.h"
-#include "session/ChannelView.h"
+#include "session/channel/ChannelModel.h"
+#include "session/channel/ChannelView.h"
 #include "session/HeadlessWindowHost.h"
 #include "tests/scripting/ScriptTestSupport.h"
 #include "tests/session/ConnectionTestSupport.h"
@@ -38,7 +38,7 @@ protected:
         ConnectionTimings timings;
         timings.throttleMs = 20;
         ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port(), {std::move(nick)}), timings);
-        connection.SetWindowHost(&windows);
+        connection.Windows().SetHost(&windows);
         connection.Connect();
         EXPECT_TRUE(rig.WaitRegistered());
         Program().servers = {&connection};

@@ -8,6 +8,12 @@
 #include "scripting/ScriptProgram.h"
 #include "scripting/VelkoScript.h"
 #include "session/ServerConnection.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +37,14 @@ public:
         return consoleAvailable;
     }
     void AddOutputLine(std::string_view line) override { lines.emplace_back(line); }
-    ServerConnection* FindServer(std::string_view host) const override
+    ConnectionContext* FindServer(std::string_view host) const override
     {
-        for (ServerConnection* server : servers)
+        for (ConnectionContext* server : servers)
             if (EqualsNoCase(server->Session().ServerHost, host))
                 return server;
         return nullptr;
     }
-    ServerConnection* ActiveServer() const override { return activeServer; }
+    ConnectionContext* ActiveServer() const override { return activeServer; }
     ChannelTarget* ActiveChannel() const override { return activeChannel; }
     void PrintInActiveWindow(std::string_view text) override
     {
@@ -59,8 +65,8 @@ public:
     std::vector<std::string> lines;
     int consoleShown = 0;
     bool consoleAvailable = true;
-    std::vector<ServerConnection*> servers;
-    ServerConnection* activeServer = nullptr;
+    std::vector<ConnectionContext*> servers;
+    ConnectionContext* activeServer = nullptr;
     ChannelTarget* activeChannel = nullptr;
     std::vector<std::string> printed;
     std::function<void(std::string_view)> onPrint;

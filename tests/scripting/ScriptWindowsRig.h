@@ -2,8 +2,8 @@
 // with a channel model "#c" and a query session with "bob" in its lists.
 #pragma once
 
-#include "session/ChannelModel.h"
-#include "session/QuerySession.h"
+#include "session/channel/ChannelModel.h"
+#include "session/query/QuerySession.h"
 #include "tests/scripting/ScriptTestSupport.h"
 #include "tests/session/ConnectionTestSupport.h"
 
@@ -12,14 +12,14 @@
 struct ScriptWindowsRig {
     ScriptWindowsRig() : connection(rig.Make(Settings("irc.test", 6667), ManualTimings()))
     {
-        connection.EditSession().ServerHost = "irc.test";
-        connection.EditSession().Nick = "me";
+        connection.Session().ServerHost = "irc.test";
+        connection.Session().Nick = "me";
         // Commands queue their lines; the queue never sends.
-        connection.EditSession().Flags.Set(SESSION_REGISTERED);
+        connection.Session().Flags.Set(SESSION_REGISTERED);
         channel = new ChannelModel(connection, "#c");
-        connection.AddChanWin(channel);
+        connection.Windows().AddChanWin(channel);
         query = new QuerySession(connection, "bob");
-        connection.AddQueryWin(query);
+        connection.Windows().AddQueryWin(query);
     }
     ~ScriptWindowsRig()
     {

@@ -332,7 +332,7 @@ TEST(ChannelModel, ClosingSilentlyOrByTheUser)
     rig.connection->EditServer().Part = "see you";
     closed->WindowClosing();
     EXPECT_EQ(rig.Queued(), std::vector<std::string>{"PART #d :see you"});
-    EXPECT_EQ(rig.connection->FindChanWin("#d"), nullptr);
+    EXPECT_EQ(rig.connection->Windows().FindChanWin("#d"), nullptr);
     closed->WindowClosing();
     EXPECT_TRUE(rig.Queued().empty()) << "once only";
     EXPECT_EQ(scripts.TextsOf(SE_CLOSE).size(), 2u);
@@ -363,7 +363,7 @@ TEST(ChannelModel, TypingAndTheModeButtons)
     EXPECT_FALSE(channel.ModeButtonClicked('l', false));
     EXPECT_EQ(rig.Queued(), (std::vector<std::string>{"MODE #c +n", "MODE #c -t", "MODE #c -k secret", "MODE #c -l"}));
 
-    rig.connection->EditSession().Flags.Clear(SESSION_REGISTERED);
+    rig.connection->Session().Flags.Clear(SESSION_REGISTERED);
     rig.Forget();
     channel.Say("hello");
     EXPECT_EQ(rig.PrintedIn("#c"), std::vector<std::string>{"-|Not connected to the server!|Error|nf"});

@@ -1,4 +1,4 @@
-#include "session/ChannelProperties.h"
+#include "session/channel/ChannelProperties.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "lists/AliasesMgr.h"
 #include "lists/IgnoreMgr.h"
 #include "lists/NotifyMgr.h"
-#include "session/ScriptEvaluator.h"
-#include "session/VideoChatRequest.h"
+#include "session/seams/ScriptEvaluator.h"
+#include "session/seams/VideoChatRequest.h"
 #include "settings/Prefs.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +135,7 @@ TEST(ExecuteCommand, RunsTheRowsOfTheTable)
         {"whois bob", InServer, true, {"WHO bob"}, {}},
         {"whois a,b", InServer, true, {"WHOIS a,b"}, {}},
         {"whois bob", InServer, true, {"WHOIS bob"}, {}, {},
-         {}, [](LineRig& rig) { rig.connection->EditSession().Flags.Set(SESSION_NO_WHO); }},
+         {}, [](LineRig& rig) { rig.connection->Session().Flags.Set(SESSION_NO_WHO); }},
         {"query ann", InServer, false, {"WHO ann"}, {}, {"new query ann"}},
         {"query BOB", InServer, true, {"WHO BOB"}, {}},
         {"dns  example.com ", InServer, false, {}, {}, {"lookup example.com"}},
@@ -148,7 +148,7 @@ TEST(ExecuteCommand, RunsTheRowsOfTheTable)
         {"clear", InChannel, false, {}, {}, {"#c ClearView"}},
         {"clear", InQuery, false, {}, {}, {"query bob ClearView"}},
         {"clearsendq", InServer, false, {}, {}, {}, {},
-         [](LineRig& rig) { rig.connection->QueueLine("PRIVMSG x :pasted"); }},
+         [](LineRig& rig) { rig.connection->Queue().QueueLine("PRIVMSG x :pasted"); }},
         {"help join", InServer, false, {}, {"current|" + kHelp + "|/JOIN <channel>, enters the channel|Local"}},
         {"? RAW", InServer, false, {},
          {"current|" + kHelp + "|/RAW <command>, sends <command> as-is to the server|Local"}},
@@ -163,7 +163,7 @@ TEST(ExecuteCommand, RunsTheRowsOfTheTable)
         SCOPED_TRACE(c.line + (c.place == InChannel ? " in #c" : c.place == InQuery ? " in the query" : ""));
         CommandRig rig;
         ASSERT_TRUE(rig.linked);
-        rig.connection->EditSession().Flags.SetTo(SESSION_REGISTERED, c.registered);
+        rig.connection->Session().Flags.SetTo(SESSION_REGISTERED, c.registered);
         if (c.setup)
             c.setup(rig);
         rig.Run(c.line, c.place);
@@ -190,7 +190,7 @@ TEST(ExecuteCommand, ModeBatchesFollowTheServerLimitOfAtLeastOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modes);
         CommandRig rig;
-        rig.connection->EditSession().Modes = c.modes;
+        rig.connection->Session().Modes = c.modes;
         rig.Run("op a  b c d e", InChannel);
         EXPECT_EQ(rig.Queued(), c.queued);
     }
@@ -200,10 +200,10 @@ TEST(ExecuteCommand, HelpListsEveryCommandInTableOrder)
 {
     CommandRig rig;
     rig.Run("help");
-    ASSERT_EQ(rig.sink.lines.size(), ServerConnection::CommandTable().size());
+    ASSERT_EQ(rig.sink.lines.size(), CommandInterpreter::CommandTable().size());
     for (std::size_t i = 0; i < rig.sink.lines.size(); ++i) {
         EXPECT_EQ(rig.sink.lines[i].label, kHelp);
-        EXPECT_EQ(rig.sink.lines[i].text, ServerConnection::CommandTable()[i].help);
+        EXPECT_EQ(rig.sink.lines[i].text, CommandInterpreter::CommandTable()[i].help);
     }
     EXPECT_EQ(rig.sink.lines.front().text, "/? [command], shows the help for [command], or the command list");
     EXPECT_EQ(rig.sink.lines[5].text,
@@ -260,8 +260,8 @@ TEST(ExecuteCommand, AwayStateEndsWithTheConnection)
 
         // The next connection goes away without the away nick and comes back:
         // no nick of the old connection is sent.
-        c.EditSession().Nick = "me2";
-        c.EditSession().Flags.Set(SESSION_REGISTERED);
+        c.Session().Nick = "me2";
+        c.Session().Flags.Set(SESSION_REGISTERED);
         c.EditServer().AwayNick.clear();
         rig.Run("away");
         rig.Feed(":srv 306 me2 :You have been marked as being away");
@@ -285,7 +285,7 @@ TEST(ExecuteCommand, QuitStopsReconnectingAndServerChangesWithAPortText)
     EXPECT_TRUE(rig.connection->Session().Flags.IsSet(SESSION_USER_QUIT));
 
     CommandRig other;
-    other.connection->EditSession().Flags.Clear(SESSION_REGISTERED);
+    other.connection->Session().Flags.Clear(SESSION_REGISTERED);
     other.Run("server 127.0.0.1 abc");
     EXPECT_EQ(other.connection->Server().Host, "127.0.0.1");
     EXPECT_EQ(other.connection->Session().Port, 6667);
@@ -314,7 +314,7 @@ TEST(ExecuteCommand, CycleMarksTheChannelForTheRejoin)
         SCOPED_TRACE(room);
         CommandRig full;
         for (std::size_t i = room; i < SendQueue::kMaxQueuedLines; ++i)
-            full.connection->QueueLine("NOTICE x :" + std::to_string(i));
+            full.connection->Queue().QueueLine("NOTICE x :" + std::to_string(i));
         full.Run("cycle", InChannel);
         EXPECT_EQ(full.channel->state.Value(), 0u);
     }
@@ -377,7 +377,7 @@ TEST(ExecuteCommand, ScriptCodeAndVideoChatGoToTheirSeams)
     std::vector<std::string> evaluated;
     std::vector<std::string> requested;
     InstallScriptEvaluator([&](std::string_view code) { evaluated.emplace_back(code); });
-    InstallVideoChatRequestSender([&](ServerConnection&, std::string_view nick) { requested.emplace_back(nick); });
+    InstallVideoChatRequestSender([&](ConnectionContext&, std::string_view nick) { requested.emplace_back(nick); });
     CommandRig rig;
     rig.Run("call  f(1, 2) ");
     rig.Run("dcc lumiko bob");
@@ -425,8 +425,8 @@ TEST(ExecuteCommand, SplitWords)
         {"\tx\t", {"x"}},
     };
     for (const auto& [text, words] : cases) {
-        ServerConnection::CommandArgs split;
-        ServerConnection::SplitWords(text, split);
+        CommandInterpreter::CommandArgs split;
+        CommandInterpreter::SplitWords(text, split);
         EXPECT_EQ(split, words) << "[" << text << "]";
     }
 }

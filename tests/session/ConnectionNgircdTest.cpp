@@ -88,12 +88,12 @@ TEST(ConnectionNgircd, TriesEveryNickThenGivesUpUntilTheUserPicksOne)
     EXPECT_EQ(connection.Session().Nick, "held3");
     EXPECT_TRUE(connection.Session().Flags.AllSet(SESSION_REGISTERED | SESSION_CONNECTING));
 
-    connection.QueueLine("NICK freenick");
+    connection.Queue().QueueLine("NICK freenick");
     ASSERT_TRUE(rig.WaitRegistered());
     EXPECT_EQ(connection.Session().Nick, "freenick");
 
     // Registered, a taken nick is only reported.
-    connection.QueueLine("NICK held2");
+    connection.Queue().QueueLine("NICK held2");
     ASSERT_TRUE(rig.WaitPrinted("held2: Nickname already in use"));
     EXPECT_EQ(rig.sink.Find("held2: Nickname already in use")->where, "current");
     EXPECT_EQ(rig.sink.Find("held2: Nickname already in use")->kind, EvError);
@@ -123,8 +123,8 @@ TEST(ConnectionNgircd, LostServerFollowsTheFailureAction)
         ServerConnection& connection = rig.Make(settings);
         connection.Connect();
         ASSERT_TRUE(rig.WaitRegistered());
-        connection.EditSession().Flags.Set(SESSION_AWAY);
-        connection.ExpectWho(WHO_DNS, "someone");
+        connection.Session().Flags.Set(SESSION_AWAY);
+        connection.Who().ExpectWho(WHO_DNS, "someone");
 
         server.Stop();
         ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
@@ -229,8 +229,8 @@ TEST(ConnectionNgircd, ServerChangeQuitsAndKeepsTheNickIndex)
     ASSERT_TRUE(rig.WaitRegistered());
     ASSERT_TRUE(SawRawContaining(rig, " JOIN "));
     ASSERT_TRUE(watcher.WaitFor("first!~vuser@127.0.0.1 JOIN"));
-    connection.EditSession().Flags.Set(SESSION_AWAY);
-    connection.ExpectWho(WHO_IGNORE, "someone");
+    connection.Session().Flags.Set(SESSION_AWAY);
+    connection.Who().ExpectWho(WHO_IGNORE, "someone");
 
     connection.ChangeServer("127.0.0.1", static_cast<std::uint16_t>(server.Port()));
     const std::optional<std::string> quit = watcher.WaitFor(" QUIT ");
@@ -261,7 +261,7 @@ TEST(ConnectionNgircd, LagFromARealPongAndClosingAfterTheServerWentAway)
     connection.Connect();
     ASSERT_TRUE(rig.WaitRegistered());
 
-    connection.TimerTimer();
+    connection.Queue().LagTick();
     EXPECT_EQ(connection.Queue().LagPingTime(), 5000);
     now = 5002;
     ASSERT_TRUE(WaitUntil([&] { return !connection.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING); }));

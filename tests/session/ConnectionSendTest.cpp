@@ -40,13 +40,13 @@ TEST(SendQueue, OneLinePerTickAndTheTimerStopsAfterTheLast)
     ServerConnection& connection = rig.Make();
     ASSERT_TRUE(rig.Connect());
     for (const char* line : {"JOIN #a", "JOIN #b", "PRIVMSG #a :hi"})
-        connection.QueueLine(line);
+        connection.Queue().QueueLine(line);
     EXPECT_TRUE(connection.Queue().ThrottleTimer().isActive());
 
     std::string expected = kRegistration;
     for (const char* line : {"JOIN #a", "JOIN #b", "PRIVMSG #a :hi"}) {
         EXPECT_TRUE(connection.Queue().ThrottleTimer().isActive());
-        connection.ThrottleTimerTimer();
+        connection.Queue().ThrottleTick();
         expected += std::string(line) + "\r\n";
         EXPECT_TRUE(rig.PeerReceived(expected)) << rig.Peer().received;
     }
@@ -59,12 +59,12 @@ TEST(SendQueue, ClearSendQueueDropsWhatWaits)
     SendRig rig;
     ServerConnection& connection = rig.Make();
     ASSERT_TRUE(rig.Connect());
-    connection.QueueLine("JOIN #a");
-    connection.QueueLine("JOIN #b");
+    connection.Queue().QueueLine("JOIN #a");
+    connection.Queue().QueueLine("JOIN #b");
     connection.ClearSendQueue();
     EXPECT_TRUE(connection.Queue().Lines().empty());
     EXPECT_FALSE(connection.Queue().ThrottleTimer().isActive());
-    connection.ThrottleTimerTimer();
+    connection.Queue().ThrottleTick();
     connection.SendLineNow("MARK");
     EXPECT_TRUE(rig.PeerReceived(kRegistration + "MARK\r\n"));
 }
@@ -73,16 +73,16 @@ TEST(SendQueue, LinesQueuedWhileDownFollowTheRegistration)
 {
     SendRig rig;
     ServerConnection& connection = rig.Make();
-    connection.QueueLine("JOIN #early");
-    connection.QueueLine("PRIVMSG #early :first");
+    connection.Queue().QueueLine("JOIN #early");
+    connection.Queue().QueueLine("PRIVMSG #early :first");
     // Not connected yet: the head line waits for the link.
-    connection.ThrottleTimerTimer();
+    connection.Queue().ThrottleTick();
     EXPECT_EQ(connection.Queue().Lines().size(), 2u);
     EXPECT_FALSE(connection.SendLineNow("KICK #early x"));
 
     ASSERT_TRUE(rig.Connect());
-    connection.ThrottleTimerTimer();
-    connection.ThrottleTimerTimer();
+    connection.Queue().ThrottleTick();
+    connection.Queue().ThrottleTick();
     EXPECT_TRUE(rig.PeerReceived(kRegistration + "JOIN #early\r\nPRIVMSG #early :first\r\n"));
 }
 
@@ -91,10 +91,10 @@ TEST(SendQueue, EveryLineIsCutAtItsFirstLineEnd)
     SendRig rig;
     ServerConnection& connection = rig.Make();
     ASSERT_TRUE(rig.Connect());
-    connection.QueueLine("PRIVMSG #a :hi\r\nQUIT :injected");
-    connection.QueueLine(std::string("NOTICE b :x\0QUIT", 16));
-    connection.ThrottleTimerTimer();
-    connection.ThrottleTimerTimer();
+    connection.Queue().QueueLine("PRIVMSG #a :hi\r\nQUIT :injected");
+    connection.Queue().QueueLine(std::string("NOTICE b :x\0QUIT", 16));
+    connection.Queue().ThrottleTick();
+    connection.Queue().ThrottleTick();
     connection.SendLineNow("KICK #a b :bye\nQUIT");
     EXPECT_TRUE(rig.PeerReceived(kRegistration + "PRIVMSG #a :hi\r\nNOTICE b :x\r\nKICK #a b :bye\r\n"));
 }
@@ -104,7 +104,7 @@ TEST(SendQueue, IsBoundedWithOneErrorLineUntilThereIsRoom)
     ConnectionRig rig;
     ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
     for (std::size_t i = 0; i < SendQueue::kMaxQueuedLines + 5; ++i)
-        connection.QueueLine("NOTICE x :" + std::to_string(i));
+        connection.Queue().QueueLine("NOTICE x :" + std::to_string(i));
     EXPECT_EQ(connection.Queue().Lines().size(), SendQueue::kMaxQueuedLines);
     EXPECT_EQ(connection.Queue().Lines().back(), "NOTICE x :1999");
     ASSERT_EQ(rig.sink.lines.size(), 1u);
@@ -112,9 +112,9 @@ TEST(SendQueue, IsBoundedWithOneErrorLineUntilThereIsRoom)
 
     // Room again: the next overflow says so again.
     connection.Queue().TakeFront();
-    connection.ThrottleTimerTimer();
-    connection.QueueLine("NOTICE x :fits");
-    connection.QueueLine("NOTICE x :dropped");
+    connection.Queue().ThrottleTick();
+    connection.Queue().QueueLine("NOTICE x :fits");
+    connection.Queue().QueueLine("NOTICE x :dropped");
     EXPECT_EQ(connection.Queue().Lines().back(), "NOTICE x :fits");
     EXPECT_EQ(rig.sink.lines.size(), 2u);
 }
@@ -124,23 +124,23 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
     ConnectionRig rig;
     ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
     for (std::size_t i = 0; i < SendQueue::kMaxQueuedLines; ++i)
-        ASSERT_TRUE(connection.QueueLine("NOTICE x :" + std::to_string(i)));
-    EXPECT_FALSE(connection.QueueLine("NOTICE x :refused"));
+        ASSERT_TRUE(connection.Queue().QueueLine("NOTICE x :" + std::to_string(i)));
+    EXPECT_FALSE(connection.Queue().QueueLine("NOTICE x :refused"));
 
-    connection.WhoForDns("a");
-    connection.WhoForIgnore("b", 7);
-    connection.WhoForWhois("c");
-    connection.WhoForQuery("d");
+    connection.Who().WhoForDns("a");
+    connection.Who().WhoForIgnore("b", 7);
+    connection.Who().WhoForWhois("c");
+    connection.Who().WhoForQuery("d");
     EXPECT_TRUE(connection.Who().Actions().empty()) << "no WHO went out";
 
     NotifyMgr list;
     list.AddNick("alice");
-    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
+    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.Queue().QueueLine(line); });
     EXPECT_FALSE(connection.Notify().AwaitingReplies()) << "no ISON went out";
 
     connection.ClearSendQueue();
-    connection.WhoForDns("a");
-    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.QueueLine(line); });
+    connection.Who().WhoForDns("a");
+    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.Queue().QueueLine(line); });
     EXPECT_EQ(connection.Who().Actions().size(), 1u);
     EXPECT_TRUE(connection.Notify().AwaitingReplies());
     EXPECT_EQ(connection.Queue().Lines(), (std::deque<std::string>{"WHO a", "ISON alice"}));
@@ -150,21 +150,21 @@ TEST(SendQueue, AtMostFiveCtcpRepliesWait)
 {
     ConnectionRig rig;
     ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
-    connection.QueueLine("PRIVMSG #a :first");
+    connection.Queue().QueueLine("PRIVMSG #a :first");
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(connection.QueueCtcpReply("NOTICE x :" + std::to_string(i)), i < 5) << i;
-    connection.QueueLine("PRIVMSG #a :mine");
+        EXPECT_EQ(connection.Queue().QueueCtcpReply("NOTICE x :" + std::to_string(i)), i < 5) << i;
+    connection.Queue().QueueLine("PRIVMSG #a :mine");
     EXPECT_EQ(connection.Queue().Lines().size(), 7u);
 
     // One reply leaves: one more may wait.
     connection.Queue().TakeFront();
-    EXPECT_FALSE(connection.QueueCtcpReply("NOTICE x :still five"));
+    EXPECT_FALSE(connection.Queue().QueueCtcpReply("NOTICE x :still five"));
     connection.Queue().TakeFront();
-    EXPECT_TRUE(connection.QueueCtcpReply("NOTICE x :fits"));
-    EXPECT_FALSE(connection.QueueCtcpReply("NOTICE x :not"));
+    EXPECT_TRUE(connection.Queue().QueueCtcpReply("NOTICE x :fits"));
+    EXPECT_FALSE(connection.Queue().QueueCtcpReply("NOTICE x :not"));
     connection.ClearSendQueue();
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(connection.QueueCtcpReply("NOTICE x :again"));
+        EXPECT_TRUE(connection.Queue().QueueCtcpReply("NOTICE x :again"));
 }
 
 TEST(LagCheck, PingThenRisingLagThenPong)
@@ -177,17 +177,17 @@ TEST(LagCheck, PingThenRisingLagThenPong)
     ASSERT_TRUE(rig.Connect());
 
     Preferences.SetUseLagMeter(true);
-    connection.TimerTimer();
+    connection.Queue().LagTick();
     EXPECT_TRUE(rig.PeerReceived(kRegistration)) << "nothing before the welcome";
 
-    connection.EditSession().Flags.Set(SESSION_REGISTERED);
+    connection.Session().Flags.Set(SESSION_REGISTERED);
     Preferences.SetUseLagMeter(false);
-    connection.TimerTimer();
+    connection.Queue().LagTick();
     Preferences.SetUseLagMeter(true);
-    connection.TimerTimer();
+    connection.Queue().LagTick();
     EXPECT_TRUE(rig.PeerReceived(kRegistration + "PING LAG1000\r\n"));
-    connection.TimerTimer();
-    connection.TimerTimer();
+    connection.Queue().LagTick();
+    connection.Queue().LagTick();
     EXPECT_EQ(connection.Session().Lag, 20);
 
     // Any PONG ends the measurement, silently.
@@ -236,8 +236,8 @@ TEST(SendPrivmsg, SplitsIntoPiecesThatFitTheRelayedLine)
         SCOPED_TRACE(c.name);
         ConnectionRig rig;
         ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
-        connection.EditSession().OwnMask = std::string(c.ownMask, 'm');
-        connection.SendPrivmsg(c.target, c.text);
+        connection.Session().OwnMask = std::string(c.ownMask, 'm');
+        connection.Queue().SendPrivmsg(c.target, c.text);
         const std::string head = "PRIVMSG " + c.target + " :";
         std::vector<std::size_t> pieces;
         std::string joined;

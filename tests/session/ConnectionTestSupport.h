@@ -8,14 +8,24 @@
 #include "platform/Address.h"
 #include "platform/Text.h"
 #include "platform/network/HostResolver.h"
-#include "session/ChanListTarget.h"
-#include "session/ChannelTarget.h"
-#include "session/Identd.h"
-#include "session/QueryTarget.h"
-#include "session/ScriptEvents.h"
+#include "session/targets/ChanListTarget.h"
+#include "session/targets/ChannelTarget.h"
+#include "session/ident/Identd.h"
+#include "session/targets/QueryTarget.h"
+#include "session/seams/ScriptEvents.h"
 #include "session/ServerConnection.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "session/WindowHost.h"
+#include "session/targets/ConnectionWindows.h"
+#include "irc/IrcMessage.h"
+#include "lists/NotifyHandler.h"
+#include "session/SessionText.h"
+#include "session/commands/CommandInterpreter.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
+#include "session/SessionSink.h"
+#include "session/targets/WindowHost.h"
 #include "platform/socket/IODispatcher.h"
 #include "settings/Server.h"
 #include "tests/support/BoundedWait.h"
@@ -179,7 +189,7 @@ public:
     }
     void NamesReply(std::string_view names) override { Call("NamesReply " + std::string(names)); }
     void NamesEnd() override { Call("NamesEnd"); }
-    void ModeChange(const IrcLine& parser, bool fromUser) override
+    void ModeChange(const IrcMessage& parser, bool fromUser) override
     {
         std::string params;
         for (int i = 0; i < parser.ParamCount(); ++i)
@@ -267,14 +277,14 @@ public:
             delete window.data();
     }
 
-    ChannelTarget* CreateChannel(ServerConnection&, std::string_view channel) override
+    ChannelTarget* CreateChannel(ConnectionContext&, std::string_view channel) override
     {
         sink_.Note("new channel " + std::string(channel));
         auto* window = new RecordingChannel(sink_, channel);
         made_.emplace_back(window);
         return window;
     }
-    QueryTarget* CreateQuery(ServerConnection&, std::string_view nick) override
+    QueryTarget* CreateQuery(ConnectionContext&, std::string_view nick) override
     {
         sink_.Note("new query " + std::string(nick));
         auto* window = new RecordingQuery(sink_, nick);
@@ -287,14 +297,14 @@ public:
     {
         auto* window = new RecordingChannel(sink_, channel);
         made_.emplace_back(window);
-        connection.AddChanWin(window);
+        connection.Windows().AddChanWin(window);
         return *window;
     }
     RecordingQuery& OpenQuery(ServerConnection& connection, std::string_view nick)
     {
         auto* window = new RecordingQuery(sink_, nick);
         made_.emplace_back(window);
-        connection.AddQueryWin(window);
+        connection.Windows().AddQueryWin(window);
         return *window;
     }
 

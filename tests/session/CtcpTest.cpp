@@ -166,7 +166,7 @@ TEST(Ctcp, RequestsAreAnnouncedAndAnswered)
          {Received("PAGE"), "current|" + Label("PAGER") + "|bob is paging you|CTCP"}, {}, {},
          [](World& w) {
              Preferences.SetPageWhen(2);
-             w.rig.connection->EditSession().Flags.Set(SESSION_AWAY);
+             w.rig.connection->Session().Flags.Set(SESSION_AWAY);
          }},
         {"the pager off", kFromBob + C("PAGE"), {Received("PAGE")}, {}, {}, [](World&) { Preferences.SetPageWhen(0); }},
         {"an ignored page is not announced either", kFromBob + C("PAGE"), {}, {}, {},

@@ -201,8 +201,8 @@ TEST(DccChat, AnOfferNeedsAServerLinkAndAFreePort)
         ConnectionRig rig;
         rig.Make(Settings("127.0.0.1", 1));
         RecordingModels models(rig.sink);
-        rig.connection->SetWindowHost(&models.host);
-        QueryTarget* query = rig.connection->FindQueryWin("bob", true, false);
+        rig.connection->Windows().SetHost(&models.host);
+        QueryTarget* query = rig.connection->Windows().FindQueryWin("bob", true, false);
         ASSERT_NE(query, nullptr);
         query->OfferDccChat();
         EXPECT_TRUE(rig.sink.Printed("Cannot create a DCC connection!"));
@@ -269,7 +269,7 @@ TEST(DccChat, AScriptClosingTheWindowStopsTheRead)
     ASSERT_TRUE(WaitUntil([&] { return rig.session.isNull(); }));
     EXPECT_EQ(scripts.TextsOf(SE_CHAT), std::vector<std::vector<std::string>>{{"one"}});
     EXPECT_TRUE(rig.Shown().empty());
-    EXPECT_EQ(rig.connection->FindQueryWin("bob", false, false), nullptr);
+    EXPECT_EQ(rig.connection->Windows().FindQueryWin("bob", false, false), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return end->Has(SocketEvent::Received) && end->events.back().value == 0; }));
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/Address.h"
 #include "platform/Text.h"
-#include "session/HostLookups.h"
+#include "session/commands/HostLookups.h"
 
 #include <gtest/gtest.h>
 

@@ -94,7 +94,7 @@ TEST(HostileServer, MalformedLinesLeaveEverythingWhole)
         const std::string context = "batch " + std::to_string(batch) + ", last line " + last;
         for (const std::string& sent : rig.Queued())
             EXPECT_FALSE(HasLineEnd(sent)) << context << ": sent " << sent;
-        for (const QPointer<ChannelTarget>& target : rig.connection->ChanWindows())
+        for (const QPointer<ChannelTarget>& target : rig.connection->Windows().ChanWindows())
             if (const auto* channel = qobject_cast<const ChannelModel*>(target.data()))
                 ExpectWholeNickList(*channel, context);
         for (const std::string& call : engine.calls) {

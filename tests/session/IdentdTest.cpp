@@ -1,7 +1,7 @@
 // The ident server on a free port, asked by loopback clients.
 #include "tests/platform/socket/SocketTestPeer.h"
 
-#include "session/Identd.h"
+#include "session/ident/Identd.h"
 #include "tests/support/Ngircd.h"
 
 #include <gtest/gtest.h>

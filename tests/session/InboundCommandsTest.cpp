@@ -95,7 +95,7 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          {}},
         // NOTICE
         {"NOTICE AUTH before registration",
-         [](LineRig& rig, ScriptEventStub&) { rig.connection->EditSession().Flags.Clear(SESSION_REGISTERED); },
+         [](LineRig& rig, ScriptEventStub&) { rig.connection->Session().Flags.Clear(SESSION_REGISTERED); },
          {"NOTICE AUTH :*** Looking up your hostname"}, {"current|-|[AUTH] *** Looking up your hostname|Notice"},
          {"sound 1"},
          [](LineRig& rig, ScriptEventStub&) { EXPECT_TRUE(rig.connection->Session().Flags.IsSet(SESSION_REGISTERED)); }},
@@ -154,22 +154,22 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          {"new channel #new"},
          [](LineRig& rig, ScriptEventStub&) {
              EXPECT_EQ(rig.Queued(), std::vector<std::string>{"MODE #new"});
-             ASSERT_EQ(rig.connection->ChanWindows().size(), 1u);
-             EXPECT_EQ(rig.connection->FindChanWin("#NEW"), rig.connection->ChanWindows().front().data());
+             ASSERT_EQ(rig.connection->Windows().ChanWindows().size(), 1u);
+             EXPECT_EQ(rig.connection->Windows().FindChanWin("#NEW"), rig.connection->Windows().ChanWindows().front().data());
          }},
         {"own join into a kept window", kChannel, {":Me!m@h JOIN #c"}, {}, {"#c Joined"}},
         {"another user joins", kChannel, {":bob!b@h JOIN #c", ":bob!b@h JOIN #none"}, {}, {"#c UserJoined bob!b@h"}},
         {"another user parts", kChannel, {":bob!b@h PART #c :bye now", ":bob!b@h PART #none"}, {},
          {"#c UserLeft bob!b@h [bye now]"}},
         {"own part closes the window", kChannel, {":me!m@h PART #c"}, {}, {"#c CloseSilently"},
-         [](LineRig& rig, ScriptEventStub&) { EXPECT_EQ(rig.connection->FindChanWin("#c"), nullptr); }},
+         [](LineRig& rig, ScriptEventStub&) { EXPECT_EQ(rig.connection->Windows().FindChanWin("#c"), nullptr); }},
         {"own part with a rejoin pending keeps the window",
          [](LineRig& rig, ScriptEventStub&) {
              rig.host.OpenChannel(*rig.connection, "#c").state.Set(CHAN_REJOIN_PENDING | CHAN_ANNOUNCE_JOIN);
          },
          {":me!m@h PART #c :brb"}, {}, {},
          [](LineRig& rig, ScriptEventStub&) {
-             ChannelTarget* window = rig.connection->FindChanWin("#c");
+             ChannelTarget* window = rig.connection->Windows().FindChanWin("#c");
              ASSERT_NE(window, nullptr);
              EXPECT_EQ(window->State().Value(), CHAN_ANNOUNCE_JOIN);
          }},
@@ -230,7 +230,7 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
         {"topic without the topic", kChannel, {":bob!b@h TOPIC #c"}, {"server|-|:bob!b@h TOPIC #c|Normal|nf"}, {}},
         {"join without a channel", kChannel, {":bob!b@h JOIN"}, {"server|-|:bob!b@h JOIN|Normal|nf"}, {}},
         {"part without a channel", kChannel, {":me!m@h PART"}, {"server|-|:me!m@h PART|Normal|nf"}, {},
-         [](LineRig& rig, ScriptEventStub&) { EXPECT_NE(rig.connection->FindChanWin("#c"), nullptr); }},
+         [](LineRig& rig, ScriptEventStub&) { EXPECT_NE(rig.connection->Windows().FindChanWin("#c"), nullptr); }},
         {"invite without a channel", kNothing, {":op!o@h INVITE me"}, {"server|-|:op!o@h INVITE me|Normal|nf"}, {},
          [](LineRig&, ScriptEventStub& s) { EXPECT_TRUE(FiredIds(s).empty()); }},
         {"own mode without modes", kNothing, {":me MODE me"}, {"server|-|:me MODE me|Normal|nf"}, {},
@@ -298,11 +298,11 @@ TEST(InboundCommands, ScriptEventsCarryTheirWindowAndTexts)
     EXPECT_EQ(std::get<ChannelTarget*>(events[0]->window), &channel);
     EXPECT_EQ(events[0]->mask, "bob!b@h");
     EXPECT_EQ(events[0]->texts, std::vector<std::string>{"to the channel"});
-    QueryTarget* query = rig.connection->FindQueryWin("bob", false, false);
+    QueryTarget* query = rig.connection->Windows().FindQueryWin("bob", false, false);
     ASSERT_NE(query, nullptr);
     EXPECT_EQ(std::get<QueryTarget*>(events[1]->window), query);
     EXPECT_EQ(events[1]->texts, std::vector<std::string>{"to me"});
-    EXPECT_EQ(std::get<ServerConnection*>(events[2]->window), rig.connection.get());
+    EXPECT_EQ(std::get<ConnectionContext*>(events[2]->window), rig.connection.get());
     EXPECT_EQ(events[2]->id, SE_NOTICE);
     EXPECT_EQ(events[3]->id, SE_INVITE);
     EXPECT_EQ(events[3]->texts, std::vector<std::string>{"#x"});
@@ -312,12 +312,12 @@ TEST(InboundCommands, WithoutWindowsMessagesGoNowhereAndNothingBreaks)
 {
     ScriptEventStub scripts;
     LineRig rig;
-    rig.connection->SetWindowHost(nullptr);
+    rig.connection->Windows().SetHost(nullptr);
     for (const char* line : {":me!m@h JOIN #c", ":bob!b@h PRIVMSG me :hello", ":bob!b@h PRIVMSG #c :hi",
                              ":bob!b@h NICK robert", ":me!m@h PART #c", ":srv 353 me = #c :@me"})
         rig.Feed(line);
-    EXPECT_TRUE(rig.connection->ChanWindows().empty());
-    EXPECT_TRUE(rig.connection->QueryWindows().empty());
+    EXPECT_TRUE(rig.connection->Windows().ChanWindows().empty());
+    EXPECT_TRUE(rig.connection->Windows().QueryWindows().empty());
     EXPECT_EQ(rig.sink.calls, (std::vector<std::string>{"attention", "attention"}));
     EXPECT_EQ(rig.Printed(), (std::vector<std::string>{"server|-|bob is now known as robert|NickChange",
                                                        "server|-|#c @me|Info|nf"}));
@@ -327,19 +327,19 @@ TEST(InboundCommands, WindowsThatWentAwayAreSkipped)
 {
     LineRig rig;
     Channel(rig, "#a");
-    delete rig.connection->ChanWindows().front().data();
+    delete rig.connection->Windows().ChanWindows().front().data();
     Channel(rig, "#b");
     rig.host.OpenQuery(*rig.connection, "bob");
-    delete rig.connection->QueryWindows().front().data();
+    delete rig.connection->Windows().QueryWindows().front().data();
     rig.Feed(":bob!b@h QUIT :bye");
     rig.Feed(":bob!b@h NICK robert");
     EXPECT_EQ(rig.sink.calls, (std::vector<std::string>{"#b UserQuit bob!b@h [bye]", "#b NickChanged bob robert"}));
-    EXPECT_EQ(rig.connection->FindChanWin("#a"), nullptr);
+    EXPECT_EQ(rig.connection->Windows().FindChanWin("#a"), nullptr);
 
-    rig.connection->RemoveChanWin(rig.connection->FindChanWin("#b"));
-    rig.connection->RemoveQueryWin(rig.connection->FindQueryWin("bob", false, false));
-    EXPECT_TRUE(rig.connection->ChanWindows().empty());
-    EXPECT_TRUE(rig.connection->QueryWindows().empty());
+    rig.connection->Windows().RemoveChanWin(rig.connection->Windows().FindChanWin("#b"));
+    rig.connection->Windows().RemoveQueryWin(rig.connection->Windows().FindQueryWin("bob", false, false));
+    EXPECT_TRUE(rig.connection->Windows().ChanWindows().empty());
+    EXPECT_TRUE(rig.connection->Windows().QueryWindows().empty());
 }
 
 TEST(InboundCommands, FormatDuration)
@@ -355,7 +355,7 @@ TEST(InboundCommands, FormatDuration)
         {2 * 86400 + 120, "2 days, 2 minutes"},
     };
     for (const auto& [seconds, text] : cases)
-        EXPECT_EQ(ServerConnection::FormatDuration(seconds), text) << seconds;
+        EXPECT_EQ(FormatDuration(seconds), text) << seconds;
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST(HandleLine, PingIsAnsweredAtOnceAheadOfTheQueue)
 {
     ScriptEventStub scripts;
     LineRig rig;
-    rig.connection->QueueLine("PRIVMSG #c :waiting");
+    rig.connection->Queue().QueueLine("PRIVMSG #c :waiting");
     rig.Feed("PING :abc def");
     rig.Feed("PING");
     EXPECT_EQ(rig.Immediate(), "PONG abc def\r\n");

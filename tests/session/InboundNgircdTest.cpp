@@ -120,7 +120,7 @@ TEST_F(InboundNgircdPair, AnotherUsersMessagesAndChannelEventsReachTheTargets)
 {
     a.Run("join #t");
     ASSERT_TRUE(a.WaitCalled("#t NamesEnd"));
-    ChannelTarget* channel = a.rig.connection->FindChanWin("#t");
+    ChannelTarget* channel = a.rig.connection->Windows().FindChanWin("#t");
     ASSERT_NE(channel, nullptr);
     const std::string bobMask = "bob!~vuser@127.0.0.1";
 
@@ -166,10 +166,10 @@ TEST_F(InboundNgircdPair, ModeOfAChannelWithoutAWindowIsNoUserMode)
     b.Run("join #t");
     ASSERT_TRUE(b.WaitCalled("#t NamesEnd"));
     // alice is on #t, but no window was made for it.
-    a.rig.connection->SetWindowHost(nullptr);
+    a.rig.connection->Windows().SetHost(nullptr);
     a.Run("join #t");
     ASSERT_TRUE(a.WaitRaw(" 366 alice #t "));
-    ASSERT_EQ(a.rig.connection->FindChanWin("#t"), nullptr);
+    ASSERT_EQ(a.rig.connection->Windows().FindChanWin("#t"), nullptr);
     a.Forget();
 
     b.Run("mode #t +o alice");
@@ -205,7 +205,7 @@ TEST(InboundNgircd, ACtcpFloodHoldsUpTheUsersMessageByAFewLinesOnly)
     bool arrived = false;
     // Each tick sends one line: read it.
     while (!arrived && ticks < 10) {
-        connection.ThrottleTimerTimer();
+        connection.Queue().ThrottleTick();
         ++ticks;
         ASSERT_TRUE(WaitUntil([&] { return connection.GetSocket()->Unsent() == 0; }));
         const std::optional<std::string> line = flooder.ReadLine();

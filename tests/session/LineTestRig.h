@@ -53,14 +53,14 @@ struct LineRig : ConnectionRig {
         listener.Listen();
         settings.Port = std::to_string(listener.Socket()->LocalPort());
         Make(settings, ManualTimings(), std::move(clock));
-        connection->SetWindowHost(&host);
+        connection->Windows().SetHost(&host);
         connection->Connect();
         linked = WaitUntil(
             [&] { return !listener.accepted.empty() && Peer().received.size() >= kRegistration.size(); });
         seen_ = kRegistration.size();
-        connection->EditSession().Nick = "me";
-        connection->EditSession().Flags.Clear(SESSION_CONNECTING);
-        connection->EditSession().Flags.Set(SESSION_REGISTERED);
+        connection->Session().Nick = "me";
+        connection->Session().Flags.Clear(SESSION_CONNECTING);
+        connection->Session().Flags.Set(SESSION_REGISTERED);
         sink.lines.clear();
         sink.calls.clear();
         sink.log.clear();

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "platform/sound/SoundPlayer.h"
-#include "session/ChannelModel.h"
-#include "session/ChannelView.h"
-#include "session/DccOffers.h"
+#include "session/channel/ChannelModel.h"
+#include "session/channel/ChannelView.h"
+#include "session/seams/DccOffers.h"
 #include "session/HeadlessWindowHost.h"
-#include "session/QuerySession.h"
-#include "session/QueryView.h"
+#include "session/query/QuerySession.h"
+#include "session/query/QueryView.h"
 #include "settings/Prefs.h"
 #include "tests/session/LineTestRig.h"
 
@@ -118,7 +118,7 @@ struct ModelRig : LineRig {
     explicit ModelRig(ServerConnection::Clock clock = {}, QueryTimings timings = {})
         : LineRig(Settings("127.0.0.1", 0), std::move(clock)), models(sink, timings)
     {
-        connection->SetWindowHost(&models.host);
+        connection->Windows().SetHost(&models.host);
     }
 
     // The own JOIN: a new channel model.
@@ -186,29 +186,29 @@ public:
     RecordingDccOffers() { InstallDccOffers(this); }
     ~RecordingDccOffers() override { InstallDccOffers(nullptr); }
 
-    void ReceiveFile(ServerConnection&, std::string_view nick, bool resume, std::uint16_t port, std::uint32_t address,
+    void ReceiveFile(ConnectionContext&, std::string_view nick, bool resume, std::uint16_t port, std::uint32_t address,
                      std::uint64_t size, const std::string& path) override
     {
         calls.push_back("receive " + std::string(nick) + (resume ? " resume " : " new ") + AddressToString(address)
                         + ":" + std::to_string(port) + " " + std::to_string(size) + " " + path);
     }
-    bool SetResumePosition(ServerConnection&, std::string_view nick, std::uint16_t port,
+    bool SetResumePosition(ConnectionContext&, std::string_view nick, std::uint16_t port,
                            std::uint64_t position) override
     {
         calls.push_back("resume " + std::string(nick) + " " + std::to_string(port) + " " + std::to_string(position));
         return std::string(nick) == resumeNick && port == resumePort;
     }
-    void ConnectByPort(ServerConnection&, std::string_view nick, std::uint16_t port) override
+    void ConnectByPort(ConnectionContext&, std::string_view nick, std::uint16_t port) override
     {
         calls.push_back("accept " + std::string(nick) + " " + std::to_string(port));
     }
-    void ShowSendOffer(ServerConnection&, const HostMask& sender, std::uint64_t size, std::string_view fileName,
+    void ShowSendOffer(ConnectionContext&, const HostMask& sender, std::uint64_t size, std::string_view fileName,
                        std::uint16_t port, std::uint32_t address) override
     {
         calls.push_back("send dialog " + sender.Get() + " " + std::string(fileName) + " " + std::to_string(size) + " "
                         + AddressToString(address) + ":" + std::to_string(port));
     }
-    void ShowChatOffer(ServerConnection&, const HostMask& sender, std::uint16_t port, std::uint32_t address,
+    void ShowChatOffer(ConnectionContext&, const HostMask& sender, std::uint16_t port, std::uint32_t address,
                        int kind) override
     {
         calls.push_back((kind == 0 ? "chat dialog " : "video chat dialog ") + sender.Get() + " "

@@ -31,7 +31,7 @@ struct NgircdClient {
         TServer settings = Settings("127.0.0.1", server.Port(), {nick});
         settings.Flags.Set(flags);
         rig.Make(settings, QuickTimings());
-        rig.connection->SetWindowHost(&WindowHostOf(windows));
+        rig.connection->Windows().SetHost(&WindowHostOf(windows));
         rig.connection->Connect();
         registered = rig.WaitRegistered() && WaitUntil([&] { return rig.connection->Who().Actions().empty(); });
     }

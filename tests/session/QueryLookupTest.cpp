@@ -14,7 +14,7 @@ TEST(QueryLookup, FoundByFoldedNickThroughRenamesChatsAndCloses)
     RecordingQuery& bob = rig.host.OpenQuery(connection, "Bob");
     RecordingQuery& carol = rig.host.OpenQuery(connection, "carol");
     const auto find = [&](const char* nick, bool skipDCC = false) {
-        return connection.FindQueryWin(nick, false, skipDCC);
+        return connection.Windows().FindQueryWin(nick, false, skipDCC);
     };
     const struct {
         const char* nick;
@@ -40,7 +40,7 @@ TEST(QueryLookup, FoundByFoldedNickThroughRenamesChatsAndCloses)
     EXPECT_EQ(find("robert", true), &plain);
     EXPECT_EQ(find("robert"), &bob);
 
-    connection.RemoveQueryWin(&bob);
+    connection.Windows().RemoveQueryWin(&bob);
     EXPECT_EQ(find("robert"), &plain);
     delete &plain;
     EXPECT_EQ(find("robert"), nullptr);
@@ -55,9 +55,9 @@ TEST(QueryLookup, GoneWindowsDoNotPileUp)
     for (int i = 0; i < 1000; ++i)
         delete &rig.host.OpenQuery(connection, "n" + std::to_string(i));
     rig.host.OpenQuery(connection, "last");
-    EXPECT_LT(connection.QueryWindows().size(), 100u);
-    EXPECT_NE(connection.FindQueryWin("last", false, false), nullptr);
-    EXPECT_EQ(connection.FindQueryWin("n999", false, false), nullptr);
+    EXPECT_LT(connection.Windows().QueryWindows().size(), 100u);
+    EXPECT_NE(connection.Windows().FindQueryWin("last", false, false), nullptr);
+    EXPECT_EQ(connection.Windows().FindQueryWin("n999", false, false), nullptr);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(WhoQueue, SilentChannelWhoUpdatesEveryMemberAndPrintsNothing)
 {
     WhoRig rig;
     rig.host.OpenChannel(*rig.connection, "#c");
-    rig.connection->ExpectWho(WHO_SILENT_CHANNEL, "#c");
+    rig.connection->Who().ExpectWho(WHO_SILENT_CHANNEL, "#c");
     std::vector<std::string> expected;
     for (int i = 0; i < 20; ++i) {
         const std::string nick = "n" + std::to_string(i);
@@ -126,8 +126,8 @@ TEST_F(WhoQueue, QueryLearnsThePeersHostSilently)
 TEST_F(WhoQueue, TwoPendingActionsTakeTheirOwnReplies)
 {
     WhoRig rig;
-    rig.connection->ExpectWho(WHO_OWN_MASK, "me");
-    rig.connection->ExpectWho(WHO_SILENT_CHANNEL, "#c");
+    rig.connection->Who().ExpectWho(WHO_OWN_MASK, "me");
+    rig.connection->Who().ExpectWho(WHO_SILENT_CHANNEL, "#c");
     rig.Feed(WhoReply("*", "me", "m", "own.host"));
     rig.Feed(WhoEnd("me"));
     EXPECT_EQ(rig.Kinds(), std::vector<WhoActionKind>{WHO_SILENT_CHANNEL});
@@ -179,7 +179,7 @@ TEST_F(WhoQueue, PendingActionsEndWithTheConnection)
 {
     WhoRig rig;
     rig.Run("ignore bob");
-    rig.connection->ExpectWho(WHO_SILENT_CHANNEL, "#c");
+    rig.connection->Who().ExpectWho(WHO_SILENT_CHANNEL, "#c");
     rig.connection->OnDisconnected(false);
     EXPECT_TRUE(rig.connection->Who().Actions().empty());
 
@@ -213,7 +213,7 @@ TEST_F(WhoQueue, EveryReplyRefreshesTheHostsPendingOrNot)
     rig.host.OpenChannel(*rig.connection, "#c");
     rig.host.OpenQuery(*rig.connection, "bob");
     rig.Feed(WhoReply("#c", "bob", "b", "h"));
-    rig.connection->ExpectWho(WHO_OWN_MASK, "me");
+    rig.connection->Who().ExpectWho(WHO_OWN_MASK, "me");
     rig.Feed(WhoReply("*", "me", "m", "h2"));
     EXPECT_EQ(rig.sink.calls,
               (std::vector<std::string>{"#c SetUserHost bob b@h", "query bob PeerHostChanged bob b@h",

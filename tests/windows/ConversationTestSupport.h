@@ -5,9 +5,9 @@
 #pragma once
 
 #include "platform/sound/SoundPlayer.h"
-#include "session/ChannelModel.h"
-#include "session/NickList.h"
-#include "session/QuerySession.h"
+#include "session/channel/ChannelModel.h"
+#include "session/channel/NickList.h"
+#include "session/query/QuerySession.h"
 #include "tests/support/TempHome.h"
 #include "tests/windows/FrameTestSupport.h"
 #include "tests/windows/WindowsTestSupport.h"
@@ -87,9 +87,9 @@ public:
         frame.resize(1000, 700);
         frame.show();
         server = frame.OpenServerWindow(ServerSettings("irc.example"));
-        Connection().EditSession().Nick = "me";
-        Connection().EditSession().Flags.Set(SESSION_REGISTERED);
-        Connection().EditSession().ChanModes = "imnpst";
+        Connection().Session().Nick = "me";
+        Connection().Session().Flags.Set(SESSION_REGISTERED);
+        Connection().Session().ChanModes = "imnpst";
     }
 
     ~ConversationFixture() override

@@ -2,7 +2,7 @@
 // runs the transfer manager from its creation to its destruction.
 #include "tests/windows_dcc/DCCWindowsTestSupport.h"
 
-#include "session/Lumiko.h"
+#include "session/seams/Lumiko.h"
 #include "windows/dcc/ChatOfferWin.h"
 
 #include <QLabel>

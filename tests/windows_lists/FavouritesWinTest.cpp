@@ -41,9 +41,9 @@ protected:
     TServerWin* Server(const std::string& host)
     {
         TServerWin* server = frame.OpenServerWindow(ServerSettings(host));
-        server->Connection().EditSession().ServerHost = host;
-        server->Connection().EditSession().Nick = "me";
-        server->Connection().EditSession().Flags.Set(SESSION_REGISTERED);
+        server->Connection().Session().ServerHost = host;
+        server->Connection().Session().Nick = "me";
+        server->Connection().Session().Flags.Set(SESSION_REGISTERED);
         return server;
     }
 
@@ -183,7 +183,7 @@ TEST_F(FavouritesWinFixture, ClosingWritesBackRowsAndTheConnectBox)
 TEST_F(FavouritesWinFixture, AddToFavoritesPrefillsOnlyWithoutTheWindow)
 {
     TServerWin* server = Server("irc.example");
-    server->Connection().EditSession().Network = "TestNet";
+    server->Connection().Session().Network = "TestNet";
     server->Connection().HandleLine(":me!me@my.host JOIN #chan");
     TChanWin* chan = nullptr;
     for (TConversationWin* window : server->Conversations())

@@ -2,8 +2,8 @@
 // server, printing into the active window, and a query closed from a
 // handler after the handler has returned.
 #include "scripting/VelkoScript.h"
-#include "session/ChannelModel.h"
-#include "session/QuerySession.h"
+#include "session/channel/ChannelModel.h"
+#include "session/query/QuerySession.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/windows/ConversationTestSupport.h"
 #include "windows/scripting/FrameScriptProgram.h"
@@ -54,7 +54,7 @@ TEST_F(FrameScripts, AQueryClosedByAHandlerGoesAfterTheHandler)
     ASSERT_FALSE(query.isNull());
     EXPECT_EQ(Sent(), std::vector<std::string>{"PRIVMSG bob :still here"});
     EXPECT_TRUE(WaitUntil([&] { return query.isNull(); }));
-    EXPECT_EQ(Connection().FindQueryWin("bob", false, false), nullptr);
+    EXPECT_EQ(Connection().Windows().FindQueryWin("bob", false, false), nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // and a new LIST on Refresh. The server window owns it.
 #pragma once
 
-#include "session/ChanListTarget.h"
+#include "session/targets/ChanListTarget.h"
 #include "windows/conversation/ChanListModel.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "windows/conversation/ChanPropWin.h"
 
 #include "platform/DisplayText.h"
-#include "session/ChannelModel.h"
+#include "session/channel/ChannelModel.h"
 #include "session/ServerConnection.h"
 #include "windows/conversation/ChanWin.h"
 #include "windows/conversation/ChanWinDialogs.h"
@@ -249,7 +249,7 @@ void TChanPropWin::OkClick()
     }
     ServerConnection& connection = channel_->ServerWindow()->Connection();
     for (const std::string& line : ChannelPropertiesLines(channel_->Channel(), shown_, Choice(), connection.Session()))
-        connection.QueueLine(line);
+        connection.Queue().QueueLine(line);
     accept();
 }
 
@@ -260,7 +260,7 @@ bool TChanPropWin::ChannelStillJoined() const
     if (!channel_ || channel_->Model().InputDisabled())
         return false;
     const ChannelModel& model = channel_->Model();
-    return channel_->ServerWindow()->Connection().FindChanWin(channel_->Channel()) == &model;
+    return channel_->ServerWindow()->Connection().Windows().FindChanWin(channel_->Channel()) == &model;
 }
 
 void TChanPropWin::DetachFromChannel()

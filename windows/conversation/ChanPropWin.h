@@ -4,9 +4,9 @@
 // carry out the changes; clearing a list entry's check mark removes it.
 #pragma once
 
-#include "session/ChannelData.h"
-#include "session/ChannelProperties.h"
-#include "session/ChannelTarget.h"
+#include "session/channel/ChannelData.h"
+#include "session/channel/ChannelProperties.h"
+#include "session/targets/ChannelTarget.h"
 
 #include <QDialog>
 #include <QPointer>

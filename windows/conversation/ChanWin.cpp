@@ -2,8 +2,8 @@
 
 #include "irc/FormattingCodes.h"
 #include "platform/DisplayText.h"
-#include "session/ChannelModel.h"
-#include "session/ScriptEvents.h"
+#include "session/channel/ChannelModel.h"
+#include "session/seams/ScriptEvents.h"
 #include "settings/Prefs.h"
 #include "windows/forms/FormStorage.h"
 #include "windows/conversation/IRCEdit.h"

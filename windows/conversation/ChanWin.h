@@ -6,7 +6,7 @@
 
 #include "lists/DblClickHost.h"
 #include "lists/FilterWindow.h"
-#include "session/ChannelView.h"
+#include "session/channel/ChannelView.h"
 #include "settings/Logger.h"
 #include "windows/conversation/ConversationWin.h"
 #include "windows/MySpeedButton.h"

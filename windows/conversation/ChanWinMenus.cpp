@@ -2,9 +2,9 @@
 
 #include "irc/HostMask.h"
 #include "platform/DisplayText.h"
-#include "session/ChannelModel.h"
-#include "session/Lumiko.h"
-#include "session/QuerySession.h"
+#include "session/channel/ChannelModel.h"
+#include "session/seams/Lumiko.h"
+#include "session/query/QuerySession.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
 #include "windows/conversation/ChanWinDialogs.h"
@@ -141,7 +141,7 @@ std::size_t TChanWin::ModesBatch() const
 void TChanWin::ModeMenuClick(char sign, char letter)
 {
     for (const std::vector<std::string>& group : Batches(SelectedNicks(), ModesBatch()))
-        server_.Connection().QueueLine("MODE " + channel_ + " " + sign + std::string(group.size(), letter) + " "
+        server_.Connection().Queue().QueueLine("MODE " + channel_ + " " + sign + std::string(group.size(), letter) + " "
                                        + Join(group, " "));
 }
 
@@ -166,7 +166,7 @@ void TChanWin::KickMenuClick()
             masks.push_back(userHost.empty() ? nick : HostMask(nick + "!" + userHost).GetMask(maskKind));
         }
         for (const std::vector<std::string>& group : Batches(masks, ModesBatch()))
-            server_.Connection().QueueLine("MODE " + channel_ + " +" + std::string(group.size(), 'b') + " "
+            server_.Connection().Queue().QueueLine("MODE " + channel_ + " +" + std::string(group.size(), 'b') + " "
                                            + Join(group, " "));
     }
     if (result == KickOnly || result == KickAndBan)
@@ -176,7 +176,7 @@ void TChanWin::KickMenuClick()
 void TChanWin::KickSelected(const std::string& reason)
 {
     for (const std::vector<std::string>& group : Batches(SelectedNicks(), ModesBatch()))
-        server_.Connection().QueueLine("KICK " + channel_ + " " + Join(group, ",") + " :" + reason);
+        server_.Connection().Queue().QueueLine("KICK " + channel_ + " " + Join(group, ",") + " :" + reason);
 }
 
 void TChanWin::OpenQueryClick()
@@ -231,7 +231,7 @@ void TChanWin::WhoisClick()
         return;
     }
     for (const std::vector<std::string>& group : Batches(nicks, kNickBatch))
-        server_.Connection().QueueLine("WHOIS " + Join(group, ","));
+        server_.Connection().Queue().QueueLine("WHOIS " + Join(group, ","));
 }
 
 void TChanWin::DnsClick()
@@ -253,7 +253,7 @@ void TChanWin::CtcpClick(std::string_view request)
         if (ping)
             server_.Connection().SendLineNow(line);
         else
-            server_.Connection().QueueLine(line);
+            server_.Connection().Queue().QueueLine(line);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "windows/conversation/ChanWin.h"
 
-#include "session/ChannelModel.h"
+#include "session/channel/ChannelModel.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
 #include "windows/conversation/ChanWinDialogs.h"

@@ -1,7 +1,7 @@
 #include "windows/conversation/ChanWin.h"
 
 #include "platform/Registry.h"
-#include "session/ChannelModel.h"
+#include "session/channel/ChannelModel.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
 #include "windows/conversation/FileDrop.h"

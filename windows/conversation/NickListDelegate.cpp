@@ -1,6 +1,6 @@
 #include "windows/conversation/NickListDelegate.h"
 
-#include "session/NickList.h"
+#include "session/channel/NickList.h"
 #include "windows/conversation/StatusGlyphs.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "windows/conversation/QueryWin.h"
 
 #include "platform/DisplayText.h"
-#include "session/QuerySession.h"
-#include "session/ScriptEvents.h"
+#include "session/query/QuerySession.h"
+#include "session/seams/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
 #include "windows/conversation/FileDrop.h"
@@ -313,7 +313,7 @@ void TQueryWin::FlashApp()
 
 TQueryWin* OpenQueryWindow(TServerWin& server, std::string_view nick)
 {
-    QueryTarget* target = server.Connection().FindQueryWin(nick, true, false);
+    QueryTarget* target = server.Connection().Windows().FindQueryWin(nick, true, false);
     if (!target)
         return nullptr;
     target->BringToFront();

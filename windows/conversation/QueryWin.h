@@ -5,7 +5,7 @@
 
 #include "lists/DblClickHost.h"
 #include "lists/FilterWindow.h"
-#include "session/QueryView.h"
+#include "session/query/QueryView.h"
 #include "settings/Logger.h"
 #include "windows/conversation/ConversationWin.h"
 #include "windows/MySpeedButton.h"

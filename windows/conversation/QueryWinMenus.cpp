@@ -1,7 +1,7 @@
 #include "windows/conversation/QueryWin.h"
 
-#include "session/Lumiko.h"
-#include "session/QuerySession.h"
+#include "session/seams/Lumiko.h"
+#include "session/query/QuerySession.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"
 #include "windows/view/IRCList.h"
@@ -128,7 +128,7 @@ void TQueryWin::CtcpClick(std::string_view request)
         connection.SendLineNow(lead + "PING " + std::to_string(std::time(nullptr)) + "\x01");
         return;
     }
-    connection.QueueLine(lead + std::string(request) + "\x01");
+    connection.Queue().QueueLine(lead + std::string(request) + "\x01");
 }
 
 void TQueryWin::AddToNotifyClick()

@@ -1,7 +1,7 @@
 #include "windows/conversation/ServerWin.h"
 
 #include "platform/DisplayText.h"
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 #include "settings/Prefs.h"
 #include "windows/forms/FormStorage.h"
 #include "windows/conversation/IRCEdit.h"
@@ -48,12 +48,18 @@ TServerWin::TServerWin(TMainWin& frame, const TServer& settings) : frame_(frame)
 
     connection_ = std::make_unique<ServerConnection>(settings, frame_.Dispatcher(), frame_.Identd(), frame_.Resolver(),
                                                      *this, frame_.GetConnectionTimings());
-    connection_->SetWindowHost(this);
+    connection_->setParent(this);
+    connection_->Windows().SetHost(this);
     ApplyFonts();
     caption_ = "Status: " + connection_->Server().Host;
     setWindowTitle(DecodeForDisplay(caption_));
     if (Preferences.GetLogServers())
         log_.Open(connection_->Server().Host, connection_->Server().Host);
+}
+
+TServerWin* TServerWin::Of(ConnectionContext& connection)
+{
+    return qobject_cast<TServerWin*>(connection.parent());
 }
 
 TServerWin::~TServerWin()
@@ -161,7 +167,7 @@ std::vector<TConversationWin*> TServerWin::Conversations() const
     return list;
 }
 
-ChannelTarget* TServerWin::CreateChannel(ServerConnection&, std::string_view channel)
+ChannelTarget* TServerWin::CreateChannel(ConnectionContext&, std::string_view channel)
 {
     const ConversationFactory& factory = RegisteredWindows().channelWindow;
     TConversationWin* window = factory ? factory(*this, channel) : nullptr;
@@ -171,7 +177,7 @@ ChannelTarget* TServerWin::CreateChannel(ServerConnection&, std::string_view cha
     return window->Target() ? window->Target()->AsChannel() : nullptr;
 }
 
-QueryTarget* TServerWin::CreateQuery(ServerConnection&, std::string_view nick)
+QueryTarget* TServerWin::CreateQuery(ConnectionContext&, std::string_view nick)
 {
     const ConversationFactory& factory = RegisteredWindows().queryWindow;
     TConversationWin* window = factory ? factory(*this, nick) : nullptr;
@@ -184,7 +190,7 @@ QueryTarget* TServerWin::CreateQuery(ServerConnection&, std::string_view nick)
 
 void TServerWin::QueueLine(const std::string& line)
 {
-    connection_->QueueLine(line);
+    connection_->Queue().QueueLine(line);
 }
 
 void TServerWin::InputText(const std::string& text)

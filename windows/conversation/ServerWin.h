@@ -4,9 +4,13 @@
 // and shows the connection's effects (SessionSink).
 #pragma once
 
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
 #include "session/ServerConnection.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
 #include "session/SessionSink.h"
-#include "session/WindowHost.h"
+#include "session/targets/WindowHost.h"
 #include "settings/Logger.h"
 #include "windows/conversation/ConversationWin.h"
 #include "windows/FrameChild.h"
@@ -48,6 +52,9 @@ public:
 
     ServerConnection& Connection() { return *connection_; }
     const ServerConnection& Connection() const { return *connection_; }
+    // The server window that owns the connection; null for one without
+    // (the connections of tests and benchmarks).
+    static TServerWin* Of(ConnectionContext& connection);
     TMainWin& Frame() { return frame_; }
     TIRCList* View() const { return view_; }
     TIRCEdit* Input() const { return input_; }
@@ -100,8 +107,8 @@ public:
     TChanListWin* ChannelList() const;
 
     // The window host: channel and query windows from their factories.
-    ChannelTarget* CreateChannel(ServerConnection& connection, std::string_view channel) override;
-    QueryTarget* CreateQuery(ServerConnection& connection, std::string_view nick) override;
+    ChannelTarget* CreateChannel(ConnectionContext& connection, std::string_view channel) override;
+    QueryTarget* CreateQuery(ConnectionContext& connection, std::string_view nick) override;
 
     // The view's line sink.
     void QueueLine(const std::string& line) override;

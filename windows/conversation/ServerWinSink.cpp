@@ -36,7 +36,7 @@ void TServerWin::RawLine(std::string_view line)
 
 void TServerWin::MarkChannelsParted()
 {
-    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->ChanWindows()))
+    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->Windows().ChanWindows()))
         if (channel)
             channel->SetInputDisabled(true);
 }
@@ -51,7 +51,7 @@ void TServerWin::CloseChannelWindows()
     // Destroyed with the server window, not closed: no SE_CLOSE.
     if (destroying_)
         return;
-    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->ChanWindows()))
+    for (const QPointer<ChannelTarget>& channel : std::vector(connection_->Windows().ChanWindows()))
         if (channel)
             channel->CloseSilently();
 }

@@ -1,8 +1,14 @@
 #include "windows/dcc/ChatOfferWin.h"
 
 #include "platform/DisplayText.h"
-#include "session/Lumiko.h"
-#include "session/ServerConnection.h"
+#include "session/seams/Lumiko.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "windows/frame/MainWin.h"
 #include "windows/conversation/ServerWin.h"
 #include "windows/dcc/CentreOnFrame.h"
@@ -36,10 +42,10 @@ TDCCChatOfferWin::TDCCChatOfferWin(TServerWin& server, const HostMask& sender, s
 void TDCCChatOfferWin::OkClick()
 {
     const QPointer<TDCCChatOfferWin> self(this);
-    if (ServerConnection* connection = connection_) {
+    if (ConnectionContext* connection = connection_) {
         if (kind_ == 1) {
             Lumiko::Instance().AcceptRequest(*connection, nick_);
-        } else if (QueryTarget* query = connection->FindQueryWin(nick_, true, true)) {
+        } else if (QueryTarget* query = connection->Windows().FindQueryWin(nick_, true, true)) {
             query->ConnectDccChat(address_, port_);
         }
     }

@@ -12,7 +12,7 @@
 
 class QLabel;
 class QPushButton;
-class ServerConnection;
+class ConnectionContext;
 class TServerWin;
 
 class TDCCChatOfferWin : public QDialog {
@@ -31,7 +31,7 @@ public:
     void IgnoreClick();
 
 private:
-    QPointer<ServerConnection> connection_;
+    QPointer<ConnectionContext> connection_;
     std::uint32_t address_;
     std::uint16_t port_;
     std::string nick_;

@@ -1,7 +1,7 @@
 #include "windows/dcc/DccWindows.h"
 
 #include "dcc/DCCOfferDialogs.h"
-#include "session/ServerConnection.h"
+#include "session/ConnectionContext.h"
 #include "windows/frame/MainWin.h"
 #include "windows/conversation/ServerWin.h"
 #include "windows/ToolWindows.h"
@@ -16,33 +16,27 @@
 
 namespace {
 
-// The connection's server window; null for one without (tests' connections).
-TServerWin* ServerWindowOf(ServerConnection& connection)
-{
-    return dynamic_cast<TServerWin*>(&connection.Sink());
-}
-
 class OfferDialogs : public DCCOfferDialogs {
 public:
-    void ShowSendOffer(ServerConnection& connection, const HostMask& sender, std::uint64_t size,
+    void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,
                        std::string_view fileName, std::uint16_t port, std::uint32_t address) override
     {
-        if (TServerWin* server = ServerWindowOf(connection))
+        if (TServerWin* server = TServerWin::Of(connection))
             Opened(new TDCCSendOfferWin(*server, size, std::string(fileName), sender, port, address));
     }
-    void ShowChatOffer(ServerConnection& connection, const HostMask& sender, std::uint16_t port,
+    void ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t port,
                        std::uint32_t address, int kind) override
     {
-        if (TServerWin* server = ServerWindowOf(connection))
+        if (TServerWin* server = TServerWin::Of(connection))
             Opened(new TDCCChatOfferWin(*server, sender, port, address, kind));
     }
     int OpenOffers() const override
     {
         return static_cast<int>(std::count_if(open_.begin(), open_.end(), [](const QPointer<QWidget>& d) { return d && d->isVisible(); }));
     }
-    void ShowTransfers(ServerConnection& connection) override
+    void ShowTransfers(ConnectionContext& connection) override
     {
-        if (TServerWin* server = ServerWindowOf(connection))
+        if (TServerWin* server = TServerWin::Of(connection))
             server->Frame().EnsureDCCMgrWin();
     }
 

@@ -1,6 +1,12 @@
 #include "windows/dcc/OfferDialogFrame.h"
 
-#include "session/ServerConnection.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -45,8 +51,8 @@ OfferButtons AddOfferButtons(QDialog& dialog, QBoxLayout& layout)
     return buttons;
 }
 
-void IgnoreOfferingUser(ServerConnection* connection, std::string_view nick)
+void IgnoreOfferingUser(ConnectionContext* connection, std::string_view nick)
 {
     if (connection)
-        connection->WhoForIgnore(nick, kIgnoreCtcpGroup);
+        connection->Who().WhoForIgnore(nick, kIgnoreCtcpGroup);
 }

@@ -11,7 +11,7 @@ class QBoxLayout;
 class QDialog;
 class QLabel;
 class QPushButton;
-class ServerConnection;
+class ConnectionContext;
 class TServerWin;
 
 struct OfferButtons {
@@ -26,4 +26,4 @@ QLabel* NewOfferLabel(QDialog& dialog, const QString& text);
 // Refuse closes the dialog.
 OfferButtons AddOfferButtons(QDialog& dialog, QBoxLayout& layout);
 // Ignore user: a WHO that ignores the nick's host for the CTCP group.
-void IgnoreOfferingUser(ServerConnection* connection, std::string_view nick);
+void IgnoreOfferingUser(ConnectionContext* connection, std::string_view nick);

@@ -14,7 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class ServerConnection;
+class ConnectionContext;
 class TFileEdit;
 class TServerWin;
 
@@ -46,7 +46,7 @@ public:
 
 private:
     QPointer<TServerWin> server_;
-    QPointer<ServerConnection> connection_;
+    QPointer<ConnectionContext> connection_;
     std::uint64_t size_;
     std::uint32_t address_;
     std::uint16_t port_;

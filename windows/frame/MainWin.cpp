@@ -3,7 +3,7 @@
 #include "dcc/TransferManager.h"
 #include "dcc/LumikoBridge.h"
 #include "platform/Paths.h"
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"
 #include "settings/VersionInfo.h"

@@ -26,7 +26,7 @@ void TMainWin::PollNotify(std::time_t now)
             ServerConnection& connection = server->Connection();
             Preferences.GetNotify().SendIson(
                 connection.Notify(), now, static_cast<std::time_t>(Preferences.GetNotifyInterval()),
-                [&connection](const std::string& line) { return connection.QueueLine(line); });
+                [&connection](const std::string& line) { return connection.Queue().QueueLine(line); });
         }
     lastNotifyPoll_ = now;
 }

@@ -1,7 +1,7 @@
 #include "windows/scripting/FrameScriptProgram.h"
 
 #include "irc/IrcEvent.h"
-#include "session/ConversationTarget.h"
+#include "session/targets/ConversationTarget.h"
 #include "windows/conversation/ConversationWin.h"
 #include "windows/frame/MainWin.h"
 #include "windows/conversation/ServerWin.h"
@@ -28,13 +28,13 @@ void FrameScriptProgram::AddOutputLine(std::string_view line)
         console->AddOutputLine(line);
 }
 
-ServerConnection* FrameScriptProgram::FindServer(std::string_view host) const
+ConnectionContext* FrameScriptProgram::FindServer(std::string_view host) const
 {
     TServerWin* server = frame_ ? frame_->FindServerWin(host) : nullptr;
     return server ? &server->Connection() : nullptr;
 }
 
-ServerConnection* FrameScriptProgram::ActiveServer() const
+ConnectionContext* FrameScriptProgram::ActiveServer() const
 {
     TServerWin* server = frame_ ? frame_->ActiveServerWin() : nullptr;
     return server ? &server->Connection() : nullptr;

@@ -15,8 +15,8 @@ public:
 
     bool ShowConsole() override;
     void AddOutputLine(std::string_view line) override;
-    ServerConnection* FindServer(std::string_view host) const override;
-    ServerConnection* ActiveServer() const override;
+    ConnectionContext* FindServer(std::string_view host) const override;
+    ConnectionContext* ActiveServer() const override;
     ChannelTarget* ActiveChannel() const override;
     void PrintInActiveWindow(std::string_view text) override;
     int ShowDialog(const ScriptDialog& dialog) override;

@@ -68,7 +68,7 @@ TEST_F(AbsentLabel, EveryPrintPathKeepsAnAbsentLabelAbsent)
         const Window& w = *std::find_if(std::begin(windows), std::end(windows),
                                         [&](const Window& each) { return std::string(each.name) == c.window; });
         server->SetCurrentWindow(w.form);
-        Connection().PrintToCurrent(c.label, "text", c.kind);
+        Connection().Sink().PrintToCurrent(c.label, "text", c.kind);
         const IRCListRow* row = w.view->GetRow(w.view->RowCount() - 1);
         EXPECT_EQ(row->Nick(), c.shownNick) << c.window << " label '" << c.label << "'";
         EXPECT_EQ(row->Text(), "text");

@@ -202,7 +202,7 @@ TEST_F(ChanListWindow, TheSortAndColumnsComeBackFromTheStore)
 
 TEST_F(ChanListWindow, DoubleClickJoinsOnlyAListedChannel)
 {
-    Connection().EditSession().ChanTypes = "#&";
+    Connection().Session().ChanTypes = "#&";
     Listing({"#ok 3 :fine", "&local 2 :fine", "0 9 :leaves everything", "#a,#b 8 :two", "+modeless 7 :other type"});
     List()->ListColumnClick(ColumnUsers);
     // By users: &local, #ok, +modeless, #a,#b, 0.

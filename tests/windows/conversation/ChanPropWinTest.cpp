@@ -27,10 +27,10 @@ protected:
         server = frame.OpenServerWindow(ServerSettings("127.0.0.1", listener_.Socket()->LocalPort()));
         ASSERT_TRUE(WaitUntil([&] { return !listener_.accepted.empty() && Connection().IsLinkUp(); }));
         Connection().Queue().ThrottleTimer().setInterval(3600 * 1000);
-        Connection().EditSession().Nick = "me";
-        Connection().EditSession().Flags.Clear(SESSION_CONNECTING);
-        Connection().EditSession().Flags.Set(SESSION_REGISTERED);
-        Connection().EditSession().ChanModes = "imnpst";
+        Connection().Session().Nick = "me";
+        Connection().Session().Flags.Clear(SESSION_CONNECTING);
+        Connection().Session().Flags.Set(SESSION_REGISTERED);
+        Connection().Session().ChanModes = "imnpst";
         Written();
     }
 
@@ -157,7 +157,7 @@ TEST_F(ChanPropWinTest, ListsAreRequestedAtOnceAndFilledWhileOpen)
     TChanWin* chan = Channel();
     Written();
     for (const Case& c : cases) {
-        Connection().EditSession().ChanModes = c.chanModes;
+        Connection().Session().ChanModes = c.chanModes;
         WhenModal<TChanPropWin>([&](TChanPropWin& dialog) {
             EXPECT_EQ(Written(), c.requests) << c.chanModes;
             Feed(":srv 367 me #t *!*@bad.host op 1700000000");
@@ -186,7 +186,7 @@ TEST_F(ChanPropWinTest, OkQueuesTheChanges)
     TChanWin* chan = Channel();
     Feed(":srv 324 me #t +mk old");
     Feed(":srv 332 me #t :current");
-    Connection().EditSession().Modes = 3;
+    Connection().Session().Modes = 3;
     WhenModal<TChanPropWin>([&](TChanPropWin& dialog) {
         Feed(":srv 367 me #t a!*@* op 1700000000");
         Feed(":srv 367 me #t b!*@* op 1700000000");

@@ -21,7 +21,7 @@ TEST_F(ChanWinForm, OpensOnTheOwnJoin)
     EXPECT_EQ(chan->View()->GetRow(0)->Text(), "You are now talking on #t");
     ASSERT_NE(chan->WindowButton(), nullptr);
     EXPECT_EQ(chan->WindowButton()->Caption(), "#t");
-    EXPECT_EQ(Connection().FindChanWin("#t"), chan->Target());
+    EXPECT_EQ(Connection().Windows().FindChanWin("#t"), chan->Target());
 }
 
 TEST_F(ChanWinForm, InputGreyWhileOutOfTheChannel)
@@ -54,7 +54,7 @@ TEST_F(ChanWinForm, TypedTextAndCommands)
     chan->Input()->Submit(false);
     EXPECT_EQ(Sent(), (std::vector<std::string>{"TOPIC #t :new one"}));
 
-    Connection().EditSession().Flags.Clear(SESSION_REGISTERED);
+    Connection().Session().Flags.Clear(SESSION_REGISTERED);
     chan->Input()->setText(QStringLiteral("lost"));
     chan->Input()->Submit(false);
     EXPECT_EQ(LastRow(*chan->View()).second, "Not connected to the server!");
@@ -67,13 +67,13 @@ TEST_F(ChanWinForm, ClosingPartsUnlessClosedByTheServer)
     Sent();
     chan->parentWidget()->close();
     EXPECT_EQ(Sent(), (std::vector<std::string>{"PART #t :" + Connection().Server().PartMessage()}));
-    EXPECT_EQ(Connection().FindChanWin("#t"), nullptr);
+    EXPECT_EQ(Connection().Windows().FindChanWin("#t"), nullptr);
 
     QPointer<TChanWin> second = Join("#u", "me other");
     Sent();
     Feed(":me!me@my.host PART #u");
     EXPECT_EQ(Sent(), std::vector<std::string>{});
-    EXPECT_EQ(Connection().FindChanWin("#u"), nullptr);
+    EXPECT_EQ(Connection().Windows().FindChanWin("#u"), nullptr);
     EXPECT_FALSE(frame.TaskBar()->Contains(second->WindowButton()));
 }
 

@@ -41,7 +41,7 @@ TEST_F(ChanWinMenu, BatchesOfTheServersModes)
     };
     TChanWin* chan = Channel();
     for (const Case& c : table) {
-        Connection().EditSession().Modes = c.modes;
+        Connection().Session().Modes = c.modes;
         Select(*chan, First(c.selected));
         Sent();
         QAction* item = MenuItem(chan->UserListMenu(), c.item);
@@ -67,7 +67,7 @@ TEST_F(ChanWinMenu, KickBatchesOfTheServersModes)
     };
     TChanWin* chan = Channel();
     for (const Case& c : table) {
-        Connection().EditSession().Modes = c.modes;
+        Connection().Session().Modes = c.modes;
         Select(*chan, First(c.selected));
         Sent();
         chan->KickSelected("bye");

@@ -56,7 +56,7 @@ TEST_F(KickBan, EachButtonWithTheChosenMask)
 TEST_F(KickBan, BansInBatchesOfTheServersModes)
 {
     TChanWin* chan = Join("#t", "@me a b c d");
-    Connection().EditSession().Modes = 3;
+    Connection().Session().Modes = 3;
     Select(*chan, {"a", "b", "c", "d"});
     Sent();
     WhenModal<TKickBanWin>([](TKickBanWin& dialog) { dialog.BanButton()->click(); });

@@ -134,16 +134,16 @@ TEST_F(QueryWin, LogsFromTheStartWithTheSetting)
 TEST_F(QueryWin, ClosingTakesItOutOfTheConnection)
 {
     TQueryWin* query = OpenQueryWindow(*server, "bob");
-    ASSERT_EQ(Connection().FindQueryWin("bob", false, false), query->Target());
+    ASSERT_EQ(Connection().Windows().FindQueryWin("bob", false, false), query->Target());
     query->parentWidget()->close();
-    EXPECT_EQ(Connection().FindQueryWin("bob", false, false), nullptr);
+    EXPECT_EQ(Connection().Windows().FindQueryWin("bob", false, false), nullptr);
     EXPECT_EQ(frame.TaskBar()->Contains(query->WindowButton()), false);
 }
 
 TEST_F(QueryWin, TypedTextWhenNotRegistered)
 {
     TQueryWin* query = OpenQueryWindow(*server, "bob");
-    Connection().EditSession().Flags.Clear(SESSION_REGISTERED);
+    Connection().Session().Flags.Clear(SESSION_REGISTERED);
     query->Input()->setText(QStringLiteral("hello"));
     query->Input()->Submit(false);
     EXPECT_EQ(LastRow(*query->View()).second, "Not connected to the server!");

@@ -1,6 +1,6 @@
 // SE_CLOSE is raised for a window that is closed, of every kind, and never
 // for the windows destroyed with their server window (as at exit).
-#include "session/ScriptEvents.h"
+#include "session/seams/ScriptEvents.h"
 #include "tests/windows/ConversationTestSupport.h"
 #include "windows/conversation/ServerWin.h"
 

@@ -35,8 +35,8 @@ public:
 TEST_F(WindowButtonLife, ButtonsGoWithTheirWindows)
 {
     TServerWin* other = frame.OpenServerWindow(ServerSettings("other.example"));
-    other->Connection().EditSession().Nick = "me";
-    other->Connection().EditSession().Flags.Set(SESSION_REGISTERED);
+    other->Connection().Session().Nick = "me";
+    other->Connection().Session().Flags.Set(SESSION_REGISTERED);
     other->Connection().HandleLine(":carol!u@c.host PRIVMSG me :hi");
     other->Connection().HandleLine(":dave!u@d.host PRIVMSG me :hi");
     other->Connection().HandleLine(":me!me@my.host JOIN #b");

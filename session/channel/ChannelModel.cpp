@@ -1,0 +1,329 @@
+#include "session/channel/ChannelModel.h"
+
+#include "irc/FormattingCodes.h"
+#include "irc/HostMask.h"
+#include "platform/Text.h"
+#include "session/channel/ChannelView.h"
+#include "session/seams/ScriptEvents.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
+#include "session/SessionText.h"
+#include "settings/Prefs.h"
+
+#include <QPointer>
+
+namespace {
+
+// Event-display categories.
+constexpr std::size_t kJoinDisplay = 0;
+constexpr std::size_t kPartDisplay = 1;
+constexpr std::size_t kQuitDisplay = 2;
+constexpr std::size_t kKickDisplay = 3;
+constexpr std::size_t kNickDisplay = 4;
+constexpr std::uint32_t kDisplayHere = 0;
+constexpr std::uint32_t kDisplayServerWindow = 1;
+
+constexpr std::size_t kSayPiece = 500;
+
+NickList::SortOrder PreferredOrder()
+{
+    return Preferences.GetNickSort() == 1 ? NickList::SortOrder::ByRank : NickList::SortOrder::ByNick;
+}
+
+}  // namespace
+
+ChannelModel::ChannelModel(ConnectionContext& connection, std::string_view channel)
+    : connection_(connection), channel_(channel), users_(PreferredOrder())
+{
+}
+
+ChannelModel::~ChannelModel() = default;
+
+void ChannelModel::AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
+                              bool noFilter)
+{
+    if (view_)
+        view_->AddMessage(nick, text, kind, noFilter);
+}
+
+void ChannelModel::Joined()
+{
+    if (Data.State.IsSet(CHAN_ANNOUNCE_JOIN))
+        AddMessage(std::nullopt, "You are now talking on " + channel_, EvInfo, true);
+    Data.Reset();
+    UpdateModeButtons();
+    SetInputDisabled(false);
+}
+
+void ChannelModel::UserJoined(const HostMask& user)
+{
+    const HostMask& prefix = user;
+    const std::string& nick = prefix.GetNick();
+    const std::string userHost = prefix.UserHost();
+    AddUser(nick);
+    if (TUser* member = FindUser(nick))
+        member->SetUserHost(userHost);
+    ShowEvent(kJoinDisplay, nick + " (" + userHost + ") has joined " + channel_, EvJoin);
+    FireScriptEvent(SE_JOIN, this, prefix);
+}
+
+void ChannelModel::UserLeft(const HostMask& user, std::string_view reason, bool quit)
+{
+    const HostMask& prefix = user;
+    const std::string why(reason);
+    const std::string& nick = prefix.GetNick();
+    if (FindUser(nick)) {
+        RemoveUser(nick);
+        ShowEvent(quit ? kQuitDisplay : kPartDisplay,
+                  nick + " (" + prefix.UserHost() + ") has " + (quit ? "quit " : "left ") + channel_ + " (" + why + ")",
+                  quit ? EvQuit : EvPart);
+    }
+    FireScriptEvent(quit ? SE_QUIT : SE_PART, this, prefix);
+}
+
+void ChannelModel::Kicked(const HostMask& kicker, std::string_view victim, std::string_view reason)
+{
+    const HostMask& by = kicker;
+    const std::string kicked(victim);
+    const std::string why(reason);
+    QPointer<ChannelModel> self(this);
+    if (EqualsNoCase(kicked, connection_.Session().Nick)) {
+        AddMessage(std::nullopt, "You've been kicked out " + channel_ + " by " + by.GetNick() + " (" + why + ")",
+                   EvKick, true);
+        SetInputDisabled(true);
+        if (Preferences.GetMiscRejoin()) {
+            AddMessage(std::nullopt, "Attempting a rejoin...", EvLocal, true);
+            connection_.Queue().QueueLine("JOIN " + channel_ + (Data.Modes.IsSet(CMODE_KEY) ? " " + Data.Key : ""));
+        }
+    } else {
+        RemoveUser(kicked);
+        ShowEvent(kKickDisplay, kicked + " has been kicked out " + channel_ + " by " + by.GetNick() + " (" + why + ")",
+                  EvKick);
+    }
+    FireScriptEvent(SE_KICK, this, by, kicked, why);
+    if (self)
+        connection_.Sink().PlaySound(SoundKick);
+}
+
+void ChannelModel::NickChanged(std::string_view oldNick, std::string_view newNick)
+{
+    const std::string from(oldNick);
+    const std::string to(newNick);
+    if (!users_.Rename(from, to))
+        return;
+    ShowEvent(kNickDisplay, from + " is now known as " + to, EvNickChange);
+    UpdateNickLed();
+    FireScriptEvent(SE_NICK, this, from, to);
+}
+
+void ChannelModel::SetTopic(std::string_view topic)
+{
+    topic_ = Preferences.GetStripColors() ? StripColours(topic) : std::string(topic);
+    Data.AddTopic(topic_);
+    if (view_)
+        view_->TopicChanged(topic_);
+}
+
+void ChannelModel::SetTopicSetter(std::string_view by, std::string_view time)
+{
+    Data.TopicSetBy = by;
+    Data.TopicSetTime = time;
+}
+
+void ChannelModel::NamesReply(std::string_view names)
+{
+    if (namesDone_) {
+        users_.BeginNames();
+        namesDone_ = false;
+    }
+    while (!names.empty()) {
+        const std::size_t blank = names.find(' ');
+        const std::string_view name = names.substr(0, blank);
+        if (!name.empty())
+            users_.Add(name);
+        names.remove_prefix(blank == std::string_view::npos ? names.size() : blank + 1);
+    }
+    UpdateStats();
+    UpdateNickLed();
+}
+
+void ChannelModel::NamesEnd()
+{
+    namesDone_ = true;
+    users_.EndNames();
+    UpdateStats();
+    if (!Data.State.IsSet(CHAN_JUST_JOINED))
+        return;
+    if (Preferences.GetWhoOnJoin() && users_.Count() < Preferences.GetWhoOnJoinMaxUsers()) {
+        if (connection_.Queue().QueueLine("WHO " + channel_))
+            connection_.Who().ExpectWho(WHO_SILENT_CHANNEL, channel_);
+    }
+    Data.State.Clear(CHAN_JUST_JOINED);
+}
+
+void ChannelModel::SetUserHost(std::string_view nick, std::string_view userHost)
+{
+    if (TUser* user = FindUser(nick))
+        user->SetUserHost(userHost);
+}
+
+void ChannelModel::SetInputDisabled(bool disabled)
+{
+    inputDisabled_ = disabled;
+    if (view_)
+        view_->InputDisabledChanged(disabled);
+}
+
+void ChannelModel::CloseSilently()
+{
+    partOnClose_ = false;
+    if (view_) {
+        view_->CloseRequested();
+        return;
+    }
+    WindowClosing();
+    deleteLater();
+}
+
+void ChannelModel::ClearView()
+{
+    if (view_)
+        view_->ClearView();
+}
+
+void ChannelModel::AddUser(std::string_view name)
+{
+    users_.Add(name);
+    UpdateStats();
+}
+
+void ChannelModel::RemoveUser(std::string_view nick)
+{
+    if (users_.Remove(nick))
+        UpdateStats();
+}
+
+void ChannelModel::RemoveUserAt(std::size_t index)
+{
+    if (const TUser* user = UserAt(index))
+        RemoveUser(std::string(user->Nick));
+}
+
+std::string ChannelModel::NickAt(std::size_t index) const
+{
+    const TUser* user = UserAt(index);
+    return user ? user->Nick : std::string();
+}
+
+TUser* ChannelModel::OwnUser() const
+{
+    return FindUser(connection_.Session().Nick);
+}
+
+int ChannelModel::OwnStatusIcon() const
+{
+    const TUser* own = OwnUser();
+    return own ? StatusIcon(*own) : kIconNone;
+}
+
+void ChannelModel::ShowEvent(std::size_t category, std::string_view text, TIRCEvent kind)
+{
+    switch (connection_.Server().GetEventDisplay(category)) {
+    case kDisplayHere:
+        AddMessage(std::nullopt, text, kind, true);
+        break;
+    case kDisplayServerWindow:
+        connection_.Sink().AddMessage(std::nullopt, text, kind, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void ChannelModel::UpdateStats()
+{
+    if (view_)
+        view_->StatsChanged(StatsText());
+}
+
+std::string ChannelModel::StatsText() const
+{
+    const std::string users = std::to_string(users_.Count()) + " users";
+    return users_.Ops() == 0 ? users : users + ", " + std::to_string(users_.Ops()) + " ops";
+}
+
+void ChannelModel::SortUsers()
+{
+    users_.SetSortOrder(PreferredOrder());
+}
+
+void ChannelModel::InputText(std::string_view text)
+{
+    const std::string typed(text);
+    QPointer<ChannelModel> self(this);
+    if (FireScriptEvent(SE_INPUT, this, typed) != 0 && self)
+        Say(typed);
+}
+
+void ChannelModel::InputCommand(std::string_view text)
+{
+    const std::string typed(text);
+    QPointer<ChannelModel> self(this);
+    if (FireScriptEvent(SE_INPUT, this, "/" + typed) != 0 && self)
+        connection_.ExecuteCommand(this, typed);
+}
+
+void ChannelModel::Say(std::string_view text)
+{
+    if (!connection_.Session().Flags.IsSet(SESSION_REGISTERED)) {
+        AddMessage(std::nullopt, "Not connected to the server!", EvError, true);
+        return;
+    }
+    const std::string said(text);
+    connection_.Queue().SendPrivmsg(channel_, said);
+    const std::string nick = connection_.Session().Nick;
+    for (const std::string_view row : SplitRows(said, kSayPiece))
+        AddMessage(nick, row, EvOwnMessage, true);
+}
+
+bool ChannelModel::ModeButtonClicked(char letter, bool pressed)
+{
+    const std::string mode = "MODE " + channel_ + " ";
+    if (letter == 'k' || letter == 'l') {
+        if (pressed)
+            return true;
+        connection_.Queue().QueueLine(mode + (letter == 'k' ? "-k " + Data.Key : std::string("-l")));
+        return false;
+    }
+    if (ChannelModeBit(letter) != 0)
+        connection_.Queue().QueueLine(mode + (pressed ? "+" : "-") + letter);
+    return false;
+}
+
+void ChannelModel::WindowClosing()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (partOnClose_)
+        connection_.Queue().QueueLine("PART " + channel_ + " :" + connection_.Server().PartMessage());
+    connection_.Windows().RemoveChanWin(this);
+    FireScriptEvent(SE_CLOSE, this);
+}
+
+void ChannelModel::UpdateNickLed()
+{
+    if (view_)
+        view_->OwnStatusChanged();
+}
+
+void ChannelModel::UpdateModeButtons()
+{
+    if (view_)
+        view_->ModesChanged();
+}

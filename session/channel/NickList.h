@@ -1,0 +1,99 @@
+// The members of one channel in display order, for the channel model and,
+// as a Qt list model, for the nick-list view. One vector in display order
+// plus a hash from the ASCII-folded nick; the operators are counted as
+// members change.
+//
+// While a names list is being received (BeginNames to EndNames) new names
+// are appended unsorted and the view is told nothing: it keeps showing
+// the previous members until EndNames sorts the list once and resets the
+// view. Otherwise every change reaches the view as one row insert, remove
+// or move.
+#pragma once
+
+#include "platform/Text.h"
+#include "session/channel/ChannelData.h"
+
+#include <QAbstractListModel>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class NickList : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        // int: the row's status icon (see StatusIcon), -1 for none.
+        StatusIconRole = Qt::UserRole + 1,
+        // uint: the member's USER_* bits.
+        ModesRole,
+    };
+    enum class SortOrder { ByNick, ByRank };
+
+    // "@+nick" gives (USER_OP | USER_VOICE, "nick"): up to five leading
+    // prefix characters, in any order, are taken.
+    static std::pair<std::uint32_t, std::string_view> SplitPrefixes(std::string_view name);
+
+    explicit NickList(SortOrder order = SortOrder::ByNick, QObject* parent = nullptr);
+    ~NickList() override;
+
+    // The members as they are now (during a names list: the new list so far).
+    std::size_t Count() const { return users_.size(); }
+    int Ops() const { return ops_; }
+    TUser* Find(std::string_view nick) const;
+    // Null at or past the end.
+    TUser* At(std::size_t index) const;
+    bool IsReceivingNames() const { return receiving_; }
+
+    SortOrder Order() const { return order_; }
+    // Sorts again when the order changes; selections in the view follow their members.
+    void SetSortOrder(SortOrder order);
+
+    // Starts an empty list that the names fill; the view keeps the old one.
+    void BeginNames();
+    // Sorts the new list and shows it: one reset. Nothing when no names
+    // list was open.
+    void EndNames();
+
+    // A name with its prefix characters; a nick already present takes the
+    // new status bits instead. Null for an empty nick.
+    TUser* Add(std::string_view name);
+    bool Remove(std::string_view nick);
+    // False when there is no member of that nick.
+    bool Rename(std::string_view oldNick, std::string_view newNick);
+    // Sets or clears the bits, moving the member where the order wants it.
+    void SetStatus(TUser& user, std::uint32_t bits, bool on);
+
+    // What the view shows.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The member shown in that row; null outside the rows.
+    TUser* UserAtRow(int row) const;
+
+private:
+    using Members = std::vector<std::unique_ptr<TUser>>;
+
+    bool Less(const TUser& a, const TUser& b) const;
+    // The index of a member of the current list.
+    std::size_t IndexOf(const TUser& user) const;
+    // New USER_* bits: the operator count and the member's place follow.
+    void SetBits(TUser& user, std::uint32_t value);
+    // Moves the member at index to its sorted place and tells the view.
+    void Reposition(std::size_t index);
+    void Index(TUser& user);
+    void Unindex(const TUser& user);
+    const Members& Shown() const { return receiving_ ? previous_ : users_; }
+
+    SortOrder order_;
+    Members users_;
+    // What the view shows while a names list is being received.
+    Members previous_;
+    // Keys view the members' own nicks.
+    std::unordered_map<std::string_view, TUser*, NoCaseHash, NoCaseEqual> byNick_;
+    int ops_ = 0;
+    bool receiving_ = false;
+};

@@ -1,0 +1,188 @@
+#include "session/inbound/NumericReplies.h"
+
+#include "irc/IrcMessage.h"
+#include "lists/IgnoreMgr.h"
+#include "lists/NotifyHandler.h"
+#include "platform/Text.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/seams/ScriptEvents.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Prefs.h"
+#include "settings/Server.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <optional>
+
+namespace {
+
+// A MODES value: nothing when it does not convert; at least 1.
+std::optional<int> ModesValue(std::string_view value)
+{
+    std::int64_t number = 0;
+    const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || result.ec != std::errc())
+        return std::nullopt;
+    return static_cast<int>(std::clamp<std::int64_t>(number, 1, INT_MAX));
+}
+
+// The connection's reports of who came and went on its notify list.
+class NotifyReports : public NotifySink {
+public:
+    explicit NotifyReports(ConnectionContext& connection) : connection_(connection) {}
+
+    std::uint32_t NotifyDisplay() const override { return connection_.Server().GetEventDisplay(7); }
+    void PrintToCurrent(std::string_view label, std::string_view text, TIRCEvent kind) override
+    {
+        connection_.Sink().PrintToCurrent(label, text, kind);
+    }
+    void AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
+                    bool noFilter) override
+    {
+        connection_.Sink().AddMessage(nick, text, kind, noFilter);
+    }
+    void PlaySound(SoundEvent slot) override { connection_.Sink().PlaySound(slot); }
+    void FireNotifyEvent(std::string_view nick, std::string_view state) override
+    {
+        FireScriptEvent(SE_NOTIFY, &connection_, nick, state);
+    }
+
+private:
+    ConnectionContext& connection_;
+};
+
+}  // namespace
+
+void NumericReplies::OnWelcome(const IrcMessage& message, ConnectionContext& connection)
+{
+    TIRCSession& session = connection.Session();
+    session.Flags.Set(SESSION_REGISTERED);
+    session.Flags.Clear(SESSION_CONNECTING);
+    connection.Queue().LagFlags().Clear(LAG_PING_OUTSTANDING);
+    connection.Notify().Clear();
+    session.Nick = message.GetParam(0);
+    // This server's 005 announces its own member statuses, if any.
+    session.PrefixModes.clear();
+    session.PrefixChars.clear();
+
+    if (connection.Queue().QueueLine("WHO " + session.Nick))
+        connection.Who().ExpectWho(WHO_OWN_MASK, session.Nick);
+    connection.Sink().UpdateStatusPanels();
+    FireScriptEvent(SE_CONNECT, &connection);
+
+    const TServer& server = connection.Server();
+    const std::vector<std::string> commands = server.Commands;
+    for (const std::string& command : commands)
+        connection.ExecuteCommand(nullptr, command);
+    for (std::size_t i = 0; i < server.ChannelCount(); ++i)
+        connection.Queue().QueueLine("JOIN " + server.Channel(i));
+    if (Preferences.GetShowOnConnect())
+        connection.Sink().ShowFavourites(session.ServerHost);
+}
+
+void NumericReplies::HandleNickInUse(const IrcMessage& message, ConnectionContext& connection)
+{
+    if (connection.Session().Flags.IsSet(SESSION_CONNECTING))
+        connection.TryNextNick();
+    else
+        connection.Sink().PrintToCurrent({}, message.GetParam(1) + ": " + message.GetParam(2), EvError);
+}
+
+void NumericReplies::HandleNickUnavailable(const IrcMessage& message, ConnectionContext& connection)
+{
+    connection.Sink().PrintToCurrent({}, message.GetParam(1) + ": " + message.GetParam(2), EvError);
+    if (connection.Session().Flags.IsSet(SESSION_CONNECTING))
+        connection.TryNextNick();
+}
+
+void NumericReplies::SetPrefixModes(TIRCSession& session, std::string_view value)
+{
+    const std::size_t close = value.find(')');
+    if (value.empty() || value.front() != '(' || close == std::string_view::npos) {
+        session.PrefixModes.clear();
+        session.PrefixChars.clear();
+        return;
+    }
+    session.PrefixModes = std::string(value.substr(1, close - 1));
+    session.PrefixChars = std::string(value.substr(close + 1));
+}
+
+void NumericReplies::HandleISupport(const IrcMessage& message, ConnectionContext& connection)
+{
+    TIRCSession& session = connection.Session();
+    std::string text;
+    for (int i = 1; i < message.ParamCount(); ++i) {
+        const std::string& parameter = message.GetParam(i);
+        if (i > 1)
+            text += ' ';
+        text += parameter;
+        const std::size_t equals = parameter.find('=');
+        const std::string_view key = std::string_view(parameter).substr(0, equals);
+        const std::string_view value =
+            equals == std::string::npos ? std::string_view() : std::string_view(parameter).substr(equals + 1);
+        if (key == "MODES")
+            session.Modes = ModesValue(value).value_or(session.Modes);
+        else if (key == "CHANTYPES")
+            // An empty value would make every word a part message.
+            session.ChanTypes = value.empty() ? std::string(kDefaultChanTypes) : std::string(value);
+        else if (key == "NETWORK")
+            session.Network = std::string(value);
+        else if (key == "PREFIX")
+            SetPrefixModes(session, value);
+    }
+    connection.Sink().UpdateStatusPanels();
+    connection.Sink().PrintToCurrent({}, text, EvNormal);
+}
+
+void NumericReplies::HandleMotd(const IrcMessage& message, ConnectionContext& connection)
+{
+    if (connection.Server().Flags.IsSet(SRV_SHOW_MOTD))
+        connection.Sink().AddMessage(std::nullopt, message.GetParam(1), EvMOTD, false);
+}
+
+void NumericReplies::HandleNoSuchCommand(const IrcMessage& message, ConnectionContext& connection)
+{
+    const std::string& command = message.GetParam(1);
+    if (AsciiUpper(command) == "WHO") {
+        connection.Session().Flags.Set(SESSION_NO_WHO);
+        // The refused WHO was the head action's: it gets no reply.
+        connection.Who().HeadRefused();
+    }
+    connection.Sink().PrintToCurrent({}, command + ": " + message.GetParam(2), EvError);
+}
+
+void NumericReplies::HandleIson(const IrcMessage& message, ConnectionContext& connection)
+{
+    std::vector<std::string> words;
+    const std::string& list = message.GetParam(1);
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t blank = std::min(list.find(' ', at), list.size());
+        words.push_back(list.substr(at, blank - at));
+        at = blank + 1;
+    }
+    NotifyReports reports(connection);
+    connection.Notify().ApplyIsonReply(reports, words);
+}
+
+void NumericReplies::HandleInviting(const IrcMessage& message, ConnectionContext& connection)
+{
+    std::string nick = message.GetParam(1);
+    if (!Preferences.GetIgnore().IsIgnored(message.GetPrefix(), nick, IgnoreInvite))
+        connection.Sink().PrintToCurrent({}, nick + " has been invited to " + message.GetParam(2), EvInvite);
+}
+
+void NumericReplies::PrintNumeric(const IrcMessage& message, ConnectionContext& connection)
+{
+    std::string text;
+    for (int i = 1; i < message.ParamCount(); ++i) {
+        if (i > 1)
+            text += ' ';
+        text += message.GetParam(i);
+    }
+    connection.Sink().PrintToCurrent({}, text, EvNormal);
+}

@@ -1,0 +1,44 @@
+#include "session/seams/DccOffers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+DccOffers* installed = nullptr;
+
+}  // namespace
+
+std::optional<std::uint64_t> DccOffers::FileSizeOf(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    if (!regular)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool DccOffers::HoldsPath(const std::string&)
+{
+    return false;
+}
+
+bool DccOffers::AdmitOffer(ConnectionContext&, std::string_view, bool)
+{
+    return true;
+}
+
+void InstallDccOffers(DccOffers* offers)
+{
+    installed = offers;
+}
+
+DccOffers* InstalledDccOffers()
+{
+    return installed;
+}

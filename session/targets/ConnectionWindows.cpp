@@ -1,0 +1,97 @@
+#include "session/targets/ConnectionWindows.h"
+
+#include "platform/Text.h"
+#include "session/targets/WindowHost.h"
+
+#include <algorithm>
+
+namespace {
+
+template <typename T>
+void Prune(std::vector<QPointer<T>>& windows)
+{
+    std::erase_if(windows, [](const QPointer<T>& window) { return window.isNull(); });
+}
+
+template <typename T>
+std::vector<QPointer<T>> Alive(const std::vector<QPointer<T>>& windows)
+{
+    std::vector<QPointer<T>> alive;
+    for (const QPointer<T>& window : windows)
+        if (window)
+            alive.push_back(window);
+    return alive;
+}
+
+}  // namespace
+
+ChannelTarget* ConnectionWindows::FindChanWin(std::string_view name) const
+{
+    for (const QPointer<ChannelTarget>& window : chanWindows_)
+        if (window && EqualsNoCase(window->Name(), name))
+            return window;
+    return nullptr;
+}
+
+QueryTarget* ConnectionWindows::FindQueryWin(std::string_view nick, bool create, bool skipDCC)
+{
+    if (QueryTarget* window = queryWindows_.Find(nick, skipDCC))
+        return window;
+    if (!create || !host_)
+        return nullptr;
+    QueryTarget* window = host_->CreateQuery(connection_, nick);
+    if (window)
+        AddQueryWin(window);
+    return window;
+}
+
+void ConnectionWindows::RemoveChanWin(ChannelTarget* window)
+{
+    std::erase_if(chanWindows_, [&](const QPointer<ChannelTarget>& w) { return w.isNull() || w == window; });
+}
+
+void ConnectionWindows::RemoveQueryWin(QueryTarget* window)
+{
+    queryWindows_.Remove(window);
+}
+
+std::vector<QPointer<ChannelTarget>> ConnectionWindows::ChannelSnapshot() const
+{
+    return Alive(chanWindows_);
+}
+
+std::vector<QPointer<QueryTarget>> ConnectionWindows::QuerySnapshot() const
+{
+    return Alive(queryWindows_.Order());
+}
+
+ChannelTarget* ConnectionWindows::CreateChanWin(std::string_view name)
+{
+    if (!host_)
+        return nullptr;
+    ChannelTarget* window = host_->CreateChannel(connection_, name);
+    if (window)
+        AddChanWin(window);
+    return window;
+}
+
+void ConnectionWindows::AddChanWin(ChannelTarget* window)
+{
+    Prune(chanWindows_);
+    chanWindows_.emplace_back(window);
+}
+
+void ConnectionWindows::AddQueryWin(QueryTarget* window)
+{
+    queryWindows_.Add(window);
+}
+
+void ConnectionWindows::UpdateUserHost(std::string_view nick, std::string_view userHost)
+{
+    for (const QPointer<ChannelTarget>& window : ChannelSnapshot())
+        if (window)
+            window->SetUserHost(nick, userHost);
+    for (const QPointer<QueryTarget>& window : QuerySnapshot())
+        if (window)
+            window->PeerHostChanged(nick, userHost);
+}

@@ -1,0 +1,56 @@
+// A connection's channel and query windows: the lists in the order they were
+// made, the look-ups by channel name and peer nick, and the host that makes
+// new ones. Without a host no window is made, and a window that was not
+// made counts as none. The lists may hold windows that are gone (null).
+#pragma once
+
+#include "session/targets/ChannelTarget.h"
+#include "session/targets/QueryTarget.h"
+#include "session/targets/QueryWindowList.h"
+
+#include <QPointer>
+
+#include <string_view>
+#include <vector>
+
+class ConnectionContext;
+class WindowHost;
+
+class ConnectionWindows {
+public:
+    // The windows are made for that connection.
+    explicit ConnectionWindows(ConnectionContext& connection) : connection_(connection) {}
+
+    // Makes the channel and query windows; null makes none.
+    void SetHost(WindowHost* host) { host_ = host; }
+
+    const std::vector<QPointer<ChannelTarget>>& ChanWindows() const { return chanWindows_; }
+    const std::vector<QPointer<QueryTarget>>& QueryWindows() const { return queryWindows_.Order(); }
+    // The windows in the lists now, without those that are gone: handlers
+    // walk these, as a call may change the lists.
+    std::vector<QPointer<ChannelTarget>> ChannelSnapshot() const;
+    std::vector<QPointer<QueryTarget>> QuerySnapshot() const;
+
+    // Appends a window made elsewhere, dropping those that are gone.
+    void AddChanWin(ChannelTarget* window);
+    void AddQueryWin(QueryTarget* window);
+    void RemoveChanWin(ChannelTarget* window);
+    void RemoveQueryWin(QueryTarget* window);
+
+    ChannelTarget* FindChanWin(std::string_view name) const;
+    // The peer's window; made by the host when create is set and there is
+    // none. skipDCC passes over windows holding a chat.
+    QueryTarget* FindQueryWin(std::string_view nick, bool create, bool skipDCC);
+    // A new channel window from the host, appended to the list; null when none is made.
+    ChannelTarget* CreateChanWin(std::string_view name);
+    // Files the query window under its peer's new nick.
+    void PeerRenamed(QueryTarget* window, std::string_view oldNick) { queryWindows_.PeerRenamed(window, oldNick); }
+    // The channel members and query peers with that nick take the user@host.
+    void UpdateUserHost(std::string_view nick, std::string_view userHost);
+
+private:
+    ConnectionContext& connection_;
+    WindowHost* host_ = nullptr;
+    std::vector<QPointer<ChannelTarget>> chanWindows_;
+    QueryWindowList queryWindows_;
+};

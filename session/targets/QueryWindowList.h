@@ -1,0 +1,41 @@
+// A connection's query windows in the order they were made, found by peer
+// nick through a hash (ASCII letters folded), so a look-up does not grow
+// with the number of windows. A window that has gone counts as none.
+#pragma once
+
+#include "platform/Text.h"
+#include "session/targets/QueryTarget.h"
+
+#include <QPointer>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class QueryWindowList {
+public:
+    using Entry = QPointer<QueryTarget>;
+
+    void Add(QueryTarget* window);
+    // Takes the window out, and with it every window that has gone.
+    void Remove(const QueryTarget* window);
+    // The peer's window; skipDCC passes over windows holding a chat.
+    QueryTarget* Find(std::string_view nick, bool skipDCC) const;
+    // Files the window under its peer's new nick when it was filed under
+    // the old one.
+    void PeerRenamed(QueryTarget* window, std::string_view oldNick);
+
+    // In the order they were made; may hold windows that are gone.
+    const std::vector<Entry>& Order() const { return order_; }
+
+private:
+    // Also drops gone windows filed under the nick; true when the window was there.
+    bool Unfile(const QueryTarget* window, std::string_view nick);
+
+    std::vector<Entry> order_;
+    // Gone windows are dropped from the order once it has doubled since.
+    std::size_t prunedSize_ = 0;
+    std::unordered_map<std::string, std::vector<Entry>, NoCaseHash, NoCaseEqual> byPeer_;
+};

@@ -1,0 +1,174 @@
+#include "session/who/WhoQueue.h"
+
+#include "irc/IrcMessage.h"
+#include "lists/IgnoreMgr.h"
+#include "platform/Text.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "settings/Prefs.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::string kWhoLabel = Label("WHO");
+
+// Whether a WHO reply (352) answers the action: its nick, or its channel for
+// the silent channel WHO, is the action's target.
+bool Answers(const TWHOAction& action, std::string_view channel, std::string_view nick)
+{
+    return EqualsNoCase(action.Kind == WHO_SILENT_CHANNEL ? channel : nick, action.Target);
+}
+
+// The ignore events of the /IGNORE flags.
+std::uint32_t IgnoreEvents(int flags)
+{
+    std::uint32_t events = 0;
+    if (flags & 4)
+        events |= IgnoreChannel;
+    if (flags & 2)
+        events |= IgnorePrivate | IgnoreNotices | IgnoreDCCChat;
+    if (flags & 1)
+        events |= IgnoreCTCP | IgnoreInvite | IgnoreDCCFiles | IgnoreActions | IgnorePage;
+    return events;
+}
+
+}  // namespace
+
+WhoQueue::WhoQueue(ConnectionContext& connection) : connection_(connection)
+{
+}
+
+// Each WHO's action is appended only when the queue took the WHO: a refused
+// one brings no replies to pair with.
+void WhoQueue::WhoForDns(std::string_view nick)
+{
+    if (connection_.Queue().QueueLine("WHO " + std::string(nick)))
+        ExpectWho(WHO_DNS, nick);
+}
+
+void WhoQueue::WhoForIgnore(std::string_view nick, int flags)
+{
+    if (!connection_.Queue().QueueLine("WHO " + std::string(nick)))
+        return;
+    ExpectWho(WHO_IGNORE, nick);
+    actions_.back().Arg = flags;
+}
+
+void WhoQueue::WhoForWhois(std::string_view nick)
+{
+    if (!connection_.Queue().QueueLine("WHO " + std::string(nick)))
+        return;
+    ExpectWho(WHO_WHOIS, nick);
+    actions_.back().Text = std::string(nick);
+}
+
+void WhoQueue::WhoForQuery(std::string_view nick)
+{
+    if (!connection_.Queue().QueueLine("WHO " + std::string(nick)))
+        return;
+    ExpectWho(WHO_SILENT_QUERY, nick);
+    actions_.back().Text = std::string(nick);
+}
+
+void WhoQueue::ExpectWho(WhoActionKind kind, std::string_view target)
+{
+    TWHOAction action;
+    action.Kind = kind;
+    action.Target = std::string(target);
+    actions_.push_back(std::move(action));
+}
+
+void WhoQueue::HandleWhoReply(const IrcMessage& line)
+{
+    const std::string channel = line.GetParam(1);
+    const std::string user = line.GetParam(2);
+    const std::string host = line.GetParam(3);
+    const std::string server = line.GetParam(4);
+    const std::string nick = line.GetParam(5);
+    std::string flags = line.GetParam(6);
+    const int last = line.ParamCount() - 1;
+    for (int i = 7; i < last; ++i)
+        flags += " " + line.GetParam(i);
+    const std::string trailing = last > 6 ? line.GetParam(last) : std::string();
+    const std::size_t blank = trailing.find(' ');
+    const std::string hops = blank == std::string::npos ? std::string() : trailing.substr(0, blank);
+    const std::string realName = blank == std::string::npos ? trailing : trailing.substr(blank + 1);
+    const std::string userHost = user + "@" + host;
+
+    if (actions_.empty() || !Answers(actions_.front(), channel, nick)) {
+        connection_.Sink().PrintToCurrent(kWhoLabel,
+                             nick + " (" + userHost + ") [" + realName + "]: " + server + " (" + hops + " hops) ["
+                                 + flags + "]",
+                             EvWhois);
+    } else if (!actions_.front().Answered) {
+        // A channel's action applies to each member; a nick's to its first reply.
+        TWHOAction& action = actions_.front();
+        action.Answered = action.Kind != WHO_SILENT_CHANNEL;
+        switch (action.Kind) {
+        case WHO_DNS:
+            connection_.Sink().LookupHost(host);
+            break;
+        case WHO_IGNORE:
+            IgnoreFromWho(action.Arg, HostMask(nick, user, host));
+            break;
+        case WHO_OWN_MASK:
+            connection_.Session().OwnMask = nick + "!" + userHost;
+            break;
+        case WHO_WHOIS:
+            if (connection_.Queue().QueueLine("WHOIS " + server + " " + nick))
+                action.Text.clear();
+            break;
+        case WHO_SILENT_CHANNEL:
+        case WHO_SILENT_QUERY:
+            break;
+        }
+    }
+    connection_.Windows().UpdateUserHost(nick, userHost);
+}
+
+void WhoQueue::HandleWhoEnd(const IrcMessage& line)
+{
+    const std::string target = line.GetParam(1);
+    const auto end = std::find_if(actions_.begin(), actions_.end(),
+                                  [&](const TWHOAction& action) { return EqualsNoCase(action.Target, target); });
+    if (end == actions_.end()) {
+        connection_.Sink().PrintToCurrent(kWhoLabel, "End of WHO list", EvWhois);
+        return;
+    }
+    // Actions before the one this ends lost their replies to another WHO.
+    std::vector<TWHOAction> finished(std::make_move_iterator(actions_.begin()), std::make_move_iterator(std::next(end)));
+    actions_.erase(actions_.begin(), std::next(end));
+    for (const TWHOAction& action : finished)
+        FinishWhoAction(action);
+}
+
+void WhoQueue::HeadRefused()
+{
+    if (actions_.empty())
+        return;
+    const TWHOAction action = actions_.front();
+    actions_.pop_front();
+    FinishWhoAction(action);
+}
+
+void WhoQueue::FinishWhoAction(const TWHOAction& action)
+{
+    if (action.Kind == WHO_WHOIS && !action.Text.empty())
+        connection_.Queue().QueueLine("WHOIS " + action.Text);
+}
+
+void WhoQueue::IgnoreFromWho(int flags, const HostMask& mask)
+{
+    auto entry = std::make_unique<TIgnore>();
+    entry->SetMask(mask.GetMask(3));
+    entry->SetEvents(IgnoreEvents(flags));
+    entry->SetExclude(false);
+    const std::string text = entry->Mask + " is now being ignored";
+    Preferences.GetIgnore().Add(std::move(entry));
+    Preferences.Save();
+    connection_.Sink().PrintToCurrent(Label("IGNORE"), text, EvLocal);
+}

@@ -1,0 +1,46 @@
+// A connection's WHO actions, oldest first: what the replies to each WHO it
+// sent are for. Each WHO goes through the send queue with its action; a WHO
+// the queue refuses gets none. A 352 reply applies the head action when it
+// answers it and is printed otherwise; a 315 ends every action up to the
+// one it names.
+#pragma once
+
+#include "session/who/WhoAction.h"
+
+#include <deque>
+#include <string_view>
+
+class ConnectionContext;
+class HostMask;
+class IrcMessage;
+
+class WhoQueue {
+public:
+    // The connection's session takes the own mask.
+    explicit WhoQueue(ConnectionContext& connection);
+
+    void WhoForDns(std::string_view nick);
+    // flags: 1 CTCP, 2 MSG, 4 PUB.
+    void WhoForIgnore(std::string_view nick, int flags);
+    void WhoForWhois(std::string_view nick);
+    void WhoForQuery(std::string_view nick);
+    // Appends an action for a WHO about target that the caller queues itself.
+    void ExpectWho(WhoActionKind kind, std::string_view target);
+
+    void HandleWhoReply(const IrcMessage& line);
+    void HandleWhoEnd(const IrcMessage& line);
+    // The server does not know WHO: the head action gets no reply.
+    void HeadRefused();
+    void Clear() { actions_.clear(); }
+    // Ignores the mask as *!user@domain for the /IGNORE flags, and says so.
+    void IgnoreFromWho(int flags, const HostMask& mask);
+
+    const std::deque<TWHOAction>& Actions() const { return actions_; }
+
+private:
+    // Queues the WHOIS of a WHO_WHOIS action that no reply answered.
+    void FinishWhoAction(const TWHOAction& action);
+
+    ConnectionContext& connection_;
+    std::deque<TWHOAction> actions_;
+};
