@@ -7,11 +7,6 @@
 #include "platform/network/HostResolver.h"
 #include "session/ident/Identd.h"
 #include "session/ServerConnection.h"
-#include "session/IRCSession.h"
-#include "session/SendQueue.h"
-#include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
 #include "settings/Server.h"
 #include "platform/socket/IODispatcher.h"
 

@@ -13,11 +13,6 @@
 #include "session/channel/ChannelModel.h"
 #include "session/ServerConnection.h"
 #include "session/IRCSession.h"
-#include "session/SendQueue.h"
-#include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 #include "windows/conversation/ChanWin.h"
 #include "windows/frame/ChildFrames.h"
 #include "windows/conversation/ConversationWindows.h"
@@ -116,7 +111,7 @@ int main(int argc, char** argv)
     TServerWin* server = OpenBenchServer(frame);
     // Sized as on a desktop: the frame has not been laid out without an event loop.
     server->parentWidget()->resize(900, 600);
-    ServerConnection& connection = server->Connection();
+    ServerConnection& connection = server->Link();
     connection.Session().Nick = "me";
     connection.Session().Flags.Set(SESSION_REGISTERED);
 

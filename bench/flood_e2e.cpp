@@ -14,7 +14,18 @@
 //                      connection's line handling (as bench_names)
 //
 // Resident memory is printed before and after the windowed run.
+#include "session/ServerConnection.h"
+#include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "bench/BenchFrame.h"
+#include "settings/Server.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/IRCSession.h"
 #include "bench/NamesWorkload.h"
 #include "bench/ResidentMemory.h"
 #include "bench/SilentConnection.h"
@@ -247,7 +258,7 @@ WindowedResult WindowedRun(const std::string& workload)
     TServerWin* server = frame.OpenServerWindow(LoopbackSettings(peer.Port()));
     server->parentWidget()->resize(900, 600);
     result.residentBefore = ResidentMiB();
-    server->Connection().Connect();
+    server->Link().Connect();
     QCoreApplication::exec();
     result.residentAfter = ResidentMiB();
     if (peer.Done())

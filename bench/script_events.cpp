@@ -3,6 +3,7 @@
 // (each call into script code passes the engine's execute hooks): events
 // per second.
 #include "bench/SilentConnection.h"
+#include "session/IRCSession.h"
 #include "scripting/VelkoScript.h"
 #include "session/seams/ScriptEvents.h"
 

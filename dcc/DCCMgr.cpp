@@ -8,9 +8,6 @@
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 #include "platform/socket/SocketClosing.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // Owned by a TDCCMgr; driven by socket events from the event loop.
 #pragma once
 
+#include "session/ConnectionContext.h"
 #include "platform/socket/SocketEvent.h"
 
 #include <QPointer>

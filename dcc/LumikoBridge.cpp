@@ -10,9 +10,6 @@
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 #include "settings/Prefs.h"
 
 #include <chrono>

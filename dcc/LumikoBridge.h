@@ -5,6 +5,7 @@
 // this side took part in (LumikoPeers); others are dropped silently.
 #pragma once
 
+#include "session/ConnectionContext.h"
 #include "dcc/LumikoLibrary.h"
 #include "session/seams/Lumiko.h"
 

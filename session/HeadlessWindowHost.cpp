@@ -1,5 +1,8 @@
 #include "session/HeadlessWindowHost.h"
 
+#include "session/targets/QueryTarget.h"
+#include "session/targets/ChannelTarget.h"
+#include "session/ConnectionContext.h"
 #include "platform/Text.h"
 #include "session/channel/ChannelModel.h"
 

@@ -3,6 +3,9 @@
 // one. Owns what it made; a model closed silently frees itself.
 #pragma once
 
+#include "session/targets/QueryTarget.h"
+#include "session/targets/ChannelTarget.h"
+#include "session/ConnectionContext.h"
 #include "session/query/QuerySession.h"
 #include "session/targets/WindowHost.h"
 

@@ -6,6 +6,7 @@
 // next PONG ends the measurement.
 #pragma once
 
+#include "session/ConnectionContext.h"
 #include "platform/FlagSet.h"
 
 #include <QTimer>

@@ -1,5 +1,7 @@
 #include "session/ServerConnection.h"
 
+#include "settings/Server.h"
+#include "session/IRCSession.h"
 #include "lists/NotifyHandler.h"
 #include "platform/socket/IODispatcher.h"
 #include "platform/socket/SendFormatted.h"

@@ -9,11 +9,17 @@
 // Never deleted inside one of its own callbacks: owners use deleteLater.
 #pragma once
 
+#include "session/who/WhoQueue.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/SessionSink.h"
+#include "session/SendQueue.h"
+#include "lists/NotifyHandler.h"
 #include "irc/HostMask.h"
 #include "platform/network/HostResolver.h"
 #include "platform/socket/Retired.h"
 #include "platform/socket/SocketEvent.h"
 #include "session/ConnectionContext.h"
+#include "session/ConnectionTimings.h"
 #include "session/IRCSession.h"
 #include "settings/Server.h"
 
@@ -33,12 +39,6 @@ class CtcpHandler;
 class Socket;
 class TcpSocket;
 class TIdentd;
-
-struct ConnectionTimings {
-    int throttleMs = 500;   // one queued line per tick
-    int lagMs = 10000;      // the lag check
-    int retryGapMs = 1000;  // least time between automatic attempts
-};
 
 class ServerConnection final : public ConnectionContext {
     Q_OBJECT

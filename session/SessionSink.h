@@ -3,6 +3,7 @@
 // implements it.
 #pragma once
 
+#include "settings/Server.h"
 #include "irc/IrcEvent.h"
 #include "lists/SoundsMgr.h"
 

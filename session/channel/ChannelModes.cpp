@@ -5,13 +5,7 @@
 
 #include "irc/IrcMessage.h"
 #include "session/seams/ScriptEvents.h"
-#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
-#include "session/SendQueue.h"
-#include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 #include "session/SessionText.h"
 
 #include <QPointer>

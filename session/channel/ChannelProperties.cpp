@@ -1,5 +1,7 @@
 #include "session/channel/ChannelProperties.h"
 
+#include "session/IRCSession.h"
+
 #include <cstddef>
 
 namespace {

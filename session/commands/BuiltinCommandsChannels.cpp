@@ -1,12 +1,10 @@
 // The commands about channels.
 #include "session/commands/CommandInterpreter.h"
 
-#include "session/ConnectionContext.h"
+#include "session/targets/ChannelTarget.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
 #include "settings/Server.h"
 
 #include "session/SessionText.h"

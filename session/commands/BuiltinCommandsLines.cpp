@@ -1,13 +1,7 @@
 // The commands that pass a line through, and the mode batches.
 #include "session/commands/CommandInterpreter.h"
 
-#include "session/ConnectionContext.h"
-#include "session/IRCSession.h"
 #include "session/SendQueue.h"
-#include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 
 void CommandInterpreter::CmdDccAllow(ConversationTarget*, const CommandArgs& args)
 {

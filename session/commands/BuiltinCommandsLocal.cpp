@@ -1,13 +1,8 @@
 // The commands that act inside the program.
 #include "session/commands/CommandInterpreter.h"
 
-#include "session/ConnectionContext.h"
-#include "session/IRCSession.h"
-#include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 
 #include "platform/Text.h"
 #include "session/seams/ScriptEvaluator.h"

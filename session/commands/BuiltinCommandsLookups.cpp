@@ -1,13 +1,11 @@
 // The commands that look users up and keep them on the user's lists.
 #include "session/commands/CommandInterpreter.h"
 
-#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/targets/ConnectionWindows.h"
 #include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 
 #include "lists/NotifyMgr.h"
 #include "irc/HostMask.h"

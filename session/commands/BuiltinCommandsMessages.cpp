@@ -1,13 +1,11 @@
 // The commands that send messages and CTCP requests.
 #include "session/commands/CommandInterpreter.h"
 
-#include "session/ConnectionContext.h"
+#include "session/targets/QueryTarget.h"
+#include "session/targets/ChannelTarget.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 
 #include "platform/Text.h"
 #include "session/SessionText.h"

@@ -1,12 +1,9 @@
 // The commands about the connection and the server.
 #include "session/commands/CommandInterpreter.h"
 
-#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
 #include "settings/Server.h"
 
 #include "session/SessionText.h"

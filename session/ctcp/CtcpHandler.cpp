@@ -11,7 +11,6 @@
 #include "session/targets/QueryTarget.h"
 #include "session/seams/ScriptEvents.h"
 #include "session/SendQueue.h"
-#include "session/ConnectionContext.h"
 #include "session/ctcp/CtcpWords.h"
 #include "session/targets/ConnectionWindows.h"
 #include "session/SessionSink.h"

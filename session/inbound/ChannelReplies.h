@@ -2,6 +2,7 @@
 // exception and invite lists, and the channel list of LIST.
 #pragma once
 
+#include "session/ConnectionContext.h"
 #include "session/targets/ChannelTarget.h"
 
 class ConnectionContext;

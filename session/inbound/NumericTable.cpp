@@ -1,5 +1,6 @@
 #include "session/inbound/LineDispatcher.h"
 
+#include "session/targets/ChannelTarget.h"
 #include "irc/IrcMessage.h"
 #include "session/ConnectionContext.h"
 #include "session/IRCSession.h"

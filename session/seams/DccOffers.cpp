@@ -1,5 +1,7 @@
 #include "session/seams/DccOffers.h"
 
+#include "session/ConnectionContext.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 #include "session/seams/VideoChatRequest.h"
 
+#include "session/ConnectionContext.h"
 #include "session/seams/Lumiko.h"
 
 namespace {

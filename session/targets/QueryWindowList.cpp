@@ -1,5 +1,7 @@
 #include "session/targets/QueryWindowList.h"
 
+#include "session/targets/QueryTarget.h"
+
 #include <algorithm>
 #include <iterator>
 

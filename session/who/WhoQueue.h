@@ -5,6 +5,7 @@
 // one it names.
 #pragma once
 
+#include "session/ConnectionContext.h"
 #include "session/who/WhoAction.h"
 
 #include <deque>

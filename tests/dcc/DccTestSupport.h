@@ -3,6 +3,7 @@
 // and file helpers.
 #pragma once
 
+#include "session/ConnectionContext.h"
 #include "dcc/DCCMgr.h"
 #include "dcc/DCCRowSink.h"
 #include "platform/sound/SoundPlayer.h"

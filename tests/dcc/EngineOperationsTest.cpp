@@ -2,6 +2,7 @@
 // operations with their enabling rules, and the texts of a row.
 #include "tests/dcc/DccTestSupport.h"
 
+#include "session/SendQueue.h"
 #include "dcc/TransferManager.h"
 
 #include <QLocale>

@@ -1,6 +1,7 @@
 // Two bridges negotiating over a real server: alice invites bob, who is
 // either free or already in a session.
 #include "dcc/LumikoBridge.h"
+#include "session/ConnectionContext.h"
 #include "tests/dcc/LumikoTestSupport.h"
 #include "tests/session/ModelTestSupport.h"
 #include "tests/session/NgircdClient.h"

@@ -3,6 +3,8 @@
 // sender.
 #include "tests/dcc/DccTestSupport.h"
 
+#include "session/IRCSession.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>

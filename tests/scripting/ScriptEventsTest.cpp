@@ -2,6 +2,8 @@
 // that change the list while it is walked, handlers that fail, and a fatal
 // error deep inside a handler.
 #include "dcc/DCCMgr.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/ConnectionContext.h"
 #include "dcc/DCCTransfer.h"
 #include "irc/HostMask.h"
 #include "session/seams/ScriptEvaluator.h"

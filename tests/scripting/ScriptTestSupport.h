@@ -4,16 +4,13 @@
 // no output.
 #pragma once
 
+#include "session/targets/ChannelTarget.h"
+#include "session/ConnectionContext.h"
 #include "platform/Text.h"
 #include "scripting/ScriptProgram.h"
 #include "scripting/VelkoScript.h"
 #include "session/ServerConnection.h"
 #include "session/IRCSession.h"
-#include "session/SendQueue.h"
-#include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // with a channel model "#c" and a query session with "bob" in its lists.
 #pragma once
 
+#include "session/targets/ConnectionWindows.h"
+#include "session/IRCSession.h"
 #include "session/channel/ChannelModel.h"
 #include "session/query/QuerySession.h"
 #include "tests/scripting/ScriptTestSupport.h"

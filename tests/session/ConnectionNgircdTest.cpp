@@ -1,6 +1,10 @@
 // A connection against a real IRC server.
 #include "tests/session/ConnectionTestSupport.h"
 
+#include "settings/Server.h"
+#include "session/who/WhoQueue.h"
+#include "session/SendQueue.h"
+#include "session/IRCSession.h"
 #include "platform/socket/TcpSocket.h"
 #include "settings/Prefs.h"
 #include "tests/support/TempHome.h"

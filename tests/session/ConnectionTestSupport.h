@@ -4,6 +4,7 @@
 // with a dispatcher, an ident server and a resolver.
 #pragma once
 
+#include "session/ConnectionContext.h"
 #include "irc/HostMask.h"
 #include "platform/Address.h"
 #include "platform/Text.h"
@@ -15,14 +16,11 @@
 #include "session/seams/ScriptEvents.h"
 #include "session/ServerConnection.h"
 #include "session/IRCSession.h"
-#include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/targets/ConnectionWindows.h"
 #include "irc/IrcMessage.h"
-#include "lists/NotifyHandler.h"
 #include "session/SessionText.h"
 #include "session/commands/CommandInterpreter.h"
-#include "session/who/WhoQueue.h"
 #include "settings/Server.h"
 #include "session/SessionSink.h"
 #include "session/targets/WindowHost.h"

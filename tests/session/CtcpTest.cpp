@@ -2,6 +2,7 @@
 // a recording DccOffers.
 #include "tests/session/ModelTestSupport.h"
 
+#include "session/IRCSession.h"
 #include "BuildInfo.h"
 #include "lists/IgnoreMgr.h"
 #include "settings/VersionInfo.h"

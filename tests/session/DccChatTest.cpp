@@ -3,6 +3,9 @@
 // a script closing the window in the middle of a read.
 #include "tests/session/ModelTestSupport.h"
 
+#include "session/targets/ConnectionWindows.h"
+#include "session/SendQueue.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -2,6 +2,10 @@
 // and every print form of the numeric replies.
 #include "tests/session/LineTestRig.h"
 
+#include "session/targets/ChannelTarget.h"
+#include "settings/Server.h"
+#include "session/SendQueue.h"
+#include "session/IRCSession.h"
 #include "lists/IgnoreMgr.h"
 #include "settings/Prefs.h"
 

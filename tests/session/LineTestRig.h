@@ -3,6 +3,10 @@
 // once and printed.
 #pragma once
 
+#include "settings/Server.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/SendQueue.h"
+#include "session/IRCSession.h"
 #include "tests/session/ConnectionTestSupport.h"
 #include "tests/platform/socket/SocketTestPeer.h"
 

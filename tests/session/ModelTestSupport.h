@@ -4,6 +4,8 @@
 // changes.
 #pragma once
 
+#include "session/targets/ConnectionWindows.h"
+#include "session/ConnectionContext.h"
 #include "platform/sound/SoundPlayer.h"
 #include "session/channel/ChannelModel.h"
 #include "session/channel/ChannelView.h"

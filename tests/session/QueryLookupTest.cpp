@@ -3,6 +3,8 @@
 // windows never found.
 #include "tests/session/LineTestRig.h"
 
+#include "session/targets/ConnectionWindows.h"
+
 #include <gtest/gtest.h>
 
 namespace {

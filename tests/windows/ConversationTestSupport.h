@@ -4,6 +4,16 @@
 // defaults for each test.
 #pragma once
 
+#include "session/ServerConnection.h"
+#include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
+#include "session/SendQueue.h"
+#include "session/IRCSession.h"
 #include "platform/sound/SoundPlayer.h"
 #include "session/channel/ChannelModel.h"
 #include "session/channel/NickList.h"
@@ -99,7 +109,7 @@ public:
         Preferences.Assign(saved_);
     }
 
-    ServerConnection& Connection() { return server->Connection(); }
+    ServerConnection& Connection() { return server->Link(); }
     void Feed(const std::string& line) { Connection().HandleLine(line); }
 
     // The own JOIN and a names list.

@@ -3,6 +3,14 @@
 // and conversation windows that record what is printed into them.
 #pragma once
 
+#include "session/ServerConnection.h"
+#include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "platform/network/HostResolver.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"

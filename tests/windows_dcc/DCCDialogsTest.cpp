@@ -1,5 +1,14 @@
 // The offer dialogs and the delete question.
+#include "session/ServerConnection.h"
+#include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "tests/windows_dcc/DCCWindowsTestSupport.h"
+#include "session/who/WhoQueue.h"
 #include "windows/forms/FileEdit.h"
 #include "windows/dcc/AskRemoveWin.h"
 #include "windows/dcc/CentreOnFrame.h"
@@ -168,7 +177,7 @@ TEST_F(DCCDialogsTest, IgnoreUserAsksWhoToIgnoreTheSendersCtcpGroupInBothDialogs
         [&] { return (new TDCCChatOfferWin(*server, HostMask("bob!b@bob.host"), 5001, 0x0100007F, 0))->IgnoreButton(); },
     };
     for (const auto& open : dialogs) {
-        ServerConnection& connection = server->Connection();
+        ServerConnection& connection = server->Link();
         connection.Who().Clear();
         QPushButton* ignore = open();
         const QPointer<QWidget> dialog(ignore->window());

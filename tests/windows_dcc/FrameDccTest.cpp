@@ -1,7 +1,16 @@
 // The frame builds the video-chat bridge before any window asks for it and
 // runs the transfer manager from its creation to its destruction.
+#include "session/ServerConnection.h"
+#include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "tests/windows_dcc/DCCWindowsTestSupport.h"
 
+#include "session/SendQueue.h"
 #include "session/seams/Lumiko.h"
 #include "windows/dcc/ChatOfferWin.h"
 
@@ -37,7 +46,7 @@ TEST_F(DccWindowsFixture, AVideoChatRequestToAskAboutIsAnsweredFromItsDialog)
 {
     Preferences.SetOnLumikoRequest(1);
     TServerWin* server = frame.OpenServerWindow(ServerSettings("irc.test"));
-    ServerConnection& connection = server->Connection();
+    ServerConnection& connection = server->Link();
     connection.ClearSendQueue();
     Lumiko::Instance().HandleCtcp(connection, HostMask("bob!b@bob.host"), "R");
     auto* dialog = server->findChild<TDCCChatOfferWin*>();
@@ -56,7 +65,7 @@ TEST_F(DccWindowsFixture, AnAutoAcceptedOfferOpensTheTransfersWindow)
     Preferences.SetDownloadsDir(files.Path());
     TServerWin* server = frame.OpenServerWindow(ServerSettings("irc.test"));
     ASSERT_EQ(TDCCMgrWin::Instance(), nullptr);
-    server->Connection().HandleLine(":bob!b@bob.host PRIVMSG me :\x01" "DCC SEND auto.bin 2130706433 5555 100\x01");
+    server->Link().HandleLine(":bob!b@bob.host PRIVMSG me :\x01" "DCC SEND auto.bin 2130706433 5555 100\x01");
     ASSERT_EQ(Engine().GetTransfers().size(), 1U);
     EXPECT_EQ(Engine().GetTransfers().front()->GetFile(), Path("auto.bin"));
     ASSERT_NE(TDCCMgrWin::Instance(), nullptr);

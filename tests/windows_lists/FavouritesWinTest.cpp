@@ -1,4 +1,13 @@
+#include "session/ServerConnection.h"
+#include "lists/NotifyHandler.h"
 #include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/support/Ngircd.h"
 #include "tests/support/RawIrcWatch.h"
@@ -172,10 +181,10 @@ TEST_F(FavouritesWinFixture, ClosingWritesBackRowsAndTheConnectBox)
     // The next welcome opens nothing; with the box set it opens the window.
     FreeClosedWindows();
     TServerWin* server = Server("irc.example");
-    server->Connection().HandleLine(":irc.example 001 me :Welcome");
+    server->Link().HandleLine(":irc.example 001 me :Welcome");
     EXPECT_EQ(FavouritesWin, nullptr);
     Preferences.SetShowOnConnect(true);
-    server->Connection().HandleLine(":irc.example 001 me :Welcome");
+    server->Link().HandleLine(":irc.example 001 me :Welcome");
     ASSERT_NE(FavouritesWin, nullptr);
     EXPECT_EQ(FavouritesWin->parentWidget(), server);
 }
@@ -184,7 +193,7 @@ TEST_F(FavouritesWinFixture, AddToFavoritesPrefillsOnlyWithoutTheWindow)
 {
     TServerWin* server = Server("irc.example");
     server->Connection().Session().Network = "TestNet";
-    server->Connection().HandleLine(":me!me@my.host JOIN #chan");
+    server->Link().HandleLine(":me!me@my.host JOIN #chan");
     TChanWin* chan = nullptr;
     for (TConversationWin* window : server->Conversations())
         chan = chan ? chan : qobject_cast<TChanWin*>(window);

@@ -1,5 +1,6 @@
 #include "windows/conversation/ChanListWin.h"
 
+#include "session/IRCSession.h"
 #include "session/ServerConnection.h"
 #include "windows/forms/ColumnLayout.h"
 #include "windows/forms/FormStorage.h"

@@ -1,5 +1,8 @@
 #include "windows/conversation/ChanPropWin.h"
 
+#include "session/targets/ConnectionWindows.h"
+#include "session/SendQueue.h"
+#include "session/IRCSession.h"
 #include "platform/DisplayText.h"
 #include "session/channel/ChannelModel.h"
 #include "session/ServerConnection.h"
@@ -169,7 +172,7 @@ void TChanPropWin::FormShow()
     if (!channel_)
         return;
     ChannelModel& model = channel_->Model();
-    ServerConnection& connection = channel_->ServerWindow()->Connection();
+    ConnectionContext& connection = channel_->ServerWindow()->Connection();
     const std::string& chanModes = connection.Session().ChanModes;
     shown_ = model.Data;
 
@@ -247,7 +250,7 @@ void TChanPropWin::OkClick()
         reject();
         return;
     }
-    ServerConnection& connection = channel_->ServerWindow()->Connection();
+    ConnectionContext& connection = channel_->ServerWindow()->Connection();
     for (const std::string& line : ChannelPropertiesLines(channel_->Channel(), shown_, Choice(), connection.Session()))
         connection.Queue().QueueLine(line);
     accept();

@@ -1,5 +1,8 @@
 #include "windows/conversation/ChanWin.h"
 
+#include "session/targets/ChannelTarget.h"
+#include "settings/Server.h"
+#include "session/IRCSession.h"
 #include "irc/FormattingCodes.h"
 #include "platform/DisplayText.h"
 #include "session/channel/ChannelModel.h"

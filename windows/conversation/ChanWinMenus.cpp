@@ -1,5 +1,8 @@
 #include "windows/conversation/ChanWin.h"
 
+#include "settings/Server.h"
+#include "session/SendQueue.h"
+#include "session/IRCSession.h"
 #include "irc/HostMask.h"
 #include "platform/DisplayText.h"
 #include "session/channel/ChannelModel.h"

@@ -1,5 +1,6 @@
 #include "windows/conversation/ChanWin.h"
 
+#include "session/IRCSession.h"
 #include "session/channel/ChannelModel.h"
 #include "session/ServerConnection.h"
 #include "settings/Prefs.h"

@@ -1,5 +1,7 @@
 #include "windows/conversation/QueryWin.h"
 
+#include "settings/Server.h"
+#include "session/targets/ConnectionWindows.h"
 #include "platform/DisplayText.h"
 #include "session/query/QuerySession.h"
 #include "session/seams/ScriptEvents.h"

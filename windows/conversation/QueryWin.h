@@ -3,6 +3,7 @@
 // (QuerySession, which holds the chat) and views it.
 #pragma once
 
+#include "session/IRCSession.h"
 #include "lists/DblClickHost.h"
 #include "lists/FilterWindow.h"
 #include "session/query/QueryView.h"

@@ -1,5 +1,7 @@
 #include "windows/conversation/QueryWin.h"
 
+#include "settings/Server.h"
+#include "session/SendQueue.h"
 #include "session/seams/Lumiko.h"
 #include "session/query/QuerySession.h"
 #include "session/ServerConnection.h"
@@ -122,7 +124,7 @@ void TQueryWin::DccSendClick()
 
 void TQueryWin::CtcpClick(std::string_view request)
 {
-    ServerConnection& connection = server_.Connection();
+    ConnectionContext& connection = server_.Connection();
     const std::string lead = "PRIVMSG " + Peer() + " :\x01";
     if (request == "PING") {
         connection.SendLineNow(lead + "PING " + std::to_string(std::time(nullptr)) + "\x01");

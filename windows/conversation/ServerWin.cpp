@@ -1,5 +1,11 @@
 #include "windows/conversation/ServerWin.h"
 
+#include "session/ServerConnection.h"
+
+#include "settings/Server.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/SendQueue.h"
+#include "session/ConnectionContext.h"
 #include "platform/DisplayText.h"
 #include "session/seams/ScriptEvents.h"
 #include "settings/Prefs.h"
@@ -55,6 +61,21 @@ TServerWin::TServerWin(TMainWin& frame, const TServer& settings) : frame_(frame)
     setWindowTitle(DecodeForDisplay(caption_));
     if (Preferences.GetLogServers())
         log_.Open(connection_->Server().Host, connection_->Server().Host);
+}
+
+ConnectionContext& TServerWin::Connection()
+{
+    return *connection_;
+}
+
+const ConnectionContext& TServerWin::Connection() const
+{
+    return *connection_;
+}
+
+ScriptWindow TServerWin::ScriptTarget() const
+{
+    return connection_.get();
 }
 
 TServerWin* TServerWin::Of(ConnectionContext& connection)

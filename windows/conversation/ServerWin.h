@@ -4,18 +4,17 @@
 // and shows the connection's effects (SessionSink).
 #pragma once
 
-#include "session/IRCSession.h"
-#include "session/SendQueue.h"
-#include "session/ServerConnection.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/who/WhoQueue.h"
+#include "session/targets/QueryTarget.h"
+#include "session/targets/ChannelTarget.h"
+#include "settings/Server.h"
+#include "session/ConnectionContext.h"
+#include "lists/FilterWindow.h"
 #include "session/SessionSink.h"
 #include "session/targets/WindowHost.h"
 #include "settings/Logger.h"
-#include "windows/conversation/ConversationWin.h"
 #include "windows/FrameChild.h"
+#include "windows/conversation/ConversationWin.h"
 #include "windows/view/ServerLineSink.h"
-#include "lists/FilterWindow.h"
 
 #include <QPointer>
 
@@ -25,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+class ConnectionContext;
 class MySpeedButton;
 class QAction;
 class QMenu;
@@ -32,6 +32,7 @@ class QWidget;
 class TChanListWin;
 class TIRCEdit;
 class TIRCList;
+class ServerConnection;
 class TMainWin;
 
 class TServerWin : public TFrameChild,
@@ -50,8 +51,12 @@ public:
     // windows, then the connection.
     ~TServerWin() override;
 
-    ServerConnection& Connection() { return *connection_; }
-    const ServerConnection& Connection() const { return *connection_; }
+    // What the windows see of the connection.
+    ConnectionContext& Connection();
+    const ConnectionContext& Connection() const;
+    // The connection itself, for what only its owner does: connect, quit,
+    // change its settings, hand it received lines.
+    ServerConnection& Link() { return *connection_; }
     // The server window that owns the connection; null for one without
     // (the connections of tests and benchmarks).
     static TServerWin* Of(ConnectionContext& connection);
@@ -65,7 +70,7 @@ public:
     // TFrameChild.
     WindowBarKind BarKind() const override { return WindowBarKind::Server; }
     TServerWin* ServerWindow() const override { return const_cast<TServerWin*>(this); }
-    ScriptWindow ScriptTarget() const override { return connection_.get(); }
+    ScriptWindow ScriptTarget() const override;
     void FormActivate() override;
     void ApplySettings() override;
 

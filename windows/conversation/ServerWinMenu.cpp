@@ -1,5 +1,8 @@
 #include "windows/conversation/ServerWin.h"
 
+#include "session/ServerConnection.h"
+
+#include "settings/Server.h"
 #include "lists/DblClickHost.h"
 #include "settings/Prefs.h"
 #include "windows/view/IRCList.h"

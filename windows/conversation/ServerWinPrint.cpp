@@ -1,5 +1,7 @@
 #include "windows/conversation/ServerWin.h"
 
+#include "session/ServerConnection.h"
+
 #include "settings/Prefs.h"
 #include "windows/view/IRCList.h"
 #include "windows/frame/MainWin.h"

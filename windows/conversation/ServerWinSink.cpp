@@ -1,5 +1,9 @@
 #include "windows/conversation/ServerWin.h"
 
+#include "session/ServerConnection.h"
+
+#include "settings/Server.h"
+#include "session/targets/ConnectionWindows.h"
 #include "platform/DisplayText.h"
 #include "settings/Prefs.h"
 #include "windows/conversation/ChanListWin.h"

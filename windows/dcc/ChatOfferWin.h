@@ -3,6 +3,7 @@
 // server window; it frees itself when closed.
 #pragma once
 
+#include "session/ConnectionContext.h"
 #include "irc/HostMask.h"
 
 #include <QDialog>

@@ -1,12 +1,7 @@
 #include "windows/dcc/OfferDialogFrame.h"
 
 #include "session/ConnectionContext.h"
-#include "session/IRCSession.h"
-#include "session/SendQueue.h"
-#include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
 #include "session/who/WhoQueue.h"
-#include "settings/Server.h"
 
 #include <QBoxLayout>
 #include <QDialog>

@@ -3,6 +3,7 @@
 // a child of the server window; it frees itself when closed.
 #pragma once
 
+#include "session/ConnectionContext.h"
 #include "irc/HostMask.h"
 
 #include <QDialog>

@@ -1,5 +1,6 @@
 #include "windows/frame/MainWin.h"
 
+#include "session/IRCSession.h"
 #include "dcc/TransferManager.h"
 #include "dcc/LumikoBridge.h"
 #include "platform/Paths.h"
@@ -130,11 +131,11 @@ void TMainWin::FormCreate()
     // Before any conversation window: their menus ask whether video chat is there.
     lumiko_ = std::make_unique<LumikoBridge>(setup_.lumikoLibrary.value_or(FindProgramFile("libLumikoAPI.so")));
     Lumiko::Install(lumiko_.get());
-    StartTransferManager({&dispatcher_, [this](std::string_view host) -> ServerConnection* {
+    StartTransferManager({&dispatcher_, [this](std::string_view host) -> ConnectionContext* {
                         TServerWin* server = FindServerWin(host);
                         return server ? &server->Connection() : nullptr;
                     }, setup_.clock}).SetOfferDialogs(RegisteredWindows().dccOfferDialogs);
-    lookups_ = std::make_unique<HostLookups>(*resolver_, [this](std::string_view host) -> ServerConnection* {
+    lookups_ = std::make_unique<HostLookups>(*resolver_, [this](std::string_view host) -> ConnectionContext* {
         TServerWin* server = FindServerWin(host);
         return server ? &server->Connection() : nullptr;
     });

@@ -5,12 +5,14 @@
 // outlive every server window.
 #pragma once
 
+#include "settings/Server.h"
+#include "session/IRCSession.h"
 #include "irc/IrcEvent.h"
 #include "lists/URLCatcher.h"
 #include "platform/FlagSet.h"
 #include "session/commands/HostLookups.h"
 #include "session/ident/Identd.h"
-#include "session/ServerConnection.h"
+#include "session/ConnectionTimings.h"
 #include "platform/socket/IODispatcher.h"
 #include "windows/FrameChild.h"
 #include "windows/MySpeedButton.h"

@@ -1,5 +1,6 @@
 #include "windows/frame/MainWin.h"
 
+#include "session/SendQueue.h"
 #include "settings/Prefs.h"
 #include "windows/ScriptBridgeCalls.h"
 #include "windows/conversation/ServerWin.h"
@@ -23,7 +24,7 @@ void TMainWin::PollNotify(std::time_t now)
         return;
     for (TFrameChild* child : ChildOrder())
         if (auto* server = qobject_cast<TServerWin*>(child)) {
-            ServerConnection& connection = server->Connection();
+            ConnectionContext& connection = server->Connection();
             Preferences.GetNotify().SendIson(
                 connection.Notify(), now, static_cast<std::time_t>(Preferences.GetNotifyInterval()),
                 [&connection](const std::string& line) { return connection.Queue().QueueLine(line); });

@@ -1,5 +1,7 @@
 #include "windows/scripting/FrameScriptProgram.h"
 
+#include "session/targets/ChannelTarget.h"
+#include "session/ConnectionContext.h"
 #include "irc/IrcEvent.h"
 #include "session/targets/ConversationTarget.h"
 #include "windows/conversation/ConversationWin.h"

@@ -3,6 +3,8 @@
 // active window and the message boxes.
 #pragma once
 
+#include "session/targets/ChannelTarget.h"
+#include "session/ConnectionContext.h"
 #include "scripting/ScriptProgram.h"
 
 #include <QPointer>

@@ -1,9 +1,11 @@
 #include "windows/servers/ServersWin.h"
 
+#include "settings/Server.h"
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
 #include "windows/forms/FieldText.h"
 #include "windows/frame/MainWin.h"
+#include "session/ServerConnection.h"
 #include "windows/conversation/ServerWin.h"
 
 #include <QCheckBox>
@@ -374,5 +376,5 @@ void TServersWin::SwitchClick()
     if (!server || !node || !Commit())
         return;
     if (server)
-        server->Connection().SetServer(*node);
+        server->Link().SetServer(*node);
 }

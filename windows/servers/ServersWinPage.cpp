@@ -2,6 +2,7 @@
 // node, storing them into one, and the inherit display rules.
 #include "windows/servers/ServersWin.h"
 
+#include "settings/Server.h"
 #include "windows/forms/FieldText.h"
 #include "windows/forms/FileEdit.h"
 

@@ -1,5 +1,7 @@
 #include "tests/windows/ConversationTestSupport.h"
 
+#include "session/SessionSink.h"
+
 #include <fstream>
 #include <sstream>
 

@@ -1,4 +1,13 @@
+#include "session/ServerConnection.h"
+#include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "tests/windows/ConversationTestSupport.h"
+#include "session/IRCSession.h"
 #include "windows/conversation/ChanListWin.h"
 #include "windows/forms/ColumnLayout.h"
 

@@ -1,4 +1,7 @@
 #include "tests/windows/ConversationTestSupport.h"
+#include "settings/Server.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/IRCSession.h"
 #include "windows/view/IRCList.h"
 #include "windows/MySpeedButton.h"
 #include "windows/QtColors.h"

@@ -1,5 +1,7 @@
 #include "tests/windows/ConversationTestSupport.h"
 
+#include "session/IRCSession.h"
+
 namespace {
 
 class ChanWinMenu : public ConversationFixture {

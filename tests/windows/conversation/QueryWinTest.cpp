@@ -1,4 +1,6 @@
 #include "tests/windows/ConversationTestSupport.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/IRCSession.h"
 #include "windows/MySpeedButton.h"
 #include "windows/frame/WindowBar.h"
 

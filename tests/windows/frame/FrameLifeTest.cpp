@@ -1,4 +1,6 @@
 #include "platform/Paths.h"
+#include "settings/Server.h"
+#include "session/SendQueue.h"
 #include "platform/Registry.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/support/TempHome.h"

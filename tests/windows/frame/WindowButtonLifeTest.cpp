@@ -1,4 +1,13 @@
+#include "session/ServerConnection.h"
+#include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "tests/windows/ConversationTestSupport.h"
+#include "session/IRCSession.h"
 #include "windows/QtColors.h"
 #include "windows/frame/WindowBar.h"
 
@@ -37,9 +46,9 @@ TEST_F(WindowButtonLife, ButtonsGoWithTheirWindows)
     TServerWin* other = frame.OpenServerWindow(ServerSettings("other.example"));
     other->Connection().Session().Nick = "me";
     other->Connection().Session().Flags.Set(SESSION_REGISTERED);
-    other->Connection().HandleLine(":carol!u@c.host PRIVMSG me :hi");
-    other->Connection().HandleLine(":dave!u@d.host PRIVMSG me :hi");
-    other->Connection().HandleLine(":me!me@my.host JOIN #b");
+    other->Link().HandleLine(":carol!u@c.host PRIVMSG me :hi");
+    other->Link().HandleLine(":dave!u@d.host PRIVMSG me :hi");
+    other->Link().HandleLine(":me!me@my.host JOIN #b");
     TChanWin* chan = Join("#a", "me bob");
     ASSERT_TRUE(chan);
     TWindowBar* bar = frame.TaskBar();

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "settings/Server.h"
 #include "tests/support/TempHome.h"
 #include "tests/windows/FrameTestSupport.h"
 #include "tests/windows/Typing.h"
