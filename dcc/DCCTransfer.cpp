@@ -1,9 +1,8 @@
 #include "dcc/DCCTransfer.h"
 
 #include "dcc/DCCMgr.h"
-#include "file-properties/Attrix.h"
+#include "dcc/TransferTexts.h"
 #include "irc/IrcEvent.h"
-#include "platform/DisplayText.h"
 #include "session/DccListenPort.h"
 #include "session/seams/ScriptEvents.h"
 #include "session/ConnectionContext.h"
@@ -11,20 +10,14 @@
 #include "session/SessionSink.h"
 #include "platform/socket/TcpSocket.h"
 #include "settings/Prefs.h"
-#include "settings/VersionInfo.h"
-
-#include <QLocale>
 
 #include <algorithm>
-#include <array>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -32,13 +25,6 @@ constexpr int kListenBacklog = 5;
 // Acknowledgements are read this many bytes at a time.
 constexpr int kAckReadSize = 4096;
 constexpr std::uint64_t kAckModulus = std::uint64_t{1} << 32;
-// A receive starts the write-back of every this many bytes, so that the
-// flush before "complete" finds little left to do.
-constexpr std::uint64_t kWriteBackBytes = std::uint64_t{8} << 20;
-
-constexpr std::array<std::string_view, 8> kStatusTexts = {
-    "waiting", "resuming", "connecting", "sending", "receiving", "done", "aborted", "error",
-};
 
 int depth = 0;
 int peakDepth = 0;
@@ -48,63 +34,7 @@ struct DepthCount {
     ~DepthCount() { --depth; }
 };
 
-// Writes everything or fails.
-bool WriteAll(int fd, const char* data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Opens without blocking on a FIFO or a device; a handle only for a regular
-// file. notRegular tells a file of another kind from one that cannot be opened.
-int OpenRegular(const std::string& path, int flags, bool& notRegular, bool* created = nullptr)
-{
-    notRegular = false;
-    int fd = -1;
-    if (created) {
-        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0644);
-        *created = fd >= 0;
-        if (fd < 0 && errno != EEXIST)
-            return -1;
-    }
-    if (fd < 0)
-        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        // ENXIO: a FIFO without a reader.
-        notRegular = errno == ENXIO;
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        notRegular = true;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-QLocale PlainNumbers()
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
 }  // namespace
-
-bool IsFinalState(DCCTransferState state)
-{
-    return state == DCC_DONE || state == DCC_ABORTED || state == DCC_ERROR;
-}
 
 int TDCCTransfer::PeakCallbackDepth()
 {
@@ -125,7 +55,7 @@ TDCCTransfer::TDCCTransfer(TDCCMgr& manager, std::string server, std::string nic
 TDCCTransfer::~TDCCTransfer()
 {
     DropSocket(false);
-    CloseFile();
+    file_.Close();
 }
 
 void TDCCTransfer::Reset()
@@ -146,16 +76,6 @@ void TDCCTransfer::CreateSocket()
 void TDCCTransfer::DropSocket(bool drain)
 {
     manager_.Retire(std::move(socket_), drain);
-}
-
-bool TDCCTransfer::CloseFile(bool sync)
-{
-    if (file_ < 0)
-        return true;
-    const bool synced = !sync || ::fdatasync(file_) == 0;
-    const bool closed = ::close(file_) == 0;
-    file_ = -1;
-    return synced && closed;
 }
 
 void TDCCTransfer::SetConnection(ConnectionContext& connection)
@@ -198,28 +118,24 @@ bool TDCCTransfer::Offer()
     }
     Sending = true;
     listening_ = 0;
-    CloseFile();
+    file_.Close();
     if (manager_.HoldsPath(Path, true)) {
         Fail("\"" + Path + "\" is in use by another transfer");
         return true;
     }
-    bool notRegular = false;
     const std::string_view unusable = "file is either empty or not accessible or a socket couldn't be created";
-    file_ = OpenRegular(Path, O_RDONLY, notRegular);
     // No socket for a FIFO, a device or a folder.
-    if (notRegular) {
+    if (file_.OpenToRead(Path) == TransferFile::Opened::NotRegular) {
         Fail(unusable);
         return true;
     }
-    if (file_ >= 0)
-        posix_fadvise(file_, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (!socket_)
         CreateSocket();
     const bool ok = socket_->IsValid() && BindDccListenPort(*socket_, Preferences) && socket_->Listen(kListenBacklog);
     Port = socket_->LocalPort();
     // A Resend of a file that grew or shrank announces its size now.
     Size = manager_.FileSizeOf(Path).value_or(0);
-    if (Size == 0 || !ok || file_ < 0) {
+    if (Size == 0 || !ok || !file_.IsOpen()) {
         Fail(unusable);
         return ok;
     }
@@ -283,8 +199,7 @@ void TDCCTransfer::ConnectStored()
 
 std::string TDCCTransfer::Describe() const
 {
-    return std::string("DCC ") + (Sending ? "send" : "receive") + " of \"" + Path + "\" " + (Sending ? "to" : "from")
-           + " " + Nick;
+    return TransferDescription(Sending, Path, Nick);
 }
 
 void TDCCTransfer::ExpireOffer(std::time_t listeningSince)
@@ -298,7 +213,7 @@ void TDCCTransfer::Fail(std::string_view reason)
     DropSocket(false);
     SetState(DCC_ERROR);
     listening_ = 0;
-    CloseFile();
+    file_.Close();
     Reason = reason;
     if (ConnectionContext* connection = manager_.FindServer(Server))
         connection->Sink().PrintToCurrent({}, Describe() + " failed: " + std::string(reason), EvError);
@@ -312,7 +227,7 @@ void TDCCTransfer::Finish(bool aborted)
     if (State == DCC_DONE)
         return;
     // Late write errors (a full quota, a network file system) show here.
-    if (!CloseFile(!aborted && !Sending) && !aborted) {
+    if (!file_.Close(!aborted && !Sending) && !aborted) {
         Fail("cannot write to the file \"" + Path + "\"!");
         return;
     }
@@ -320,8 +235,8 @@ void TDCCTransfer::Finish(bool aborted)
     SetState(DCC_DONE);
     listening_ = 0;
     if (ConnectionContext* connection = manager_.FindServer(Server)) {
-        if (!Sending && wrote_)
-            WriteFileProperties();
+        if (!Sending && file_.Touched())
+            WriteReceivedFileProperties(Path, Nick, Server);
         if (aborted) {
             connection->Sink().PrintToCurrent({}, Describe() + " aborted.", EvDCC);
         } else {
@@ -333,16 +248,9 @@ void TDCCTransfer::Finish(bool aborted)
     UpdateRow();
 }
 
-void TDCCTransfer::WriteFileProperties()
-{
-    const QByteArray comment = DecodeForDisplay("Received from " + Nick + " on " + Server).toUtf8();
-    const std::string product = TheVersionInfo().GetProductName();
-    AX_WriteProperties(Path.c_str(), product.c_str(), comment.constData());
-}
-
 std::string_view TDCCTransfer::StatusTextOf(DCCTransferState state)
 {
-    return state < kStatusTexts.size() ? kStatusTexts[state] : std::string_view();
+    return TransferStatusText(state);
 }
 
 std::string TDCCTransfer::StatusText() const
@@ -352,24 +260,17 @@ std::string TDCCTransfer::StatusText() const
 
 std::string TDCCTransfer::SizeText() const
 {
-    return QLocale().toString(static_cast<qulonglong>(Size)).toStdString();
+    return TransferSizeText(Size);
 }
 
 std::string TDCCTransfer::ProgressText() const
 {
-    const double percent = static_cast<double>(std::min(Done, Size)) * 100.0 / static_cast<double>(std::max<std::uint64_t>(Size, 1));
-    return (PlainNumbers().toString(percent, 'f', 1) + "%").toStdString();
+    return TransferProgressText(Done, Size);
 }
 
 std::string TDCCTransfer::SpeedText() const
 {
-    std::time_t elapsed = manager_.Now() - Start;
-    if (elapsed <= 0)
-        elapsed = 1;
-    const double rate = static_cast<double>(Done - std::min(Resume, Done)) / static_cast<double>(elapsed);
-    if (rate > 1024)
-        return (PlainNumbers().toString(rate / 1024, 'f', 2) + " KB/s").toStdString();
-    return (PlainNumbers().toString(rate, 'f', 0) + " cps").toStdString();
+    return TransferSpeedText(Done - std::min(Resume, Done), manager_.Now() - Start);
 }
 
 void TDCCTransfer::SocketCallback(Socket* socket, SocketEvent event, std::intptr_t value, void* user)
@@ -434,7 +335,7 @@ void TDCCTransfer::OnAccept(TcpSocket* accepted)
     Done = Resume;
     handed_ = Resume;
     ackKept_ = 0;
-    if (::lseek(file_, static_cast<off_t>(Resume), SEEK_SET) < 0) {
+    if (!file_.Seek(Resume)) {
         Fail("cannot read the file \"" + Path + "\"!");
         return;
     }
@@ -453,10 +354,7 @@ void TDCCTransfer::SendNextBlock()
     // a few at a time; the last of a burst reports from the event loop.
     for (int block = 0; block < kBurst && handed_ < Size; ++block) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, Size - handed_));
-        ssize_t got;
-        do
-            got = ::read(file_, data_.data(), wanted);
-        while (got < 0 && errno == EINTR);
+        const ssize_t got = file_.Read(data_.data(), wanted);
         // A file that shrank under a send would leave both sides waiting.
         if (got <= 0) {
             Fail("cannot read the file \"" + Path + "\"!");
@@ -507,8 +405,7 @@ void TDCCTransfer::OnData(int count)
     int error = 0;
     for (ssize_t got = count;;) {
         Done += static_cast<std::uint64_t>(got);
-        wrote_ = true;
-        if (!WriteAll(file_, data_.data(), static_cast<std::size_t>(got))) {
+        if (!file_.Write(data_.data(), static_cast<std::size_t>(got))) {
             Fail("cannot write to the file \"" + Path + "\"!");
             return;
         }
@@ -524,11 +421,7 @@ void TDCCTransfer::OnData(int count)
             error = errno;
         break;
     }
-    if (Done - writtenBack_ >= kWriteBackBytes) {
-        ::sync_file_range(file_, static_cast<off_t>(writtenBack_), static_cast<off_t>(Done - writtenBack_),
-                          SYNC_FILE_RANGE_WRITE);
-        writtenBack_ = Done;
-    }
+    file_.WriteBack(Done);
     const std::uint32_t ack = htonl(static_cast<std::uint32_t>(Done & (kAckModulus - 1)));
     const bool taken = socket_->SendNow(reinterpret_cast<const char*>(&ack), 4);
     if (error) {
@@ -577,28 +470,17 @@ void TDCCTransfer::OnPeerClosed()
 
 void TDCCTransfer::OpenForWrite()
 {
-    CloseFile();
-    bool notRegular = false;
-    bool created = false;
-    file_ = OpenRegular(Path, O_WRONLY | O_NOFOLLOW, notRegular, &created);
-    wrote_ = wrote_ || created;
-    if (notRegular) {
+    switch (file_.OpenToWrite(Path, Resume)) {
+    case TransferFile::Opened::NotRegular:
         Fail("\"" + Path + "\" is not a regular file");
         return;
-    }
-    bool placed = file_ >= 0;
-    if (placed && Resume != 0) {
-        placed = ::lseek(file_, static_cast<off_t>(Resume), SEEK_SET) >= 0;
-    } else if (placed) {
-        placed = ::ftruncate(file_, 0) == 0;
-        wrote_ = true;
-    }
-    if (!placed) {
+    case TransferFile::Opened::Failed:
         Fail("cannot write to the file \"" + Path + "\"!");
         return;
+    case TransferFile::Opened::Yes:
+        break;
     }
     SetState(DCC_RECEIVING);
-    writtenBack_ = Resume;
     data_.resize(kBlockSize);
     ArmDataRecv();
     Start = manager_.Now();

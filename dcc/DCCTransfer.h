@@ -2,6 +2,8 @@
 // Owned by a TDCCMgr; driven by socket events from the event loop.
 #pragma once
 
+#include "dcc/TransferFile.h"
+#include "dcc/TransferState.h"
 #include "session/ConnectionContext.h"
 #include "platform/socket/SocketEvent.h"
 
@@ -18,20 +20,6 @@ class ConnectionContext;
 class Socket;
 class TcpSocket;
 class TDCCMgr;
-
-enum DCCTransferState : std::uint8_t {
-    DCC_WAITING = 0,
-    DCC_RESUMING = 1,
-    DCC_CONNECTING = 2,
-    DCC_SENDING = 3,
-    DCC_RECEIVING = 4,
-    DCC_DONE = 5,
-    DCC_ABORTED = 6,
-    DCC_ERROR = 7,
-};
-
-// Done, aborted or error: nothing moves any more.
-bool IsFinalState(DCCTransferState state);
 
 class TDCCTransfer {
 public:
@@ -100,8 +88,6 @@ private:
     void OnSocketEvent(Socket* socket, SocketEvent event, std::intptr_t value);
     void CreateSocket();
     void DropSocket(bool drain);
-    // False when a late write error shows.
-    bool CloseFile(bool sync = false);
     void Reset();
     void OnAccept(TcpSocket* accepted);
     void SendNextBlock();
@@ -112,7 +98,6 @@ private:
     bool ArmDataRecv();
     // Every byte handed to the socket reached the peer's stack.
     bool PeerGotAll() const;
-    void WriteFileProperties();
     // "DCC send of \"path\" to nick" and its receive form.
     std::string Describe() const;
     void SetState(DCCTransferState state);
@@ -133,9 +118,7 @@ private:
     std::time_t Start = 0;
     std::string Reason;
     QPointer<ConnectionContext> connection_;
-    int file_ = -1;
-    bool wrote_ = false;          // a receive created the file or wrote into it
-    std::uint64_t writtenBack_ = 0;  // a receive's bytes whose write-back has started
+    TransferFile file_;
     std::time_t listening_ = 0;
     std::uint64_t handed_ = 0;    // a send's bytes given to the socket, from the start of the file
     int ackKept_ = 0;             // bytes of an incomplete acknowledgement

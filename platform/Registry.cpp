@@ -3,6 +3,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/RegistryFormat.h"
+#include "platform/RegistryLock.h"
+#include "platform/RegistryMerge.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -15,9 +17,6 @@
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <thread>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,50 +86,10 @@ std::vector<std::filesystem::path> TemporaryFilesOf(const std::filesystem::path&
     return found;
 }
 
-// An exclusive flock on the lock file beside the store, held for its
-// lifetime, waited for lockWaitMs at most.
-class StoreLock {
-public:
-    explicit StoreLock(const std::filesystem::path& path)
-        : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        if (fd_ < 0)
-            return;
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lockWaitMs.load());
-        std::chrono::milliseconds pause(1);
-        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            const Clock::time_point now = Clock::now();
-            if (error != EWOULDBLOCK || now >= deadline) {
-                timedOut_ = error == EWOULDBLOCK;
-                close(fd_);
-                fd_ = -1;
-                errno = error;
-                return;
-            }
-            std::this_thread::sleep_for(
-                std::min<Clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
-        }
-    }
-    ~StoreLock()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
-    bool Held() const { return fd_ >= 0; }
-    bool TimedOut() const { return timedOut_; }
-
-private:
-    int fd_;
-    bool timedOut_ = false;
-};
+std::chrono::milliseconds LockWait()
+{
+    return std::chrono::milliseconds(lockWaitMs.load());
+}
 
 // The flush of the changes left for the next pass of the event loop.
 void ScheduleWaitingCommit()
@@ -177,7 +136,7 @@ Registry::Registry(std::filesystem::path file)
     , committed_(ReadUnlocked(file_))
 {
     for (const Change& change : Waiting(file_))
-        Apply(committed_, change);
+        ApplyChange(committed_, change);
     view_ = committed_;
 }
 
@@ -323,27 +282,9 @@ bool Registry::DeleteValue(std::string_view name)
     return true;
 }
 
-void Registry::Apply(RegistryTree& tree, const Change& change)
-{
-    switch (change.kind) {
-    case Change::Kind::CreateKey:
-        tree.CreateKey(change.path);
-        break;
-    case Change::Kind::SetValue:
-        tree.SetValue(change.path, change.name, change.value);
-        break;
-    case Change::Kind::DeleteValue:
-        tree.DeleteValue(change.path, change.name);
-        break;
-    case Change::Kind::DeleteTree:
-        tree.DeleteTree(change.path);
-        break;
-    }
-}
-
 void Registry::Log(Change change)
 {
-    Apply(view_, change);
+    ApplyChange(view_, change);
     changes_.push_back(std::move(change));
 }
 
@@ -387,7 +328,7 @@ bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector
         ReportSaveFailure(errno);
         return false;
     }
-    const StoreLock lock(WithSuffix(file, ".lock"));
+    const RegistryLock lock(file, LockWait());
     if (!lock.Held()) {
         if (lock.TimedOut()) {
             lockTimedOut = true;
@@ -405,9 +346,9 @@ bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector
     }
     std::vector<Change>& waiting = Waiting(file);
     for (const Change& change : waiting)
-        Apply(*tree, change);
+        ApplyChange(*tree, change);
     for (const Change& change : own)
-        Apply(*tree, change);
+        ApplyChange(*tree, change);
     if (!WriteFileAtomically(file, RegistryText(*tree), 0600)) {
         ReportSaveFailure(errno);
         return false;
@@ -419,64 +360,10 @@ bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector
 
 void Registry::KeepChangesAgainst(RegistryTree& base)
 {
-    RegistryTree after = base;
-    for (const Change& change : changes_)
-        Apply(after, change);
-    // The trees deleted (and maybe written again), outermost only.
-    std::vector<std::string> trees;
-    for (const Change& change : changes_) {
-        if (change.kind != Change::Kind::DeleteTree)
-            continue;
-        if (std::any_of(trees.begin(), trees.end(),
-                        [&change](const std::string& top) { return IsKeyWithin(change.path, top); }))
-            continue;
-        std::erase_if(trees, [&change](const std::string& inner) { return IsKeyWithin(inner, change.path); });
-        trees.push_back(change.path);
-    }
-    const auto inTree = [&trees](std::string_view path) {
-        return std::any_of(trees.begin(), trees.end(), [path](const std::string& top) { return IsKeyWithin(path, top); });
-    };
-
-    std::vector<Change> kept;
-    // Outside those trees, value by value.
-    for (const auto& [path, values] : after.AllKeys()) {
-        if (inTree(path))
-            continue;
-        const RegistryTree::Values* before = base.FindValues(path);
-        if (!before)
-            kept.push_back({Change::Kind::CreateKey, path, {}, {}});
-        for (const auto& [name, value] : values) {
-            if (before) {
-                const auto old = before->find(name);
-                if (old != before->end() && old->second == value)
-                    continue;
-            }
-            kept.push_back({Change::Kind::SetValue, path, name, value});
-        }
-        if (before)
-            for (const auto& [name, value] : *before)
-                if (values.find(name) == values.end())
-                    kept.push_back({Change::Kind::DeleteValue, path, name, {}});
-    }
-    // A tree that ends otherwise than base holds it goes out whole.
-    for (const std::string& top : trees) {
-        if (after.SameTree(top, base))
-            continue;
-        kept.push_back({Change::Kind::DeleteTree, top, {}, {}});
-        for (const auto& [path, values] : after.AllKeys()) {
-            if (!IsKeyWithin(path, top))
-                continue;
-            kept.push_back({Change::Kind::CreateKey, path, {}, {}});
-            for (const auto& [name, value] : values)
-                kept.push_back({Change::Kind::SetValue, path, name, value});
-        }
-    }
-
-    changes_ = std::move(kept);
-    base = std::move(after);
+    changes_ = NarrowChangesAgainst(base, changes_);
     view_ = committed_;
     for (const Change& change : changes_)
-        Apply(view_, change);
+        ApplyChange(view_, change);
     if (currentKey_ && !view_.HasKey(*currentKey_))
         currentKey_.reset();
 }
@@ -531,7 +418,7 @@ std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& fil
     const auto damaged = [&file, &text] { return ReadWholeFile(file, text) && !ParseRegistryText(text); };
     if (!damaged() && TemporaryFilesOf(file).empty())
         return std::nullopt;
-    const StoreLock lock(WithSuffix(file, ".lock"));
+    const RegistryLock lock(file, LockWait());
     if (!lock.Held())
         return std::nullopt;
     for (const std::filesystem::path& temporary : TemporaryFilesOf(file))
@@ -551,7 +438,7 @@ bool DeleteRegistryKeyTree(Registry& registry, std::string_view path)
     if (normal.empty())
         return false;
     const bool existed = registry.view_.HasKey(normal);
-    registry.Log({Registry::Change::Kind::DeleteTree, normal, {}, {}});
+    registry.Log({RegistryChange::Kind::DeleteTree, normal, {}, {}});
     if (registry.currentKey_ && !registry.view_.HasKey(*registry.currentKey_))
         registry.currentKey_.reset();
     return existed;

@@ -18,6 +18,7 @@
 // ASCII-case-insensitively and keep the case they were first written in.
 #pragma once
 
+#include "platform/RegistryChange.h"
 #include "platform/RegistryTree.h"
 
 #include <cstdint>
@@ -91,15 +92,8 @@ public:
     const std::filesystem::path& File() const { return file_; }
 
 private:
-    struct Change {
-        enum class Kind { CreateKey, SetValue, DeleteValue, DeleteTree };
-        Kind kind;
-        std::string path;
-        std::string name;
-        RegistryValue value;
-    };
+    using Change = RegistryChange;
 
-    static void Apply(RegistryTree& tree, const Change& change);
     // The changes of failed or later commits, per store file, oldest first.
     static std::map<std::string, std::vector<Change>>& AllWaiting();
     static std::vector<Change>& Waiting(const std::filesystem::path& file);

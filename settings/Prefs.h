@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -214,14 +215,19 @@ public:
     const DblClickAction& GetDblClickAction(int i) const { return DblClickActions[static_cast<std::size_t>(i)]; }
 
 private:
-    void LoadMain(Registry& registry);
-    void LoadDCC(Registry& registry);
-    void LoadPager(Registry& registry);
+    // A single value of the store: its name, the field it loads into and
+    // saves from, and what a load gives without it.
+    struct StoredValue;
+    // A store key with its single values, in the order they are written.
+    struct StoredKey;
+    static std::span<const StoredKey> StoredKeys();
+    // "xdg-open" when that program is on the PATH, else empty.
+    static std::string InstalledBrowser();
+
+    void LoadValues(Registry& registry);
     void LoadFonts(Registry& registry);
     void LoadLists(Registry& registry);
-    void SaveMain(Registry& registry) const;
-    void SaveDCC(Registry& registry) const;
-    void SavePager(Registry& registry) const;
+    void SaveValues(Registry& registry) const;
     void SaveFonts(Registry& registry) const;
     void SaveLists(Registry& registry) const;
     // Stored := what the registry holds, with this object's values where it

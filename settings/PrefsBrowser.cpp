@@ -36,10 +36,16 @@ QString Local(std::string_view text)
 
 }  // namespace
 
+std::string TPrefs::InstalledBrowser()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty() ? std::string() : "xdg-open";
+}
+
 void TPrefs::DefaultBrowser()
 {
-    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        Browser = "xdg-open";
+    std::string found = InstalledBrowser();
+    if (!found.empty())
+        Browser = std::move(found);
 }
 
 void TPrefs::OpenURL(std::string_view url) const

@@ -3,7 +3,9 @@
 #include "settings/Prefs.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -37,26 +39,144 @@ constexpr std::string_view kDblClickKeys[] = {
 
 #undef VELKO_KEY
 
-// Integer reads keep the field when the value is missing or not an integer.
-void ReadInto(const Registry& registry, std::string_view name, std::uint32_t& field)
-{
-    if (const auto value = registry.ReadInteger(name))
-        field = *value;
-}
-
-void ReadInto(const Registry& registry, std::string_view name, std::uint8_t& field)
-{
-    if (const auto value = registry.ReadInteger(name))
-        field = static_cast<std::uint8_t>(*value);
-}
-
 // A missing string, or one of another type, reads as empty.
 std::string ReadText(const Registry& registry, std::string_view name)
 {
     return registry.ReadString(name).value_or("");
 }
 
+void SetInteger(FlagSet& field, std::uint32_t value)
+{
+    field.SetValue(value);
+}
+
+void SetInteger(std::uint32_t& field, std::uint32_t value)
+{
+    field = value;
+}
+
+// The low byte.
+void SetInteger(std::uint8_t& field, std::uint32_t value)
+{
+    field = static_cast<std::uint8_t>(value);
+}
+
+std::uint32_t IntegerOf(const FlagSet& field)
+{
+    return field.Value();
+}
+
+std::uint32_t IntegerOf(std::uint32_t field)
+{
+    return field;
+}
+
+// The two values of font i.
+struct FontValues {
+    std::string name;
+    std::string size;
+};
+
+FontValues FontValuesOf(std::size_t i)
+{
+    const std::string word = kFontWords[i];
+    return {word + "Name", word + "Size"};
+}
+
 }  // namespace
+
+struct TPrefs::StoredValue {
+    using Field = std::variant<FlagSet TPrefs::*, std::uint32_t TPrefs::*, std::uint8_t TPrefs::*, std::string TPrefs::*>;
+
+    std::string_view name;
+    Field field;
+    // An integer's value when the key or the value is missing; without one
+    // the field keeps what it holds.
+    std::optional<std::uint32_t> byDefault = std::nullopt;
+    // What a text that is empty after the load becomes.
+    std::string (*whenEmpty)() = nullptr;
+
+    // key is the registry with the value's key open, or null when the store
+    // has no such key.
+    void Load(TPrefs& prefs, const Registry* key) const
+    {
+        std::visit([&](auto member) { LoadInto(prefs.*member, key); }, field);
+    }
+
+    // False when the write failed.
+    bool Save(const TPrefs& prefs, Registry& key) const
+    {
+        return std::visit([&](auto member) { return SaveFrom(prefs.*member, key); }, field);
+    }
+
+private:
+    template <typename Integer>
+    void LoadInto(Integer& integer, const Registry* key) const
+    {
+        std::optional<std::uint32_t> read = key ? key->ReadInteger(name) : std::nullopt;
+        if (!read)
+            read = byDefault;
+        if (read)
+            SetInteger(integer, *read);
+    }
+
+    void LoadInto(std::string& text, const Registry* key) const
+    {
+        if (key)
+            text = ReadText(*key, name);
+        if (text.empty() && whenEmpty)
+            text = whenEmpty();
+    }
+
+    template <typename Integer>
+    bool SaveFrom(const Integer& integer, Registry& key) const
+    {
+        return key.WriteInteger(name, IntegerOf(integer));
+    }
+
+    bool SaveFrom(const std::string& text, Registry& key) const { return key.WriteString(name, text); }
+};
+
+struct TPrefs::StoredKey {
+    std::string_view path;
+    std::span<const StoredValue> values;
+};
+
+std::span<const TPrefs::StoredKey> TPrefs::StoredKeys()
+{
+    static const StoredValue main[] = {
+        {.name = "Flags", .field = &TPrefs::Flags, .byDefault = kDefaultPrefFlags},
+        {.name = "WhoOnJoinMaxUsers", .field = &TPrefs::WhoOnJoinMaxUsers},
+        {.name = "NotifyInterval", .field = &TPrefs::NotifyInterval},
+        {.name = "NickSort", .field = &TPrefs::NickSort},
+        {.name = "TabBarSort", .field = &TPrefs::TabBarSort},
+        {.name = "LogsDir", .field = &TPrefs::LogsDir, .whenEmpty = [] { return std::string("Logs"); }},
+        {.name = "LogNameFormat", .field = &TPrefs::LogNameFormat, .whenEmpty = [] { return std::string("%s_%t.txt"); }},
+        {.name = "Browser", .field = &TPrefs::Browser, .whenEmpty = &TPrefs::InstalledBrowser},
+        {.name = "URLCatcherFile",
+         .field = &TPrefs::URLCatcherFile,
+         .whenEmpty = [] { return (DataFolder() / "Data" / "Urls.ini").string(); }},
+    };
+    static const StoredValue dcc[] = {
+        {.name = "OnChatRequest", .field = &TPrefs::OnChatRequest},
+        {.name = "OnSendRequest", .field = &TPrefs::OnSendRequest},
+        {.name = "OnLumikoRequest", .field = &TPrefs::OnLumikoRequest},
+        {.name = "IfExists", .field = &TPrefs::IfExists},
+        {.name = "PortRangeFrom", .field = &TPrefs::PortRangeFrom},
+        {.name = "PortRangeTo", .field = &TPrefs::PortRangeTo},
+        {.name = "DownloadsDir", .field = &TPrefs::DownloadsDir, .whenEmpty = [] { return std::string("Downloads"); }},
+    };
+    static const StoredValue pager[] = {
+        {.name = "PagerSound", .field = &TPrefs::PagerSound},
+        {.name = "PageWhen", .field = &TPrefs::PageWhen},
+    };
+    static const StoredKey keys[] = {
+        {kVelkoRootKey, main},
+        {kDCCKey, dcc},
+        {kPagerKey, pager},
+    };
+    return keys;
+}
 
 void TPrefs::Load()
 {
@@ -67,14 +187,8 @@ void TPrefs::Load()
 void TPrefs::Load(Registry& registry)
 {
     Clear();
-    LoadMain(registry);
-    LoadDCC(registry);
-    if (DownloadsDir.empty())
-        DownloadsDir = "Downloads";
-    LoadPager(registry);
+    LoadValues(registry);
     LoadFonts(registry);
-    if (URLCatcherFile.empty())
-        URLCatcherFile = (DataFolder() / "Data" / "Urls.ini").string();
     LoadLists(registry);
     RememberStored(registry);
 }
@@ -86,73 +200,36 @@ void TPrefs::RememberStored(const Registry& registry)
     StoredFile = registry.File();
     Stored = registry.Content();
     Registry written{RegistryTree()};
-    SaveMain(written);
-    SaveDCC(written);
-    SavePager(written);
+    SaveValues(written);
     SaveFonts(written);
     SaveLists(written);
     std::vector<std::string_view> storedLists;
     for (const std::string_view list : kListKeys)
         if (Stored.HasKey(list))
             storedLists.push_back(list);
-    for (const auto& [path, values] : written.Content().AllKeys()) {
+    for (const auto& key : written.Content().AllKeys()) {
+        const std::string& path = key.first;
         // A list in the store stands as it is there.
         if (std::any_of(storedLists.begin(), storedLists.end(),
                         [&path](std::string_view list) { return IsKeyWithin(path, list); }))
             continue;
         Stored.CreateKey(path);
         const RegistryTree::Values& stored = *Stored.FindValues(path);
-        for (const auto& [name, value] : values)
+        for (const auto& [name, value] : key.second)
             if (stored.find(name) == stored.end())
                 Stored.SetValue(path, name, value);
     }
 }
 
-void TPrefs::LoadMain(Registry& registry)
+void TPrefs::LoadValues(Registry& registry)
 {
-    if (registry.OpenKey(kVelkoRootKey, false)) {
-        Flags.SetValue(registry.ReadInteger("Flags").value_or(kDefaultPrefFlags));
-        ReadInto(registry, "WhoOnJoinMaxUsers", WhoOnJoinMaxUsers);
-        ReadInto(registry, "NotifyInterval", NotifyInterval);
-        ReadInto(registry, "NickSort", NickSort);
-        ReadInto(registry, "TabBarSort", TabBarSort);
-        LogsDir = ReadText(registry, "LogsDir");
-        LogNameFormat = ReadText(registry, "LogNameFormat");
-        Browser = ReadText(registry, "Browser");
-        URLCatcherFile = ReadText(registry, "URLCatcherFile");
-        registry.CloseKey();
-    } else {
-        Flags.SetValue(kDefaultPrefFlags);
+    for (const StoredKey& key : StoredKeys()) {
+        const bool opened = registry.OpenKey(key.path, false);
+        for (const StoredValue& value : key.values)
+            value.Load(*this, opened ? &registry : nullptr);
+        if (opened)
+            registry.CloseKey();
     }
-    if (Browser.empty())
-        DefaultBrowser();
-    if (LogsDir.empty())
-        LogsDir = "Logs";
-    if (LogNameFormat.empty())
-        LogNameFormat = "%s_%t.txt";
-}
-
-void TPrefs::LoadDCC(Registry& registry)
-{
-    if (!registry.OpenKey(kDCCKey, false))
-        return;
-    ReadInto(registry, "OnChatRequest", OnChatRequest);
-    ReadInto(registry, "OnSendRequest", OnSendRequest);
-    ReadInto(registry, "OnLumikoRequest", OnLumikoRequest);
-    ReadInto(registry, "IfExists", IfExists);
-    ReadInto(registry, "PortRangeFrom", PortRangeFrom);
-    ReadInto(registry, "PortRangeTo", PortRangeTo);
-    DownloadsDir = ReadText(registry, "DownloadsDir");
-    registry.CloseKey();
-}
-
-void TPrefs::LoadPager(Registry& registry)
-{
-    if (!registry.OpenKey(kPagerKey, false))
-        return;
-    PagerSound = ReadText(registry, "PagerSound");
-    ReadInto(registry, "PageWhen", PageWhen);
-    registry.CloseKey();
 }
 
 void TPrefs::LoadFonts(Registry& registry)
@@ -160,16 +237,15 @@ void TPrefs::LoadFonts(Registry& registry)
     if (!registry.OpenKey(kFontsKey, false))
         return;
     for (std::size_t i = 0; i < Fonts.size(); ++i) {
-        const std::string word = kFontWords[i];
-        const std::string nameValue = word + "Name";
+        const FontValues values = FontValuesOf(i);
         // A name of another type ends this font; a missing one keeps the face.
-        const RegistryType nameType = registry.GetDataType(nameValue);
+        const RegistryType nameType = registry.GetDataType(values.name);
         if (nameType != RegistryType::Missing && nameType != RegistryType::String)
             continue;
-        const std::string face = ReadText(registry, nameValue);
+        const std::string face = ReadText(registry, values.name);
         if (!face.empty())
             Fonts[i].Family = face;
-        if (const auto size = registry.ReadInteger(word + "Size"))
+        if (const auto size = registry.ReadInteger(values.size))
             Fonts[i].PointSize = static_cast<int>(*size);
     }
     registry.CloseKey();
@@ -199,9 +275,7 @@ void TPrefs::Save()
 
 void TPrefs::Save(Registry& registry)
 {
-    SaveMain(registry);
-    SaveDCC(registry);
-    SavePager(registry);
+    SaveValues(registry);
     SaveFonts(registry);
     SaveLists(registry);
     if (StoredFile != registry.File()) {
@@ -211,35 +285,17 @@ void TPrefs::Save(Registry& registry)
     registry.KeepChangesAgainst(Stored);
 }
 
-void TPrefs::SaveMain(Registry& registry) const
+void TPrefs::SaveValues(Registry& registry) const
 {
-    if (!registry.OpenKey(kVelkoRootKey, true))
-        return;
-    registry.WriteInteger("Flags", Flags.Value()) && registry.WriteInteger("WhoOnJoinMaxUsers", WhoOnJoinMaxUsers)
-        && registry.WriteInteger("NotifyInterval", NotifyInterval) && registry.WriteInteger("NickSort", NickSort)
-        && registry.WriteInteger("TabBarSort", TabBarSort) && registry.WriteString("LogsDir", LogsDir)
-        && registry.WriteString("LogNameFormat", LogNameFormat) && registry.WriteString("Browser", Browser)
-        && registry.WriteString("URLCatcherFile", URLCatcherFile);
-    registry.CloseKey();
-}
-
-void TPrefs::SaveDCC(Registry& registry) const
-{
-    if (!registry.OpenKey(kDCCKey, true))
-        return;
-    registry.WriteInteger("OnChatRequest", OnChatRequest) && registry.WriteInteger("OnSendRequest", OnSendRequest)
-        && registry.WriteInteger("OnLumikoRequest", OnLumikoRequest) && registry.WriteInteger("IfExists", IfExists)
-        && registry.WriteInteger("PortRangeFrom", PortRangeFrom) && registry.WriteInteger("PortRangeTo", PortRangeTo)
-        && registry.WriteString("DownloadsDir", DownloadsDir);
-    registry.CloseKey();
-}
-
-void TPrefs::SavePager(Registry& registry) const
-{
-    if (!registry.OpenKey(kPagerKey, true))
-        return;
-    registry.WriteString("PagerSound", PagerSound) && registry.WriteInteger("PageWhen", PageWhen);
-    registry.CloseKey();
+    // A failed write ends the writes of its key.
+    for (const StoredKey& key : StoredKeys()) {
+        if (!registry.OpenKey(key.path, true))
+            continue;
+        for (const StoredValue& value : key.values)
+            if (!value.Save(*this, registry))
+                break;
+        registry.CloseKey();
+    }
 }
 
 void TPrefs::SaveFonts(Registry& registry) const
@@ -247,9 +303,9 @@ void TPrefs::SaveFonts(Registry& registry) const
     if (!registry.OpenKey(kFontsKey, true))
         return;
     for (std::size_t i = 0; i < Fonts.size(); ++i) {
-        const std::string word = kFontWords[i];
-        registry.WriteString(word + "Name", Fonts[i].Family)
-            && registry.WriteInteger(word + "Size", static_cast<std::uint32_t>(Fonts[i].PointSize));
+        const FontValues values = FontValuesOf(i);
+        registry.WriteString(values.name, Fonts[i].Family)
+            && registry.WriteInteger(values.size, static_cast<std::uint32_t>(Fonts[i].PointSize));
     }
     registry.CloseKey();
 }

@@ -32,7 +32,6 @@ public:
     std::string GetVersionText() const;  // "Major.Minor"
     std::string GetProductName() const { return ProductName; }
     std::string GetLegalNotice() const { return LegalNotice; }
-    const std::vector<std::string>& GetTranslations() const { return Translations; }
 
     // The named string of the first translation ("040904E4" when there is none).
     std::string QueryString(const VersionTable& table, std::string_view name) const;

@@ -31,7 +31,6 @@ public:
     // Stops and starts again on the same port.
     bool Restart();
 
-    bool Running() const { return pid_ > 0; }
     int Port() const { return port_; }
     // What the server printed so far.
     std::string Output() const;

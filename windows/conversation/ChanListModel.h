@@ -43,7 +43,6 @@ public:
     void Filter(const ChanListFilter& filter);
     void Sort(int column, bool ascending);
 
-    std::size_t EntryCount() const { return entries_.size(); }
     const TChanInfo& ShownEntry(int row) const { return entries_[shown_[static_cast<std::size_t>(row)]]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -49,7 +49,6 @@ public:
     QSpinBox* MinUsers() const { return minUsers_; }
     QSpinBox* MaxUsers() const { return maxUsers_; }
     QPushButton* RefreshButton() const { return refresh_; }
-    QPushButton* FilterButton() const { return filter_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

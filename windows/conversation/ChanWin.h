@@ -65,7 +65,6 @@ public:
     QToolButton* ModeButton(char letter) const;
     QMenu* UserListMenu() const { return userListMenu_; }
     QMenu* ChanPopup() const { return chanPopup_; }
-    QMenu* TopicPopup() const { return topicPopup_; }
     MySpeedButton* WindowButton() const { return button_; }
     Logger& Log() { return log_; }
 

@@ -25,7 +25,6 @@ public:
     const std::string& GetTopic() const { return topic_; }
     // 0x00BBGGRR.
     void SetBackground(std::uint32_t colour);
-    std::uint32_t Background() const { return background_; }
     // Gets the focus when a mouse button is released over the bar.
     void SetInputCtrl(QWidget* input);
     // Shown on a right click; not owned.

@@ -30,7 +30,6 @@ public:
     int Answer() const { return answer_; }
 
     QLabel* Msg() const { return msg_; }
-    QPushButton* YesButton() const { return yes_; }
     QPushButton* YesAllButton() const { return yesAll_; }
     QPushButton* NoButton() const { return no_; }
     QPushButton* CancelButton() const { return cancel_; }

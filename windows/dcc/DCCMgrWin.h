@@ -60,8 +60,6 @@ public:
 
     QTreeView* List() const { return list_; }
     DCCTransferModel* Model() const { return model_; }
-    QMenu* ListPopup() const { return listPopup_; }
-    QMenu* TaskbarPopup() const { return taskbarPopup_; }
     QAction* CancelMenu() const { return cancelMenu_; }
     QAction* ResendMenu() const { return resendMenu_; }
     QAction* OpenFileMenu() const { return openFileMenu_; }

@@ -111,11 +111,6 @@ void DCCTransferModel::RowRemoved(TDCCTransfer& transfer)
     endRemoveRows();
 }
 
-TDCCTransfer* DCCTransferModel::TransferAt(int row) const
-{
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(row)].transfer : nullptr;
-}
-
 std::uint64_t DCCTransferModel::SerialAt(int row) const
 {
     return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(row)].serial : 0;

@@ -35,7 +35,6 @@ public:
     void RowChanged(TDCCTransfer& transfer) override;
     void RowRemoved(TDCCTransfer& transfer) override;
 
-    TDCCTransfer* TransferAt(int row) const;
     std::uint64_t SerialAt(int row) const;
     // The transfer of the row with that serial; null once its row is gone.
     TDCCTransfer* TransferBySerial(std::uint64_t serial) const;

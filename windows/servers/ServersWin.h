@@ -100,7 +100,6 @@ public:
     QTreeWidget* Tree() const { return tree_; }
     QTabWidget* Pages() const { return pages_; }
     const ServerPageControls& Page() const { return page_; }
-    QPushButton* AddButton() const { return add_; }
     QPushButton* CloneButton() const { return clone_; }
     QPushButton* DeleteButton() const { return delete_; }
     QPushButton* CloseButton() const { return ok_; }

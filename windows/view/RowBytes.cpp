@@ -78,14 +78,6 @@ std::size_t NextCharStart(std::string_view text, std::size_t i, bool utf8)
     return i;
 }
 
-std::size_t LastCharStart(std::string_view text, std::size_t end, bool utf8)
-{
-    std::size_t i = end == 0 ? 0 : end - 1;
-    while (i > 0 && !IsCharStart(text, i, utf8))
-        --i;
-    return i;
-}
-
 char32_t CharAt(std::string_view text, std::size_t& i, bool utf8)
 {
     if (!utf8)

@@ -21,9 +21,6 @@ bool IsCharStart(std::string_view text, std::size_t i, bool utf8);
 // The start of the character after the one that covers position i.
 std::size_t NextCharStart(std::string_view text, std::size_t i, bool utf8);
 
-// The start of the last character that begins before end.
-std::size_t LastCharStart(std::string_view text, std::size_t end, bool utf8);
-
 // The code point at i and the position after it. A byte that does not
 // start a valid sequence of a UTF-8 row counts as U+FFFD.
 char32_t CharAt(std::string_view text, std::size_t& i, bool utf8);
