@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fails when a source folder includes a header from a folder above it, or
-# when code below the window layer includes a Qt header that is not QtCore
-# (QtNetwork only for the host look-ups of platform/network).
+# Fails when a source folder includes a header from a folder above it, when
+# code below the window layer includes a Qt header that is not QtCore
+# (QtNetwork only for the host look-ups of platform/network), or when a room
+# of session/ includes what it must reach through ConnectionContext.
 #   tools/check-layers.sh [project root]
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
@@ -51,3 +52,29 @@ find $layers -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 2
       if (failures > 0) { printf "%d include(s) break the layers: %s (lowest first).\n", failures, layers; exit 1 }
       printf "Layers hold: %s (lowest first).\n", layers
     }'
+
+# The rooms of session/: the handler rooms (inbound, commands, ctcp) reach
+# each other only through ConnectionContext; the rooms below them include
+# none of them; no room includes the connection itself.
+handler_rooms="inbound commands ctcp"
+room_failures=0
+for dir in session/*/; do
+  room=$(basename "$dir")
+  for file in $(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \)); do
+    while read -r header; do
+      target=$(echo "$header" | sed -E 's#^session/([^/]+)/.*#\1#')
+      if [[ "$header" == "session/ServerConnection.h" ]]; then
+        echo "$file includes \"$header\": a room reaches the connection through ConnectionContext"
+        room_failures=$((room_failures + 1))
+      elif [[ "$header" == session/*/* && "$target" != "$room" && " $handler_rooms " == *" $target "* ]]; then
+        echo "$file includes \"$header\": $room reaches $target only through ConnectionContext"
+        room_failures=$((room_failures + 1))
+      fi
+    done < <(grep -hoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"session/[^"]+"' "$file" | sed -E 's/.*"(.*)"/\1/')
+  done
+done
+if [[ $room_failures -gt 0 ]]; then
+  echo "$room_failures include(s) break the rooms of session/."
+  exit 1
+fi
+echo "The rooms of session/ hold: $handler_rooms meet only through ConnectionContext."
