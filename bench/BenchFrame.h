@@ -4,8 +4,9 @@
 #pragma once
 
 #include "platform/network/HostResolver.h"
-#include "windows/frame/MainWin.h"
+#include "settings/Server.h"
 #include "windows/conversation/ServerWin.h"
+#include "windows/frame/MainWin.h"
 
 class NoLookups : public HostQueries {
 public:

@@ -5,10 +5,10 @@
 
 #include "bench/SilentSink.h"
 #include "platform/network/HostResolver.h"
-#include "session/ident/Identd.h"
-#include "session/ServerConnection.h"
-#include "settings/Server.h"
 #include "platform/socket/IODispatcher.h"
+#include "session/ServerConnection.h"
+#include "session/ident/Identd.h"
+#include "settings/Server.h"
 
 inline TServer SilentSettings()
 {

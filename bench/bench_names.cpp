@@ -3,12 +3,12 @@
 // quits with three other channels open, nick changes, ops). Prints
 // milliseconds per phase, microseconds per event and resident memory.
 #include "bench/NamesWorkload.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/IRCSession.h"
 #include "bench/ResidentMemory.h"
 #include "bench/SilentConnection.h"
-#include "session/channel/ChannelModel.h"
 #include "session/HeadlessWindowHost.h"
+#include "session/IRCSession.h"
+#include "session/channel/ChannelModel.h"
+#include "session/targets/ConnectionWindows.h"
 
 #include <QCoreApplication>
 

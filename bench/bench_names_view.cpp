@@ -10,16 +10,16 @@
 #include "bench/BenchFrame.h"
 #include "bench/NamesWorkload.h"
 #include "bench/ResidentMemory.h"
-#include "session/channel/ChannelModel.h"
-#include "session/ServerConnection.h"
 #include "session/IRCSession.h"
+#include "session/ServerConnection.h"
+#include "session/channel/ChannelModel.h"
 #include "windows/conversation/ChanWin.h"
-#include "windows/frame/ChildFrames.h"
 #include "windows/conversation/ConversationWindows.h"
-#include "windows/view/IRCList.h"
-#include "windows/frame/MainWin.h"
 #include "windows/conversation/NickListView.h"
 #include "windows/conversation/ServerWin.h"
+#include "windows/frame/ChildFrames.h"
+#include "windows/frame/MainWin.h"
+#include "windows/view/IRCList.h"
 
 #include <QApplication>
 

@@ -2,11 +2,11 @@
 // connection's line cutting and line handling, in lines per second.
 #include "bench/SilentSink.h"
 #include "platform/network/HostResolver.h"
-#include "session/ident/Identd.h"
-#include "session/ServerConnection.h"
-#include "settings/Server.h"
 #include "platform/socket/IODispatcher.h"
 #include "platform/socket/TcpSocket.h"
+#include "session/ServerConnection.h"
+#include "session/ident/Identd.h"
+#include "settings/Server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,11 +5,11 @@
 #include "dcc/DCCMgr.h"
 #include "dcc/DCCRowSink.h"
 #include "platform/network/HostResolver.h"
-#include "session/ident/Identd.h"
-#include "session/ServerConnection.h"
-#include "settings/Server.h"
 #include "platform/socket/IODispatcher.h"
 #include "platform/socket/TcpSocket.h"
+#include "session/ServerConnection.h"
+#include "session/ident/Identd.h"
+#include "settings/Server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

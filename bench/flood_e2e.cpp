@@ -15,25 +15,23 @@
 //
 // Resident memory is printed before and after the windowed run.
 #include "session/ServerConnection.h"
+
+#include "bench/BenchFrame.h"
+#include "bench/NamesWorkload.h"
+#include "bench/ResidentMemory.h"
+#include "bench/SilentConnection.h"
 #include "lists/NotifyHandler.h"
+#include "session/HeadlessWindowHost.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/targets/ConnectionWindows.h"
 #include "session/who/WhoQueue.h"
-#include "settings/Server.h"
-#include "bench/BenchFrame.h"
-#include "settings/Server.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/IRCSession.h"
-#include "bench/NamesWorkload.h"
-#include "bench/ResidentMemory.h"
-#include "bench/SilentConnection.h"
-#include "session/HeadlessWindowHost.h"
 #include "settings/Prefs.h"
+#include "settings/Server.h"
+#include "windows/conversation/ConversationWindows.h"
 #include "windows/frame/AppForms.h"
 #include "windows/frame/ChildFrames.h"
-#include "windows/conversation/ConversationWindows.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -3,8 +3,8 @@
 // (each call into script code passes the engine's execute hooks): events
 // per second.
 #include "bench/SilentConnection.h"
-#include "session/IRCSession.h"
 #include "scripting/VelkoScript.h"
+#include "session/IRCSession.h"
 #include "session/seams/ScriptEvents.h"
 
 #include <QCoreApplication>

@@ -4,11 +4,11 @@
 #include "dcc/DCCRowSink.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/socket/SocketClosing.h"
 #include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "platform/socket/SocketClosing.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,11 +2,10 @@
 // the session's DccOffers once started, and the transfers window's model.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "dcc/DCCTransfer.h"
-#include "session/seams/DccOffers.h"
 #include "platform/socket/Retired.h"
 #include "platform/socket/TcpSocket.h"
+#include "session/seams/DccOffers.h"
 
 #include <QPointer>
 #include <QTimer>

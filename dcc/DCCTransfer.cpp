@@ -3,12 +3,12 @@
 #include "dcc/DCCMgr.h"
 #include "dcc/TransferTexts.h"
 #include "irc/IrcEvent.h"
-#include "session/DccListenPort.h"
-#include "session/seams/ScriptEvents.h"
+#include "platform/socket/TcpSocket.h"
 #include "session/ConnectionContext.h"
+#include "session/DccListenPort.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "platform/socket/TcpSocket.h"
+#include "session/seams/ScriptEvents.h"
 #include "settings/Prefs.h"
 
 #include <algorithm>

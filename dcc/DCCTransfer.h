@@ -4,7 +4,6 @@
 
 #include "dcc/TransferFile.h"
 #include "dcc/TransferState.h"
-#include "session/ConnectionContext.h"
 #include "platform/socket/SocketEvent.h"
 
 #include <QPointer>

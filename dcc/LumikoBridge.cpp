@@ -5,11 +5,11 @@
 #include "lists/IgnoreMgr.h"
 #include "platform/Address.h"
 #include "platform/Text.h"
-#include "session/seams/DccOffers.h"
 #include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
+#include "session/seams/DccOffers.h"
 #include "settings/Prefs.h"
 
 #include <chrono>

@@ -5,7 +5,6 @@
 // this side took part in (LumikoPeers); others are dropped silently.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "dcc/LumikoLibrary.h"
 #include "session/seams/Lumiko.h"
 
@@ -15,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+class ConnectionContext;
 
 // A step that failed; its text becomes an Error line.
 class LumikoError : public std::runtime_error {

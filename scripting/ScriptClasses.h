@@ -4,7 +4,6 @@
 // program find the window again by those texts on every call.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "session/seams/ScriptEvents.h"
 
 #include "scripting/host/ZendApi.h"

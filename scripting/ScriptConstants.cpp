@@ -1,4 +1,5 @@
 #include "session/seams/ScriptEvents.h"
+
 #include "scripting/ScriptModule.h"
 #include "scripting/ScriptProgram.h"
 

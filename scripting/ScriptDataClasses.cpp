@@ -1,8 +1,8 @@
 // User and HostMask: objects that only carry their values.
 #include "irc/HostMask.h"
-#include "session/channel/ChannelData.h"
 #include "scripting/ScriptClasses.h"
 #include "scripting/ScriptObjects.h"
+#include "session/channel/ChannelData.h"
 
 #include <cstdint>
 #include <string>

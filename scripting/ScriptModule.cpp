@@ -1,12 +1,12 @@
 #include "scripting/ScriptModule.h"
 
-#include "settings/VersionInfo.h"
-#include "session/channel/ChannelModel.h"
-#include "session/ConnectionContext.h"
 #include "scripting/ScriptClasses.h"
 #include "scripting/ScriptHandlers.h"
 #include "scripting/ScriptProgram.h"
 #include "scripting/VelkoScript.h"
+#include "session/ConnectionContext.h"
+#include "session/channel/ChannelModel.h"
+#include "settings/VersionInfo.h"
 
 #include <string>
 #include <string_view>

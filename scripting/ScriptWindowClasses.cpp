@@ -2,16 +2,16 @@
 // that acts on the window finds it again first; a closed window is a fatal
 // script error.
 #include "platform/Text.h"
-#include "session/channel/ChannelModel.h"
-#include "session/query/QuerySession.h"
-#include "session/ConnectionContext.h"
-#include "session/IRCSession.h"
-#include "session/targets/ConnectionWindows.h"
-#include "scripting/ScriptProgram.h"
-#include "scripting/VelkoScript.h"
 #include "scripting/ScriptClasses.h"
 #include "scripting/ScriptHandlers.h"
 #include "scripting/ScriptObjects.h"
+#include "scripting/ScriptProgram.h"
+#include "scripting/VelkoScript.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/channel/ChannelModel.h"
+#include "session/query/QuerySession.h"
+#include "session/targets/ConnectionWindows.h"
 
 #include <string>
 #include <string_view>

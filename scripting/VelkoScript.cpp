@@ -1,11 +1,11 @@
 #include "scripting/VelkoScript.h"
 
 #include "lists/ScriptsMgr.h"
-#include "session/seams/ScriptEvaluator.h"
 #include "scripting/ScriptHandlers.h"
 #include "scripting/ScriptModule.h"
 #include "scripting/ScriptProgram.h"
 #include "scripting/host/VelkoScriptHost.h"
+#include "session/seams/ScriptEvaluator.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "session/HeadlessWindowHost.h"
 
-#include "session/targets/QueryTarget.h"
-#include "session/targets/ChannelTarget.h"
-#include "session/ConnectionContext.h"
 #include "platform/Text.h"
+#include "session/ConnectionContext.h"
 #include "session/channel/ChannelModel.h"
+#include "session/targets/ChannelTarget.h"
+#include "session/targets/QueryTarget.h"
 
 HeadlessWindowHost::~HeadlessWindowHost()
 {

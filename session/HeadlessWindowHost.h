@@ -3,9 +3,6 @@
 // one. Owns what it made; a model closed silently frees itself.
 #pragma once
 
-#include "session/targets/QueryTarget.h"
-#include "session/targets/ChannelTarget.h"
-#include "session/ConnectionContext.h"
 #include "session/query/QuerySession.h"
 #include "session/targets/WindowHost.h"
 
@@ -14,6 +11,10 @@
 #include <functional>
 #include <string_view>
 #include <vector>
+
+class ChannelTarget;
+class ConnectionContext;
+class QueryTarget;
 
 class ChannelModel;
 class ConversationTarget;

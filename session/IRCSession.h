@@ -1,7 +1,6 @@
 // The state of one server connection.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "platform/FlagSet.h"
 
 #include <algorithm>

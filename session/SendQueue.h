@@ -6,7 +6,6 @@
 // next PONG ends the measurement.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "platform/FlagSet.h"
 
 #include <QTimer>

@@ -1,12 +1,11 @@
 #include "session/ServerConnection.h"
 
-#include "settings/Server.h"
-#include "session/IRCSession.h"
 #include "lists/NotifyHandler.h"
 #include "platform/socket/IODispatcher.h"
 #include "platform/socket/SendFormatted.h"
 #include "platform/socket/SocketClosing.h"
 #include "platform/socket/TcpSocket.h"
+#include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/commands/CommandInterpreter.h"
@@ -17,6 +16,7 @@
 #include "session/targets/ConnectionWindows.h"
 #include "session/who/WhoQueue.h"
 #include "settings/Prefs.h"
+#include "settings/Server.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,11 +9,6 @@
 // Never deleted inside one of its own callbacks: owners use deleteLater.
 #pragma once
 
-#include "session/who/WhoQueue.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/SessionSink.h"
-#include "session/SendQueue.h"
-#include "lists/NotifyHandler.h"
 #include "irc/HostMask.h"
 #include "platform/network/HostResolver.h"
 #include "platform/socket/Retired.h"
@@ -33,6 +28,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+class ConnectionWindows;
+class SendQueue;
+class SessionSink;
+class TNotifyHandler;
+class WhoQueue;
 
 class CommandInterpreter;
 class CtcpHandler;

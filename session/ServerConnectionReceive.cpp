@@ -2,6 +2,7 @@
 
 #include "irc/IRCParser.h"
 #include "platform/socket/TcpSocket.h"
+#include "session/SessionSink.h"
 #include "session/inbound/LineDispatcher.h"
 #include "session/seams/ScriptEvents.h"
 #include "settings/LogBatch.h"

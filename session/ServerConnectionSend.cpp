@@ -1,8 +1,11 @@
 #include "session/ServerConnection.h"
 
+#include "lists/NotifyHandler.h"
 #include "platform/Address.h"
 #include "platform/Text.h"
 #include "platform/socket/TcpSocket.h"
+#include "session/SendQueue.h"
+#include "session/SessionSink.h"
 
 #include <arpa/inet.h>
 

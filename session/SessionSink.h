@@ -3,7 +3,6 @@
 // implements it.
 #pragma once
 
-#include "settings/Server.h"
 #include "irc/IrcEvent.h"
 #include "lists/SoundsMgr.h"
 

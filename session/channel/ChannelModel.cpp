@@ -3,17 +3,17 @@
 #include "irc/FormattingCodes.h"
 #include "irc/HostMask.h"
 #include "platform/Text.h"
-#include "session/channel/ChannelView.h"
-#include "session/seams/ScriptEvents.h"
 #include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
+#include "session/SessionText.h"
+#include "session/channel/ChannelView.h"
+#include "session/seams/ScriptEvents.h"
 #include "session/targets/ConnectionWindows.h"
 #include "session/who/WhoQueue.h"
-#include "settings/Server.h"
-#include "session/SessionText.h"
 #include "settings/Prefs.h"
+#include "settings/Server.h"
 
 #include <QPointer>
 

@@ -7,10 +7,9 @@
 // Never deleted inside one of its own calls: owners use deleteLater.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "session/channel/ChannelData.h"
-#include "session/targets/ChannelTarget.h"
 #include "session/channel/NickList.h"
+#include "session/targets/ChannelTarget.h"
 
 #include <cstddef>
 #include <optional>

@@ -4,9 +4,10 @@
 #include "session/channel/ChannelModel.h"
 
 #include "irc/IrcMessage.h"
-#include "session/seams/ScriptEvents.h"
+#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SessionText.h"
+#include "session/seams/ScriptEvents.h"
 
 #include <QPointer>
 

@@ -3,8 +3,8 @@
 // as it was when the dialog opened.
 #pragma once
 
-#include "session/channel/ChannelData.h"
 #include "session/IRCSession.h"
+#include "session/channel/ChannelData.h"
 
 #include <array>
 #include <cstdint>

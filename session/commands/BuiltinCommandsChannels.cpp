@@ -1,13 +1,13 @@
 // The commands about channels.
 #include "session/commands/CommandInterpreter.h"
 
-#include "session/targets/ChannelTarget.h"
+#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "settings/Server.h"
-
 #include "session/SessionText.h"
+#include "session/targets/ChannelTarget.h"
+#include "settings/Server.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The commands that pass a line through, and the mode batches.
 #include "session/commands/CommandInterpreter.h"
 
+#include "session/ConnectionContext.h"
 #include "session/SendQueue.h"
 
 void CommandInterpreter::CmdDccAllow(ConversationTarget*, const CommandArgs& args)

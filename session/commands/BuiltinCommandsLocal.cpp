@@ -1,13 +1,13 @@
 // The commands that act inside the program.
 #include "session/commands/CommandInterpreter.h"
 
-#include "session/SessionSink.h"
-#include "session/targets/ConnectionWindows.h"
-
 #include "platform/Text.h"
-#include "session/seams/ScriptEvaluator.h"
+#include "session/ConnectionContext.h"
+#include "session/SessionSink.h"
 #include "session/SessionText.h"
+#include "session/seams/ScriptEvaluator.h"
 #include "session/seams/VideoChatRequest.h"
+#include "session/targets/ConnectionWindows.h"
 
 void CommandInterpreter::CmdClear(ConversationTarget* context, const CommandArgs&)
 {

@@ -1,16 +1,16 @@
 // The commands that look users up and keep them on the user's lists.
 #include "session/commands/CommandInterpreter.h"
 
+#include "irc/HostMask.h"
+#include "lists/NotifyMgr.h"
+#include "platform/Text.h"
+#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
+#include "session/SessionText.h"
 #include "session/targets/ConnectionWindows.h"
 #include "session/who/WhoQueue.h"
-
-#include "lists/NotifyMgr.h"
-#include "irc/HostMask.h"
-#include "platform/Text.h"
-#include "session/SessionText.h"
 #include "settings/Prefs.h"
 
 void CommandInterpreter::CmdWhois(ConversationTarget*, const CommandArgs& args)

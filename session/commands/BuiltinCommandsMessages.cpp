@@ -1,14 +1,15 @@
 // The commands that send messages and CTCP requests.
 #include "session/commands/CommandInterpreter.h"
 
-#include "session/targets/QueryTarget.h"
-#include "session/targets/ChannelTarget.h"
+#include "platform/Text.h"
+#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-
-#include "platform/Text.h"
 #include "session/SessionText.h"
+#include "session/targets/ChannelTarget.h"
+#include "session/targets/QueryTarget.h"
+#include "settings/Server.h"
 
 #include <array>
 #include <random>

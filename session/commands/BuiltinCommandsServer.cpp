@@ -1,12 +1,12 @@
 // The commands about the connection and the server.
 #include "session/commands/CommandInterpreter.h"
 
+#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
-#include "settings/Server.h"
-
 #include "session/SessionText.h"
+#include "settings/Server.h"
 
 #include <charconv>
 

@@ -2,7 +2,6 @@
 // printed in the asking connection's current window when the answer comes.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "platform/network/HostResolver.h"
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "platform/FileNameGate.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "session/ConnectionContext.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/ctcp/CtcpWords.h"

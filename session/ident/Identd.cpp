@@ -1,9 +1,9 @@
 #include "session/ident/Identd.h"
 
 #include "platform/Address.h"
-#include "platform/socket/SocketClosing.h"
 #include "platform/socket/IODispatcher.h"
 #include "platform/socket/SendFormatted.h"
+#include "platform/socket/SocketClosing.h"
 #include "platform/socket/TcpSocket.h"
 
 #include <algorithm>

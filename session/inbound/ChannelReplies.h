@@ -2,7 +2,6 @@
 // exception and invite lists, and the channel list of LIST.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "session/targets/ChannelTarget.h"
 
 class ConnectionContext;

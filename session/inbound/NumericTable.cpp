@@ -1,6 +1,5 @@
 #include "session/inbound/LineDispatcher.h"
 
-#include "session/targets/ChannelTarget.h"
 #include "irc/IrcMessage.h"
 #include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
@@ -9,6 +8,7 @@
 #include "session/inbound/ChannelReplies.h"
 #include "session/inbound/NumericReplies.h"
 #include "session/inbound/WhoisReplies.h"
+#include "session/targets/ChannelTarget.h"
 #include "session/who/WhoQueue.h"
 
 #include <algorithm>

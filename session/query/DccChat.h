@@ -7,7 +7,6 @@
 // from the event loop, never inside their own callback.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "irc/IrcEvent.h"
 #include "platform/socket/Retired.h"
 

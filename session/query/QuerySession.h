@@ -5,7 +5,6 @@
 // Never deleted inside one of its own calls: owners use deleteLater.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "session/channel/ChannelData.h"
 #include "session/query/DccChat.h"
 #include "session/targets/QueryTarget.h"

@@ -1,8 +1,8 @@
 #include "session/targets/ConnectionWindows.h"
 
-#include "session/targets/QueryTarget.h"
-#include "session/targets/ChannelTarget.h"
 #include "platform/Text.h"
+#include "session/targets/ChannelTarget.h"
+#include "session/targets/QueryTarget.h"
 #include "session/targets/WindowHost.h"
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 // made counts as none. The lists may hold windows that are gone (null).
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "session/targets/ChannelTarget.h"
 #include "session/targets/QueryTarget.h"
 #include "session/targets/QueryWindowList.h"

@@ -5,7 +5,6 @@
 // one it names.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "session/who/WhoAction.h"
 
 #include <deque>

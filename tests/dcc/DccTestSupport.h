@@ -3,10 +3,10 @@
 // and file helpers.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "dcc/DCCMgr.h"
 #include "dcc/DCCRowSink.h"
 #include "platform/sound/SoundPlayer.h"
+#include "session/ConnectionContext.h"
 #include "settings/Prefs.h"
 #include "tests/session/NgircdClient.h"
 #include "tests/support/TempHome.h"

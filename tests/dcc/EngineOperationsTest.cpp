@@ -2,8 +2,8 @@
 // operations with their enabling rules, and the texts of a row.
 #include "tests/dcc/DccTestSupport.h"
 
-#include "session/SendQueue.h"
 #include "dcc/TransferManager.h"
+#include "session/SendQueue.h"
 
 #include <QLocale>
 

@@ -3,10 +3,10 @@
 // clients send: quoted names with blanks, negative 32-bit sizes.
 #include "tests/dcc/DccTestSupport.h"
 
-#include "session/SendQueue.h"
-#include "session/IRCSession.h"
-#include "session/ConnectionContext.h"
 #include "dcc/DCCOfferDialogs.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
 
 #include <gtest/gtest.h>
 

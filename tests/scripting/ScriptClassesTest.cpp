@@ -1,7 +1,7 @@
 // The eight functions and the classes as scripts use them.
 #include "irc/HostMask.h"
-#include "session/targets/ConnectionWindows.h"
 #include "session/SendQueue.h"
+#include "session/targets/ConnectionWindows.h"
 #include "settings/VersionInfo.h"
 #include "tests/scripting/ScriptWindowsRig.h"
 #include "tests/support/BoundedWait.h"

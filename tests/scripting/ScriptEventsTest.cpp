@@ -2,11 +2,11 @@
 // that change the list while it is walked, handlers that fail, and a fatal
 // error deep inside a handler.
 #include "dcc/DCCMgr.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/ConnectionContext.h"
 #include "dcc/DCCTransfer.h"
 #include "irc/HostMask.h"
+#include "session/ConnectionContext.h"
 #include "session/seams/ScriptEvaluator.h"
+#include "session/targets/ConnectionWindows.h"
 #include "tests/scripting/ScriptWindowsRig.h"
 
 #include <QTemporaryDir>

@@ -2,9 +2,10 @@
 // run from a handler that another client receives, and a connection that
 // keeps reading while a handler's dialog is open.
 #include "session/channel/ChannelModel.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/channel/ChannelView.h"
+
 #include "session/HeadlessWindowHost.h"
+#include "session/channel/ChannelView.h"
+#include "session/targets/ConnectionWindows.h"
 #include "tests/scripting/ScriptTestSupport.h"
 #include "tests/session/ConnectionTestSupport.h"
 #include "tests/support/RawIrcWatch.h"

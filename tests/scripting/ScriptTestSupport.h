@@ -4,13 +4,13 @@
 // no output.
 #pragma once
 
-#include "session/targets/ChannelTarget.h"
-#include "session/ConnectionContext.h"
 #include "platform/Text.h"
 #include "scripting/ScriptProgram.h"
 #include "scripting/VelkoScript.h"
-#include "session/ServerConnection.h"
+#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
+#include "session/ServerConnection.h"
+#include "session/targets/ChannelTarget.h"
 
 #include <gtest/gtest.h>
 

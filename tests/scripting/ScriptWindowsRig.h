@@ -2,10 +2,10 @@
 // with a channel model "#c" and a query session with "bob" in its lists.
 #pragma once
 
-#include "session/targets/ConnectionWindows.h"
 #include "session/IRCSession.h"
 #include "session/channel/ChannelModel.h"
 #include "session/query/QuerySession.h"
+#include "session/targets/ConnectionWindows.h"
 #include "tests/scripting/ScriptTestSupport.h"
 #include "tests/session/ConnectionTestSupport.h"
 

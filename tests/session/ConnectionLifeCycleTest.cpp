@@ -2,11 +2,12 @@
 // retries, retry pacing, port texts, a socket replaced while lines are
 // handled, and the QUIT of the final close.
 #include "tests/session/ConnectionTestSupport.h"
-#include "settings/Server.h"
-#include "session/who/WhoQueue.h"
-#include "session/SendQueue.h"
-#include "session/IRCSession.h"
+
 #include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "tests/platform/socket/SocketTestPeer.h"
 
 #include "platform/socket/TcpSocket.h"

@@ -1,9 +1,10 @@
 // A connection against a scripted loopback peer: what registration writes,
 // how received bytes become lines, and what a lost link prints.
 #include "tests/session/ConnectionTestSupport.h"
-#include "settings/Server.h"
-#include "session/SendQueue.h"
+
 #include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "settings/Server.h"
 #include "tests/platform/socket/SocketTestPeer.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // A connection against a real IRC server.
 #include "tests/session/ConnectionTestSupport.h"
 
-#include "settings/Server.h"
-#include "session/who/WhoQueue.h"
-#include "session/SendQueue.h"
-#include "session/IRCSession.h"
 #include "platform/socket/TcpSocket.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/who/WhoQueue.h"
 #include "settings/Prefs.h"
+#include "settings/Server.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 // The send queue, the direct road, the lag check and message splitting.
 #include "tests/session/ConnectionTestSupport.h"
-#include "session/who/WhoQueue.h"
-#include "session/SendQueue.h"
-#include "session/IRCSession.h"
+
 #include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/who/WhoQueue.h"
 #include "tests/platform/socket/SocketTestPeer.h"
 
 #include "lists/NotifyMgr.h"

@@ -3,12 +3,12 @@
 // once and printed.
 #pragma once
 
-#include "settings/Server.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/SendQueue.h"
 #include "session/IRCSession.h"
-#include "tests/session/ConnectionTestSupport.h"
+#include "session/SendQueue.h"
+#include "session/targets/ConnectionWindows.h"
+#include "settings/Server.h"
 #include "tests/platform/socket/SocketTestPeer.h"
+#include "tests/session/ConnectionTestSupport.h"
 
 #include <string>
 #include <vector>

@@ -4,15 +4,15 @@
 // changes.
 #pragma once
 
-#include "session/targets/ConnectionWindows.h"
-#include "session/ConnectionContext.h"
 #include "platform/sound/SoundPlayer.h"
+#include "session/ConnectionContext.h"
+#include "session/HeadlessWindowHost.h"
 #include "session/channel/ChannelModel.h"
 #include "session/channel/ChannelView.h"
-#include "session/seams/DccOffers.h"
-#include "session/HeadlessWindowHost.h"
 #include "session/query/QuerySession.h"
 #include "session/query/QueryView.h"
+#include "session/seams/DccOffers.h"
+#include "session/targets/ConnectionWindows.h"
 #include "settings/Prefs.h"
 #include "tests/session/LineTestRig.h"
 

@@ -4,9 +4,9 @@
 // records and receives.
 #pragma once
 
-#include "settings/Server.h"
-#include "session/who/WhoQueue.h"
 #include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
+#include "settings/Server.h"
 #include "tests/session/ConnectionTestSupport.h"
 #include "tests/session/LineTestRig.h"
 #include "tests/support/BoundedWait.h"

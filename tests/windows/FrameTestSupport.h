@@ -3,22 +3,21 @@
 // and conversation windows that record what is printed into them.
 #pragma once
 
-#include "session/ServerConnection.h"
 #include "lists/NotifyHandler.h"
+#include "platform/network/HostResolver.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
+#include "session/ServerConnection.h"
 #include "session/SessionSink.h"
 #include "session/targets/ConnectionWindows.h"
 #include "session/who/WhoQueue.h"
-#include "settings/Server.h"
-#include "platform/network/HostResolver.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"
-#include "windows/conversation/ConversationWin.h"
-#include "windows/view/IRCList.h"
-#include "windows/frame/MainWin.h"
 #include "windows/MySpeedButton.h"
+#include "windows/conversation/ConversationWin.h"
 #include "windows/conversation/ServerWin.h"
+#include "windows/frame/MainWin.h"
+#include "windows/view/IRCList.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

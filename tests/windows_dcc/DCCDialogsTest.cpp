@@ -1,5 +1,6 @@
 // The offer dialogs and the delete question.
 #include "session/ServerConnection.h"
+
 #include "lists/NotifyHandler.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
@@ -8,12 +9,11 @@
 #include "session/who/WhoQueue.h"
 #include "settings/Server.h"
 #include "tests/windows_dcc/DCCWindowsTestSupport.h"
-#include "session/who/WhoQueue.h"
-#include "windows/forms/FileEdit.h"
 #include "windows/dcc/AskRemoveWin.h"
 #include "windows/dcc/CentreOnFrame.h"
 #include "windows/dcc/ChatOfferWin.h"
 #include "windows/dcc/SendOfferWin.h"
+#include "windows/forms/FileEdit.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,7 @@
 // The frame builds the video-chat bridge before any window asks for it and
 // runs the transfer manager from its creation to its destruction.
 #include "session/ServerConnection.h"
+
 #include "lists/NotifyHandler.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"

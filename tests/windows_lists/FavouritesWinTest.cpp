@@ -1,4 +1,5 @@
 #include "session/ServerConnection.h"
+
 #include "lists/NotifyHandler.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
@@ -6,8 +7,6 @@
 #include "session/targets/ConnectionWindows.h"
 #include "session/who/WhoQueue.h"
 #include "settings/Server.h"
-#include "session/IRCSession.h"
-#include "session/SendQueue.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/support/Ngircd.h"
 #include "tests/support/RawIrcWatch.h"

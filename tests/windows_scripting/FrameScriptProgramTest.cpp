@@ -2,9 +2,9 @@
 // server, printing into the active window, and a query closed from a
 // handler after the handler has returned.
 #include "scripting/VelkoScript.h"
-#include "session/targets/ConnectionWindows.h"
 #include "session/channel/ChannelModel.h"
 #include "session/query/QuerySession.h"
+#include "session/targets/ConnectionWindows.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/windows/ConversationTestSupport.h"
 #include "windows/scripting/FrameScriptProgram.h"

@@ -2,10 +2,10 @@
 
 #include "session/IRCSession.h"
 #include "session/ServerConnection.h"
-#include "windows/forms/ColumnLayout.h"
-#include "windows/forms/FormStorage.h"
 #include "windows/MySpeedButton.h"
 #include "windows/conversation/ServerWin.h"
+#include "windows/forms/ColumnLayout.h"
+#include "windows/forms/FormStorage.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -1,16 +1,16 @@
 #include "windows/conversation/ChanPropWin.h"
 
-#include "session/targets/ConnectionWindows.h"
-#include "session/SendQueue.h"
-#include "session/IRCSession.h"
 #include "platform/DisplayText.h"
-#include "session/channel/ChannelModel.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
 #include "session/ServerConnection.h"
+#include "session/channel/ChannelModel.h"
+#include "session/targets/ConnectionWindows.h"
 #include "windows/conversation/ChanWin.h"
 #include "windows/conversation/ChanWinDialogs.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/forms/DialogButtons.h"
 #include "windows/forms/FormStorage.h"
-#include "windows/conversation/ServerWin.h"
 
 #include <QCheckBox>
 #include <QComboBox>

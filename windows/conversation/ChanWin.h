@@ -8,8 +8,8 @@
 #include "lists/FilterWindow.h"
 #include "session/channel/ChannelView.h"
 #include "settings/Logger.h"
-#include "windows/conversation/ConversationWin.h"
 #include "windows/MySpeedButton.h"
+#include "windows/conversation/ConversationWin.h"
 
 #include <QPalette>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "windows/conversation/ChanWin.h"
 
 #include "session/IRCSession.h"
-#include "session/channel/ChannelModel.h"
 #include "session/ServerConnection.h"
+#include "session/channel/ChannelModel.h"
 #include "settings/Prefs.h"
 #include "windows/conversation/ChanWinDialogs.h"
 #include "windows/conversation/ServerWin.h"

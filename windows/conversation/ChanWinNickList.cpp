@@ -1,15 +1,15 @@
 #include "windows/conversation/ChanWin.h"
 
 #include "platform/Registry.h"
-#include "session/channel/ChannelModel.h"
 #include "session/ServerConnection.h"
+#include "session/channel/ChannelModel.h"
 #include "settings/Prefs.h"
 #include "windows/conversation/FileDrop.h"
-#include "windows/view/IRCList.h"
 #include "windows/conversation/NickListView.h"
 #include "windows/conversation/QueryWin.h"
 #include "windows/conversation/ServerWin.h"
 #include "windows/conversation/SideColumn.h"
+#include "windows/view/IRCList.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>

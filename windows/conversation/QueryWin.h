@@ -3,13 +3,12 @@
 // (QuerySession, which holds the chat) and views it.
 #pragma once
 
-#include "session/IRCSession.h"
 #include "lists/DblClickHost.h"
 #include "lists/FilterWindow.h"
 #include "session/query/QueryView.h"
 #include "settings/Logger.h"
-#include "windows/conversation/ConversationWin.h"
 #include "windows/MySpeedButton.h"
+#include "windows/conversation/ConversationWin.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -17,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct TIRCSession;
 
 class QAction;
 class QMenu;

@@ -1,14 +1,14 @@
 #include "windows/conversation/QueryWin.h"
 
-#include "settings/Server.h"
 #include "session/SendQueue.h"
-#include "session/seams/Lumiko.h"
-#include "session/query/QuerySession.h"
 #include "session/ServerConnection.h"
+#include "session/query/QuerySession.h"
+#include "session/seams/Lumiko.h"
 #include "settings/Prefs.h"
-#include "windows/view/IRCList.h"
-#include "windows/conversation/ServerWin.h"
+#include "settings/Server.h"
 #include "windows/ToolWindows.h"
+#include "windows/conversation/ServerWin.h"
+#include "windows/view/IRCList.h"
 
 #include <QMenu>
 #include <QToolBar>

@@ -1,21 +1,20 @@
 #include "windows/conversation/ServerWin.h"
 
-#include "session/ServerConnection.h"
-
-#include "settings/Server.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/SendQueue.h"
-#include "session/ConnectionContext.h"
 #include "platform/DisplayText.h"
+#include "session/ConnectionContext.h"
+#include "session/SendQueue.h"
+#include "session/ServerConnection.h"
 #include "session/seams/ScriptEvents.h"
+#include "session/targets/ConnectionWindows.h"
 #include "settings/Prefs.h"
-#include "windows/forms/FormStorage.h"
-#include "windows/conversation/IRCEdit.h"
-#include "windows/view/IRCList.h"
-#include "windows/frame/MainWin.h"
+#include "settings/Server.h"
 #include "windows/QtColors.h"
-#include "windows/conversation/StatusHint.h"
 #include "windows/ToolWindows.h"
+#include "windows/conversation/IRCEdit.h"
+#include "windows/conversation/StatusHint.h"
+#include "windows/forms/FormStorage.h"
+#include "windows/frame/MainWin.h"
+#include "windows/view/IRCList.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

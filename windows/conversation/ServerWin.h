@@ -4,10 +4,6 @@
 // and shows the connection's effects (SessionSink).
 #pragma once
 
-#include "session/targets/QueryTarget.h"
-#include "session/targets/ChannelTarget.h"
-#include "settings/Server.h"
-#include "session/ConnectionContext.h"
 #include "lists/FilterWindow.h"
 #include "session/SessionSink.h"
 #include "session/targets/WindowHost.h"
@@ -23,6 +19,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class ChannelTarget;
+class QueryTarget;
+class TServer;
 
 class ConnectionContext;
 class MySpeedButton;

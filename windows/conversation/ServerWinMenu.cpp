@@ -1,13 +1,12 @@
 #include "windows/conversation/ServerWin.h"
 
-#include "session/ServerConnection.h"
-
-#include "settings/Server.h"
 #include "lists/DblClickHost.h"
+#include "session/ServerConnection.h"
 #include "settings/Prefs.h"
-#include "windows/view/IRCList.h"
-#include "windows/frame/MainWin.h"
+#include "settings/Server.h"
 #include "windows/ToolWindows.h"
+#include "windows/frame/MainWin.h"
+#include "windows/view/IRCList.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

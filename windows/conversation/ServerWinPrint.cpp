@@ -1,12 +1,11 @@
 #include "windows/conversation/ServerWin.h"
 
 #include "session/ServerConnection.h"
-
 #include "settings/Prefs.h"
-#include "windows/view/IRCList.h"
-#include "windows/frame/MainWin.h"
 #include "windows/MySpeedButton.h"
 #include "windows/conversation/WindowPrint.h"
+#include "windows/frame/MainWin.h"
+#include "windows/view/IRCList.h"
 
 #include <QMdiSubWindow>
 

@@ -1,17 +1,16 @@
 #include "windows/conversation/ServerWin.h"
 
-#include "session/ServerConnection.h"
-
-#include "settings/Server.h"
-#include "session/targets/ConnectionWindows.h"
 #include "platform/DisplayText.h"
+#include "session/ServerConnection.h"
+#include "session/targets/ConnectionWindows.h"
 #include "settings/Prefs.h"
+#include "settings/Server.h"
+#include "windows/MySpeedButton.h"
 #include "windows/conversation/ChanListWin.h"
 #include "windows/conversation/IRCEdit.h"
-#include "windows/view/IRCList.h"
 #include "windows/frame/MainWin.h"
-#include "windows/MySpeedButton.h"
 #include "windows/frame/RawWin.h"
+#include "windows/view/IRCList.h"
 
 void TServerWin::AddViewRow(std::string_view text, TIRCEvent kind)
 {

@@ -1,13 +1,13 @@
 #include "windows/dcc/ChatOfferWin.h"
 
 #include "platform/DisplayText.h"
-#include "session/seams/Lumiko.h"
 #include "session/ConnectionContext.h"
+#include "session/seams/Lumiko.h"
 #include "session/targets/ConnectionWindows.h"
-#include "windows/frame/MainWin.h"
 #include "windows/conversation/ServerWin.h"
 #include "windows/dcc/CentreOnFrame.h"
 #include "windows/dcc/OfferDialogFrame.h"
+#include "windows/frame/MainWin.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,12 +2,12 @@
 
 #include "dcc/DCCOfferDialogs.h"
 #include "session/ConnectionContext.h"
-#include "windows/frame/MainWin.h"
-#include "windows/conversation/ServerWin.h"
 #include "windows/ToolWindows.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/dcc/ChatOfferWin.h"
 #include "windows/dcc/DCCMgrWin.h"
 #include "windows/dcc/SendOfferWin.h"
+#include "windows/frame/MainWin.h"
 
 #include <QPointer>
 

@@ -4,12 +4,13 @@
 #include "platform/DisplayText.h"
 #include "platform/FileNameGate.h"
 #include "platform/Paths.h"
+#include "session/ConnectionContext.h"
 #include "settings/Prefs.h"
-#include "windows/forms/FileEdit.h"
-#include "windows/frame/MainWin.h"
 #include "windows/conversation/ServerWin.h"
 #include "windows/dcc/CentreOnFrame.h"
 #include "windows/dcc/OfferDialogFrame.h"
+#include "windows/forms/FileEdit.h"
+#include "windows/frame/MainWin.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

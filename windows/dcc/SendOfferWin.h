@@ -3,7 +3,6 @@
 // a child of the server window; it frees itself when closed.
 #pragma once
 
-#include "session/ConnectionContext.h"
 #include "irc/HostMask.h"
 
 #include <QDialog>

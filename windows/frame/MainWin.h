@@ -5,15 +5,13 @@
 // outlive every server window.
 #pragma once
 
-#include "settings/Server.h"
-#include "session/IRCSession.h"
 #include "irc/IrcEvent.h"
 #include "lists/URLCatcher.h"
 #include "platform/FlagSet.h"
+#include "platform/socket/IODispatcher.h"
+#include "session/ConnectionTimings.h"
 #include "session/commands/HostLookups.h"
 #include "session/ident/Identd.h"
-#include "session/ConnectionTimings.h"
-#include "platform/socket/IODispatcher.h"
 #include "windows/FrameChild.h"
 #include "windows/MySpeedButton.h"
 #include "windows/ToolWindows.h"
@@ -33,6 +31,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TServer;
 
 class LumikoBridge;
 class QAction;

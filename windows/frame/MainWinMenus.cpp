@@ -1,13 +1,14 @@
 #include "windows/frame/MainWin.h"
 
-#include "windows/frame/ChildFrames.h"
+#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/frame/AboutWin.h"
 #include "windows/frame/CascadeChildren.h"
+#include "windows/frame/ChildFrames.h"
 #include "windows/frame/RawWin.h"
-#include "windows/conversation/ServerWin.h"
-#include "windows/servers/ServersWin.h"
 #include "windows/frame/WebPages.h"
+#include "windows/servers/ServersWin.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

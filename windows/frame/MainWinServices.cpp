@@ -2,6 +2,7 @@
 
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
+#include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "windows/conversation/ConversationWin.h"
 #include "windows/conversation/ServerWin.h"

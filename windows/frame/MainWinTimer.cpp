@@ -1,5 +1,6 @@
 #include "windows/frame/MainWin.h"
 
+#include "session/ConnectionContext.h"
 #include "session/SendQueue.h"
 #include "settings/Prefs.h"
 #include "windows/ScriptBridgeCalls.h"

@@ -1,12 +1,12 @@
 #include "windows/scripting/FrameScriptProgram.h"
 
-#include "session/targets/ChannelTarget.h"
-#include "session/ConnectionContext.h"
 #include "irc/IrcEvent.h"
+#include "session/ConnectionContext.h"
+#include "session/targets/ChannelTarget.h"
 #include "session/targets/ConversationTarget.h"
 #include "windows/conversation/ConversationWin.h"
-#include "windows/frame/MainWin.h"
 #include "windows/conversation/ServerWin.h"
+#include "windows/frame/MainWin.h"
 #include "windows/scripting/ScriptMessageBox.h"
 #include "windows/scripting/ScriptingWin.h"
 

@@ -3,11 +3,12 @@
 // active window and the message boxes.
 #pragma once
 
-#include "session/targets/ChannelTarget.h"
-#include "session/ConnectionContext.h"
 #include "scripting/ScriptProgram.h"
 
 #include <QPointer>
+
+class ChannelTarget;
+class ConnectionContext;
 
 class TMainWin;
 

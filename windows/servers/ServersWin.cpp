@@ -1,12 +1,12 @@
 #include "windows/servers/ServersWin.h"
 
-#include "settings/Server.h"
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
+#include "session/ServerConnection.h"
+#include "settings/Server.h"
+#include "windows/conversation/ServerWin.h"
 #include "windows/forms/FieldText.h"
 #include "windows/frame/MainWin.h"
-#include "session/ServerConnection.h"
-#include "windows/conversation/ServerWin.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

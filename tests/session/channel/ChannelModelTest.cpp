@@ -3,10 +3,10 @@
 // what the nick list's view is told.
 #include "tests/session/ModelTestSupport.h"
 
-#include "session/who/WhoQueue.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/IRCSession.h"
 #include "lists/IgnoreMgr.h"
+#include "session/IRCSession.h"
+#include "session/targets/ConnectionWindows.h"
+#include "session/who/WhoQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Channel models, query sessions, CTCP and DCC against a real server, with
 // two connections: alice (A) and bob (B).
 #include "tests/session/ModelTestSupport.h"
+
 #include "session/IRCSession.h"
 #include "tests/session/NgircdClient.h"
 

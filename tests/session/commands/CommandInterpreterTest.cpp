@@ -2,17 +2,17 @@
 // and printed, by context and registration.
 #include "tests/session/LineTestRig.h"
 
-#include "session/targets/ChannelTarget.h"
-#include "settings/Server.h"
-#include "session/SendQueue.h"
-#include "session/IRCSession.h"
-#include "session/ConnectionContext.h"
 #include "lists/AliasesMgr.h"
 #include "lists/IgnoreMgr.h"
 #include "lists/NotifyMgr.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
 #include "session/seams/ScriptEvaluator.h"
 #include "session/seams/VideoChatRequest.h"
+#include "session/targets/ChannelTarget.h"
 #include "settings/Prefs.h"
+#include "settings/Server.h"
 
 #include <gtest/gtest.h>
 

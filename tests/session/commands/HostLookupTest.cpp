@@ -1,8 +1,9 @@
 // Name look-ups: the resolver's rules, the connection's own look-up across a
 // server change, and the /DNS look-ups.
 #include "tests/session/ConnectionTestSupport.h"
-#include "settings/Server.h"
+
 #include "session/IRCSession.h"
+#include "settings/Server.h"
 #include "tests/platform/socket/SocketTestPeer.h"
 
 #include "platform/Address.h"

@@ -2,9 +2,9 @@
 // a recording DccOffers.
 #include "tests/session/ModelTestSupport.h"
 
-#include "session/IRCSession.h"
 #include "BuildInfo.h"
 #include "lists/IgnoreMgr.h"
+#include "session/IRCSession.h"
 #include "settings/VersionInfo.h"
 #include "tests/support/TempHome.h"
 

@@ -5,6 +5,7 @@
 // DCC offer may reach the engine with a path outside the download folder
 // or an address that is refused.
 #include "tests/session/ModelTestSupport.h"
+
 #include "session/targets/ConnectionWindows.h"
 #include "tests/support/HostileLines.h"
 

@@ -2,10 +2,10 @@
 // against recording windows, the ignore list and a recording script host.
 #include "tests/session/LineTestRig.h"
 
-#include "session/targets/ConnectionWindows.h"
-#include "session/IRCSession.h"
-#include "session/ConnectionContext.h"
 #include "lists/IgnoreMgr.h"
+#include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
+#include "session/targets/ConnectionWindows.h"
 #include "settings/Prefs.h"
 
 #include <gtest/gtest.h>

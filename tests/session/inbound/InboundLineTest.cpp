@@ -2,12 +2,12 @@
 // and every print form of the numeric replies.
 #include "tests/session/LineTestRig.h"
 
-#include "session/targets/ChannelTarget.h"
-#include "settings/Server.h"
-#include "session/SendQueue.h"
-#include "session/IRCSession.h"
 #include "lists/IgnoreMgr.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/targets/ChannelTarget.h"
 #include "settings/Prefs.h"
+#include "settings/Server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // Received lines and commands against a real server, with two connections:
 // alice (A) and bob (B).
 #include "tests/session/LineTestRig.h"
-#include "settings/Server.h"
-#include "session/targets/ConnectionWindows.h"
-#include "session/SendQueue.h"
-#include "session/IRCSession.h"
+
 #include "lists/NotifyHandler.h"
+#include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/targets/ConnectionWindows.h"
+#include "settings/Server.h"
 #include "tests/session/NgircdClient.h"
 
 #include "lists/IgnoreMgr.h"

@@ -3,8 +3,8 @@
 // a script closing the window in the middle of a read.
 #include "tests/session/ModelTestSupport.h"
 
-#include "session/targets/ConnectionWindows.h"
 #include "session/SendQueue.h"
+#include "session/targets/ConnectionWindows.h"
 
 #include <gtest/gtest.h>
 

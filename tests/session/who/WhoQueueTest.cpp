@@ -2,11 +2,11 @@
 // the actions that asked for them, and when actions are dropped.
 #include "tests/session/LineTestRig.h"
 
-#include "session/who/WhoQueue.h"
-#include "session/IRCSession.h"
-#include "lists/NotifyHandler.h"
 #include "lists/IgnoreMgr.h"
+#include "lists/NotifyHandler.h"
 #include "lists/NotifyMgr.h"
+#include "session/IRCSession.h"
+#include "session/who/WhoQueue.h"
 #include "settings/Prefs.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #include "tests/platform/socket/SocketTestPeer.h"
-#include "session/targets/ChannelTarget.h"
-#include "session/SendQueue.h"
+
 #include "session/IRCSession.h"
+#include "session/SendQueue.h"
+#include "session/targets/ChannelTarget.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/windows/ConversationTestSupport.h"
 #include "windows/conversation/ChanPropWin.h"

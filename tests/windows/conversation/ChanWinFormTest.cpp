@@ -1,11 +1,12 @@
 #include "tests/windows/ConversationTestSupport.h"
-#include "settings/Server.h"
-#include "session/targets/ConnectionWindows.h"
+
 #include "session/IRCSession.h"
-#include "windows/view/IRCList.h"
+#include "session/targets/ConnectionWindows.h"
+#include "settings/Server.h"
 #include "windows/MySpeedButton.h"
 #include "windows/QtColors.h"
 #include "windows/frame/WindowBar.h"
+#include "windows/view/IRCList.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "tests/support/BoundedWait.h"
+
+#include "session/IRCSession.h"
 #include "session/targets/ChannelTarget.h"
 #include "settings/Server.h"
-#include "session/IRCSession.h"
 #include "tests/support/Ngircd.h"
 #include "tests/support/RawIrcWatch.h"
 #include "tests/windows/ConversationTestSupport.h"

@@ -1,4 +1,5 @@
 #include "tests/windows/ConversationTestSupport.h"
+
 #include "session/IRCSession.h"
 #include "windows/conversation/KickBanWin.h"
 

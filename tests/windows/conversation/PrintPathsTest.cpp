@@ -1,4 +1,5 @@
 #include "tests/support/BoundedWait.h"
+
 #include "session/SendQueue.h"
 #include "tests/windows/FrameTestSupport.h"
 #include "windows/MySpeedButton.h"

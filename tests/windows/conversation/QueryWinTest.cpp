@@ -1,6 +1,7 @@
 #include "tests/windows/ConversationTestSupport.h"
-#include "session/targets/ConnectionWindows.h"
+
 #include "session/IRCSession.h"
+#include "session/targets/ConnectionWindows.h"
 #include "windows/MySpeedButton.h"
 #include "windows/frame/WindowBar.h"
 

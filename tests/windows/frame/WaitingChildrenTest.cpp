@@ -2,6 +2,7 @@
 // button on the bar, until the user brings them forward or arranges the
 // children; a query window makes its tool bar and input line only then.
 #include "tests/windows/ConversationTestSupport.h"
+
 #include "session/IRCSession.h"
 #include "windows/MySpeedButton.h"
 

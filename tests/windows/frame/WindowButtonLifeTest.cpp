@@ -1,4 +1,5 @@
 #include "session/ServerConnection.h"
+
 #include "lists/NotifyHandler.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
@@ -7,7 +8,6 @@
 #include "session/who/WhoQueue.h"
 #include "settings/Server.h"
 #include "tests/windows/ConversationTestSupport.h"
-#include "session/IRCSession.h"
 #include "windows/QtColors.h"
 #include "windows/frame/WindowBar.h"
 

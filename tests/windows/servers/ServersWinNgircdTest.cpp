@@ -1,4 +1,5 @@
 #include "tests/support/BoundedWait.h"
+
 #include "settings/Server.h"
 #include "tests/support/Ngircd.h"
 #include "tests/support/RawIrcWatch.h"
