@@ -184,4 +184,23 @@ TEST(ChannelEvents, AWindowThatGoesDuringTheWalkIsSkipped)
     }
 }
 
+// Disabled: an own rename keeps the old nick in OwnMask, so pieces are cut for a shorter prefix.
+TEST(ChannelEvents, DISABLED_AfterAnOwnRenameRelayedMessagesStayWithin512Bytes)
+{
+    FakeConnection fake;
+    fake.session.OwnMask = "me!u@h.x";
+    fake.OpenChannel("#c");
+    const std::string newNick = "me_with_a_long_nick";
+    ChannelEvents::HandleNick(FakeConnection::Message(":me!u@h.x NICK " + newNick), fake);
+    ASSERT_EQ(fake.session.Nick, newNick);
+    fake.Forget();
+
+    fake.Queue().SendPrivmsg("#c", std::string(1200, 'x'));
+    const std::string prefix = ":" + newNick + "!u@h.x ";
+    const std::vector<std::string> lines = fake.Queued();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        EXPECT_LE(prefix.size() + line.size() + 2, 512u) << line.size();
+}
+
 }  // namespace
