@@ -1,0 +1,151 @@
+// NumericReplies on a fake connection: what the welcome hands to the rest
+// of the connection, the nick refusals and the message of the day reaching
+// the link, and the PREFIX announcement.
+#include "tests/session/FakeConnection.h"
+
+#include "session/inbound/LineDispatcher.h"
+#include "session/inbound/NumericReplies.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ShowOnConnectOff {
+public:
+    ShowOnConnectOff() : was_(Preferences.GetShowOnConnect()) { Preferences.SetShowOnConnect(false); }
+    ~ShowOnConnectOff() { Preferences.SetShowOnConnect(was_); }
+
+private:
+    bool was_;
+};
+
+TEST(NumericReplies, TheWelcomeQueuesItsWhoThenHandsOnTheCommandsThenJoins)
+{
+    const ShowOnConnectOff showOnConnect;
+    ScriptEventStub scripts;
+    FakeConnection fake;
+    fake.server.Commands = {"msg nickserv identify pw", "mode me_ +i"};
+    fake.server.Channels = {"#a", "#b"};
+    fake.session.Nick = "me";
+    fake.session.Flags.Clear(SESSION_REGISTERED);
+    fake.session.Flags.Set(SESSION_CONNECTING);
+    fake.session.PrefixModes = "qaohv";
+    fake.session.PrefixChars = "~&@%+";
+    fake.Queue().LagFlags().Set(LAG_PING_OUTSTANDING);
+    fake.Notify().ExpectReplies({{"ann"}}, 1, FakeConnection::kNow + 60);
+    // What the queue held as each command and the connect event came.
+    std::vector<std::vector<std::string>> queuedAt;
+    fake.onCommand = [&](const FakeConnection::Command&) {
+        queuedAt.emplace_back(fake.Queue().Lines().begin(), fake.Queue().Lines().end());
+    };
+    scripts.onFire = [&](ScriptEventId id, const ScriptEventArgs&) {
+        if (id == SE_CONNECT)
+            queuedAt.emplace_back(fake.Queue().Lines().begin(), fake.Queue().Lines().end());
+    };
+
+    NumericReplies::OnWelcome(FakeConnection::Message(":srv 001 me_ :Welcome to the net"), fake);
+
+    EXPECT_EQ(fake.session.Nick, "me_");
+    EXPECT_TRUE(fake.session.Flags.IsSet(SESSION_REGISTERED));
+    EXPECT_FALSE(fake.session.Flags.IsSet(SESSION_CONNECTING));
+    EXPECT_EQ(fake.session.PrefixModes, "");
+    EXPECT_EQ(fake.session.PrefixChars, "");
+    EXPECT_FALSE(fake.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING));
+    EXPECT_FALSE(fake.Notify().AwaitingReplies());
+
+    ASSERT_EQ(fake.commands.size(), 2u);
+    EXPECT_EQ(fake.commands[0].line, "msg nickserv identify pw");
+    EXPECT_EQ(fake.commands[0].context, nullptr);
+    EXPECT_EQ(fake.commands[1].line, "mode me_ +i");
+    const std::vector<std::string> who = {"WHO me_"};
+    EXPECT_EQ(queuedAt, (std::vector<std::vector<std::string>>{who, who, who}));
+    EXPECT_EQ(fake.Queued(), (std::vector<std::string>{"WHO me_", "JOIN #a", "JOIN #b"}));
+    ASSERT_EQ(fake.Who().Actions().size(), 1u);
+    EXPECT_EQ(fake.Who().Actions().front().Kind, WHO_OWN_MASK);
+    EXPECT_EQ(fake.Who().Actions().front().Target, "me_");
+    EXPECT_EQ(fake.sink.calls, std::vector<std::string>{"status panels"});
+}
+
+TEST(NumericReplies, AWelcomeWhoTheQueueRefusedWaitsForNoReply)
+{
+    const ShowOnConnectOff showOnConnect;
+    FakeConnection fake;
+    fake.FillQueue();
+    NumericReplies::OnWelcome(FakeConnection::Message(":srv 001 me :Welcome"), fake);
+    EXPECT_TRUE(fake.Who().Actions().empty());
+    EXPECT_EQ(fake.sink.Count("The send queue is full: lines are dropped until it has room again"), 1);
+
+    // The reply to someone else's WHO of the own nick is no own mask.
+    fake.Queued();
+    fake.Forget();
+    EXPECT_TRUE(LineDispatcher::Dispatch(FakeConnection::Message(":srv 352 me * ~m host.x srv me H :0 Me"), fake));
+    EXPECT_EQ(fake.session.OwnMask, "");
+    EXPECT_EQ(fake.Printed(),
+              std::vector<std::string>{"current|" + Label("WHO") + "|me (~m@host.x) [Me]: srv (0 hops) [H]|Whois"});
+}
+
+TEST(NumericReplies, NickRefusalsAndTheMessageOfTheDayReachTheConnection)
+{
+    const struct {
+        std::string line;
+        bool connecting;
+        std::vector<std::string> calls;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {":srv 433 * me :Nickname already in use", true, {"TryNextNick"}, {}},
+        {":srv 433 me bob :Nickname already in use", false, {}, {"current|-|bob: Nickname already in use|Error"}},
+        {":srv 437 * me :Nick/channel is temporarily unavailable", true, {"TryNextNick"},
+         {"current|-|me: Nick/channel is temporarily unavailable|Error"}},
+        {":srv 437 me bob :Nick/channel is temporarily unavailable", false, {},
+         {"current|-|bob: Nick/channel is temporarily unavailable|Error"}},
+        {":srv 376 me :End of MOTD command", true, {"EndIdentRegistration"}, {}},
+        {":srv 422 me :MOTD File is missing", true, {"EndIdentRegistration"},
+         {"current|-|MOTD File is missing|Normal"}},
+        {":srv 375 me :- srv Message of the day -", true, {}, {}},
+        {":srv 372 me :- hello", true, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        FakeConnection fake;
+        if (c.connecting) {
+            fake.session.Flags.Clear(SESSION_REGISTERED);
+            fake.session.Flags.Set(SESSION_CONNECTING);
+        }
+        EXPECT_TRUE(LineDispatcher::Dispatch(FakeConnection::Message(c.line), fake));
+        EXPECT_EQ(fake.calls, c.calls);
+        EXPECT_EQ(fake.Printed(), c.printed);
+        EXPECT_EQ(fake.session.Nick, "me");
+    }
+}
+
+TEST(NumericReplies, APrefixAnnouncementSetsModesAndCharactersOrClearsBoth)
+{
+    const struct {
+        const char* parameter;
+        const char* modes;
+        const char* chars;
+    } cases[] = {
+        {"PREFIX=(qaohv)~&@%+", "qaohv", "~&@%+"},
+        {"PREFIX=(ov)@+", "ov", "@+"},
+        {"PREFIX=(ov)", "ov", ""},
+        {"PREFIX=()", "", ""},
+        {"PREFIX=ov@+", "", ""},
+        {"PREFIX=(ov@+", "", ""},
+        {"PREFIX=", "", ""},
+        {"PREFIX", "", ""},
+        // Keys are case-sensitive: not a PREFIX.
+        {"prefix=(o)@", "x", "y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        FakeConnection fake;
+        fake.session.PrefixModes = "x";
+        fake.session.PrefixChars = "y";
+        const std::string line = std::string(":srv 005 me ") + c.parameter + " :are supported by this server";
+        NumericReplies::HandleISupport(FakeConnection::Message(line), fake);
+        EXPECT_EQ(fake.session.PrefixModes, c.modes);
+        EXPECT_EQ(fake.session.PrefixChars, c.chars);
+    }
+}
+
+}  // namespace
