@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 using Client = NgircdClient<HeadlessHost>;
@@ -91,8 +93,9 @@ TEST_F(InboundNgircdPair, WhoisAwayListIsonAndUnknownCommands)
     EXPECT_EQ(whois[0], "current|-|bob is ~vuser@127.0.0.1 Velko Test|Whois");
     EXPECT_EQ(whois[1], "current|-|bob is using irc.test.invalid ngIRCd " + whois[1].substr(whois[1].rfind(' ') + 1));
     EXPECT_EQ(whois[2], "current|-|bob is on @#t|Whois");
-    EXPECT_TRUE(StartsWith(whois[3], "current|-|bob has been idle ")) << whois[3];
-    EXPECT_NE(whois[3].find(" secs, signed on "), std::string::npos) << whois[3];
+    // bob's idle time is whatever passed since he joined: "0 secs", "1 sec", ...
+    EXPECT_TRUE(std::regex_search(whois[3], std::regex("^current\\|-\\|bob has been idle \\d+ secs?, signed on ")))
+        << whois[3];
 
     a.Run("away gone fishing");
     ASSERT_TRUE(a.WaitPrinted("current|-|You have been marked as being away|Info"));
