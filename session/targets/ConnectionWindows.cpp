@@ -79,6 +79,9 @@ ChannelTarget* ConnectionWindows::CreateChanWin(std::string_view name)
 
 void ConnectionWindows::AddChanWin(ChannelTarget* window)
 {
+    // The host may list a window before it opens; a second add is the same window.
+    if (!chanWindows_.empty() && chanWindows_.back() == window)
+        return;
     Prune(chanWindows_);
     chanWindows_.emplace_back(window);
 }

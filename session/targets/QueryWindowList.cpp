@@ -7,6 +7,8 @@
 
 void QueryWindowList::Add(QueryTarget* window)
 {
+    if (!order_.empty() && order_.back() == window)
+        return;
     if (order_.size() >= 2 * prunedSize_ + 16) {
         std::erase_if(order_, [](const Entry& entry) { return entry.isNull(); });
         for (auto filed = byPeer_.begin(); filed != byPeer_.end();) {

@@ -1,6 +1,6 @@
 // Scripts acting on real windows through the frame: the active channel and
-// server, printing into the active window, and a query closed from a
-// handler after the handler has returned.
+// server, printing into the active window, a window's own SE_OPEN handlers,
+// and a query closed from a handler after the handler has returned.
 #include "scripting/VelkoScript.h"
 #include "session/channel/ChannelModel.h"
 #include "session/query/QuerySession.h"
@@ -41,6 +41,23 @@ TEST_F(FrameScripts, TheActiveChannelWindowIsTheScriptsChannelAndCommandContext)
     ScriptHost()->FlushScriptOutput();
     EXPECT_EQ(Sent(), std::vector<std::string>{});
     EXPECT_EQ(LastRow(*server->View()).second, "Not in a channel!");
+}
+
+TEST_F(FrameScripts, OpenHandlersSpeakInTheWindowBeingOpened)
+{
+    ScriptHost()->RunScriptCode(R"(RegisterEvent(function ($w) {
+                                       if ($w instanceof Query) { $w->say('hello ' . $w->getNick()); cmd('QUERY ' . $w->getNick()); }
+                                       if ($w instanceof Channel) $w->say('hello ' . $w->getName());
+                                       return 1; }, SE_OPEN);)");
+    Sent();
+    ASSERT_NE(Join("#c", "me bob"), nullptr);
+    Feed(":bob!b@h.example PRIVMSG me :hi");
+    ScriptHost()->FlushScriptOutput();
+    std::vector<std::string> said = Sent();
+    std::erase_if(said, [](const std::string& line) { return !line.starts_with("PRIVMSG"); });
+    EXPECT_EQ(said, (std::vector<std::string>{"PRIVMSG #c :hello #c", "PRIVMSG bob :hello bob"}));
+    EXPECT_EQ(Connection().Windows().QuerySnapshot().size(), 1u);
+    EXPECT_EQ(Connection().Windows().ChannelSnapshot().size(), 1u);
 }
 
 TEST_F(FrameScripts, AQueryClosedByAHandlerGoesAfterTheHandler)

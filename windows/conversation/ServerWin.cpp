@@ -187,25 +187,32 @@ std::vector<TConversationWin*> TServerWin::Conversations() const
     return list;
 }
 
-ChannelTarget* TServerWin::CreateChannel(ConnectionContext&, std::string_view channel)
+ChannelTarget* TServerWin::CreateChannel(ConnectionContext& connection, std::string_view channel)
 {
     const ConversationFactory& factory = RegisteredWindows().channelWindow;
     TConversationWin* window = factory ? factory(*this, channel) : nullptr;
     if (!window)
         return nullptr;
+    ChannelTarget* target = window->Target() ? window->Target()->AsChannel() : nullptr;
+    // Listed before it opens, so its SE_OPEN handlers find it.
+    if (target)
+        connection.Windows().AddChanWin(target);
     AdoptConversation(window);
-    return window->Target() ? window->Target()->AsChannel() : nullptr;
+    return target;
 }
 
-QueryTarget* TServerWin::CreateQuery(ConnectionContext&, std::string_view nick)
+QueryTarget* TServerWin::CreateQuery(ConnectionContext& connection, std::string_view nick)
 {
     const ConversationFactory& factory = RegisteredWindows().queryWindow;
     TConversationWin* window = factory ? factory(*this, nick) : nullptr;
     if (!window)
         return nullptr;
+    QueryTarget* target = window->Target() ? window->Target()->AsQuery() : nullptr;
+    if (target)
+        connection.Windows().AddQueryWin(target);
     // Whoever asked for it brings it to the front when it was the user.
     AdoptConversation(window, true);
-    return window->Target() ? window->Target()->AsQuery() : nullptr;
+    return target;
 }
 
 void TServerWin::QueueLine(const std::string& line)
