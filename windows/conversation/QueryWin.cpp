@@ -255,8 +255,12 @@ void TQueryWin::CloseRequested()
 
 void TQueryWin::ActivateRequested()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        ActivateSubWindow(*sub);
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub)
+        return;
+    ActivateSubWindow(*sub);
+    // The sub-window keeps the focus it had; the user who asked types here.
+    setFocus();
 }
 
 void TQueryWin::ClearView()

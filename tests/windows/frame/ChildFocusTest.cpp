@@ -78,6 +78,11 @@ TEST_F(ChildFocus, WindowsTheUserOpensComeToTheFront)
         EXPECT_EQ(frame.ActiveChild(), query) << c.nick;
         EXPECT_EQ(frame.ChildOrder().front(), query) << c.nick;
         EXPECT_TRUE(query->WindowButton()->isChecked()) << c.nick;
+        EXPECT_EQ(QApplication::focusWidget(), query->Input()) << c.nick;
+        Sent();
+        Keys("hello");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(Sent(), std::vector<std::string>{std::string("PRIVMSG ") + c.nick + " :hello"}) << c.nick;
     }
 }
 
