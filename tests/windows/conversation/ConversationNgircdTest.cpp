@@ -11,6 +11,7 @@
 #include "windows/conversation/ChanWinDialogs.h"
 #include "windows/conversation/KickBanWin.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -307,6 +308,32 @@ TEST_F(ConversationsOnNgircd, ChannelListFillsAndJoinsOnADoubleClick)
     QTest::mouseDClick(list.List()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_TRUE(Sees(maker, ":velkoa!"));
     EXPECT_TRUE(WaitUntil([&] { return ChanOf(*server, "#music") != nullptr; }));
+}
+
+TEST_F(ConversationsOnNgircd, TypingAfterQueryReachesThePeer)
+{
+    RawIrcClient bob;
+    ASSERT_TRUE(RawJoined(bob, "bob", "#q"));
+    TServerWin* server = Connect("velkoa");
+    server->RunCommand("JOIN #q");
+    ASSERT_TRUE(WaitUntil([&] {
+        TChanWin* chan = ChanOf(*server, "#q");
+        return chan && chan->Model().FindUser("bob") != nullptr;
+    }));
+    TChanWin* chan = ChanOf(*server, "#q");
+    QApplication::setActiveWindow(chan->window());
+    chan->Input()->setFocus();
+
+    // Keys go wherever the focus is, as the user's do.
+    const auto type = [](const char* text) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    type("/query bob");
+    ASSERT_TRUE(WaitUntil([&] { return QueryOf(*server, "bob") != nullptr; }));
+    type("hello bob");
+    EXPECT_TRUE(Sees(bob, ":velkoa!"));
+    EXPECT_TRUE(Sees(bob, "PRIVMSG bob :hello bob"));
 }
 
 }  // namespace
