@@ -64,7 +64,7 @@ void NumericReplies::OnWelcome(const IrcMessage& message, ConnectionContext& con
     session.Flags.Set(SESSION_REGISTERED);
     session.Flags.Clear(SESSION_CONNECTING);
     connection.Queue().LagFlags().Clear(LAG_PING_OUTSTANDING);
-    connection.Notify().Clear();
+    connection.Notify().Registered();
     session.Nick = message.GetParam(0);
     // This server's 005 announces its own member statuses and mode groups, if any.
     session.PrefixModes.clear();

@@ -32,6 +32,7 @@ TEST(NumericReplies, TheWelcomeQueuesItsWhoThenHandsOnTheCommandsThenJoins)
     fake.session.PrefixModes = "qaohv";
     fake.session.PrefixChars = "~&@%+";
     fake.session.ChanModeGroups = {{"b", "k", "l", "imnt"}};
+    fake.Notify().Clear();
     fake.Queue().LagFlags().Set(LAG_PING_OUTSTANDING);
     fake.Notify().ExpectReplies({{"ann"}}, 1, FakeConnection::kNow + 60);
     // What the queue held as each command and the connect event came.
@@ -54,6 +55,7 @@ TEST(NumericReplies, TheWelcomeQueuesItsWhoThenHandsOnTheCommandsThenJoins)
     EXPECT_FALSE(fake.session.ChanModeGroups);
     EXPECT_FALSE(fake.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING));
     EXPECT_FALSE(fake.Notify().AwaitingReplies());
+    EXPECT_TRUE(fake.Notify().Polling());
 
     ASSERT_EQ(fake.commands.size(), 2u);
     EXPECT_EQ(fake.commands[0].line, "msg nickserv identify pw");
