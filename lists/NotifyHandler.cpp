@@ -35,6 +35,13 @@ void TNotifyHandler::Clear()
     items_.clear();
     batches_.clear();
     ++generation_;
+    polling_ = false;
+}
+
+void TNotifyHandler::Registered()
+{
+    Clear();
+    polling_ = true;
 }
 
 void TNotifyHandler::DropBatches()

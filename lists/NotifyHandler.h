@@ -42,9 +42,14 @@ public:
     // SetOnline goes to this list (the preferences' notify list).
     explicit TNotifyHandler(NotifyMgr& list) : list_(list) {}
 
-    // Forgets every nick seen online and every reply awaited: at a server
-    // change, at the welcome and when the connection is lost.
+    // Forgets every nick seen online and every reply awaited, and polls
+    // send nothing until the next welcome: at a server change and when the
+    // connection is lost.
     void Clear();
+    // The connection's welcome: Clear, then polls send. Before it the
+    // server refuses ISON.
+    void Registered();
+    bool Polling() const { return polling_; }
     // Forgets the replies awaited, for when the queued ISON lines are
     // dropped unsent.
     void DropBatches();
@@ -102,4 +107,5 @@ private:
     std::time_t giveUpAt_ = 0;
     const Batch* scope_ = nullptr;  // the reply being applied; null covers all
     std::uint64_t generation_ = 0;  // bumped by Clear, which a report may cause
+    bool polling_ = false;          // from the welcome to the next Clear
 };

@@ -49,7 +49,7 @@ void NotifyMgr::SetOnline(std::string_view nick, bool online)
 void NotifyMgr::SendIson(TNotifyHandler& handler, std::time_t now, std::time_t interval,
                          const QueueLine& queueLine) const
 {
-    if (handler.AwaitingReplies(now))
+    if (!handler.Polling() || handler.AwaitingReplies(now))
         return;
     std::vector<std::string> lines;
     std::vector<std::vector<std::string>> lineNicks;

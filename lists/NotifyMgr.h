@@ -46,8 +46,9 @@ public:
     // Polls at `now` (seconds): queues "ISON" and the nicks, each led by a
     // blank, in lines whose part after "ISON" stays within 505 bytes (a
     // longer single nick goes alone), and tells the handler which nicks each
-    // line that was queued asks about. Sends nothing while the handler still
-    // awaits replies to an earlier poll, unless they have had two intervals.
+    // line that was queued asks about. Sends nothing before the handler's
+    // connection is registered, nor while the handler still awaits replies
+    // to an earlier poll, unless they have had two intervals.
     void SendIson(TNotifyHandler& handler, std::time_t now, std::time_t interval, const QueueLine& queueLine) const;
 
 private:

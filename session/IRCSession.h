@@ -4,7 +4,9 @@
 #include "platform/FlagSet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,10 @@ struct TIRCSession {
     // their prefix characters, in the same order; empty until announced.
     std::string PrefixModes;
     std::string PrefixChars;
+    // From 005 CHANMODES=A,B,C,D: the channel mode letters of the four
+    // groups (lists, always an argument, one only when set, none); none
+    // until announced.
+    std::optional<std::array<std::string, 4>> ChanModeGroups;
     std::uint16_t Port = 0;
     FlagSet Flags;
     ConnectionContext* Owner = nullptr;

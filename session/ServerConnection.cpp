@@ -252,6 +252,14 @@ void ServerConnection::Quit()
 
 void ServerConnection::OnDisconnected(bool connectFailed, int error)
 {
+    if (connectFailed)
+        EndLink("Cannot connect to " + session_.ServerHost + " (" + std::to_string(error) + ")", false);
+    else
+        EndLink("Disconnected by the server", true);
+}
+
+void ServerConnection::EndLink(const std::string& message, bool wasUp)
+{
     session_.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED);
     session_.ResetAway();
     who_->Clear();
@@ -260,13 +268,8 @@ void ServerConnection::OnDisconnected(bool connectFailed, int error)
     ChannelReplies::EndChannelList(*this);
     nickIndex_ = 0;
 
-    std::string message;
-    if (connectFailed) {
-        message = "Cannot connect to " + session_.ServerHost + " (" + std::to_string(error) + ")";
-    } else {
-        message = "Disconnected by the server";
+    if (wasUp)
         sink_.PlaySound(SoundDisconnect);
-    }
     sink_.AddMessage(std::nullopt, message, EvError, true);
     FireScriptEvent(SE_DISCONNECT, this, message);
 

@@ -132,6 +132,9 @@ private:
     // After a write straight to the link: too much waiting unsent ends it
     // like a lost connection. True when the link was ended.
     bool DropStalledLink();
+    // The disconnection, printed and raised as `message`; the disconnect
+    // sound when the link was up. Then the failure policy unless the user quit.
+    void EndLink(const std::string& message, bool wasUp);
 
     TIRCSession session_;
     TServer server_;

@@ -22,8 +22,7 @@ bool ServerConnection::DropStalledLink()
 {
     if (!linkUp_ || socket_->Unsent() <= kMaxUnsentBytes)
         return false;
-    sink_.AddMessage(std::nullopt, "The server reads nothing: more than 1 MiB waits unsent", EvError, true);
-    OnDisconnected(false);
+    EndLink("Disconnected by Velko: the server reads nothing, more than 1 MiB waits unsent", true);
     return true;
 }
 

@@ -1,5 +1,6 @@
-// A channel mode change (MODE from someone, or the 324 reply): the model
-// follows letter by letter, the script events run during the walk, then
+// A channel mode change (MODE from someone, or the 324 reply): each letter
+// takes its argument as the server's mode types say, the model follows
+// letter by letter, the script events run during the walk, then
 // the user and mask lines, SE_MODE and the summary are printed.
 #include "session/channel/ChannelModel.h"
 
@@ -7,6 +8,7 @@
 #include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
 #include "session/SessionText.h"
+#include "session/channel/ModeTypes.h"
 #include "session/seams/ScriptEvents.h"
 
 #include <QPointer>
@@ -19,8 +21,8 @@
 
 namespace {
 
-// The member and mask letters of the fixed set, each with a list for
-// either sign, printed in this order.
+// The fixed set, for servers that announce no mode groups: the member and
+// mask letters, each with a list for either sign, printed in this order.
 struct ListLetter {
     char letter;
     std::uint32_t bit;  // the member's status bit; 0 for the mask letters
@@ -74,6 +76,17 @@ const FlagLetter* FindFlagLetter(char letter)
     return nullptr;
 }
 
+ModeType FixedModeType(char letter)
+{
+    if (const ListLetter* entry = FindListLetter(letter))
+        return entry->bit != 0 ? ModeType::Member : ModeType::List;
+    if (letter == 'k')
+        return ModeType::Always;
+    if (letter == 'l')
+        return ModeType::WhenSet;
+    return FindFlagLetter(letter) ? ModeType::Never : ModeType::Unknown;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> ChannelModel::ServerStatusBit(char letter) const
@@ -114,45 +127,46 @@ void ChannelModel::ModeChange(const IrcMessage& line, bool fromUser)
     for (const char letter : modes) {
         if (letter == '+' || letter == '-') {
             set = letter == '+';
-        } else if (const ListLetter* entry = FindListLetter(letter)) {
-            const std::optional<std::string> taken = take();
-            if (!taken)
+            continue;
+        }
+        const ModeType fixed = FixedModeType(letter);
+        const ModeType type = ServerModeType(connection_.Session(), letter, fixed);
+        std::optional<std::string> arg;
+        if (TakesArgument(type, set)) {
+            arg = take();
+            if (!arg)
                 continue;
-            const std::string& arg = *taken;
-            lists[static_cast<std::size_t>(entry - kListLetters.data()) * 2 + (set ? 0 : 1)] += ", " + arg;
+        }
+        if (type != fixed || type == ModeType::Unknown) {
+            // A mode of the server's own, or a letter it uses otherwise than
+            // the fixed set: shown in the raw form. A member status besides
+            // the fixed ones (owner q, admin a) still applies to its nick.
+            if (type == ModeType::Member) {
+                const std::uint32_t status = ServerStatusBit(letter).value_or(0);
+                if (TUser* user = FindUser(*arg); user && status != 0)
+                    users_.SetStatus(*user, status, set);
+                usersChanged = true;
+            }
+            undescribed = true;
+        } else if (const ListLetter* entry = FindListLetter(letter)) {
+            lists[static_cast<std::size_t>(entry - kListLetters.data()) * 2 + (set ? 0 : 1)] += ", " + *arg;
             if (const std::optional<ScriptEventId> event = set ? entry->setEvent : entry->removedEvent) {
-                FireScriptEvent(*event, this, setter, arg);
+                FireScriptEvent(*event, this, setter, *arg);
                 if (!self)
                     return;
             }
             if (entry->bit != 0) {
-                if (TUser* user = FindUser(arg))
+                if (TUser* user = FindUser(*arg))
                     users_.SetStatus(*user, entry->bit, set);
                 usersChanged = true;
             }
-        } else if (const std::optional<std::uint32_t> status = ServerStatusBit(letter)) {
-            // A member status the server lists besides the fixed ones
-            // (owner q, admin a): it takes its nick; shown in the raw form.
-            const std::optional<std::string> arg = take();
-            if (!arg)
-                continue;
-            if (TUser* user = FindUser(*arg); user && *status != 0)
-                users_.SetStatus(*user, *status, set);
-            usersChanged = true;
-            undescribed = true;
         } else if (letter == 'k') {
-            std::optional<std::string> key = take();
-            if (!key)
-                continue;
-            Data.Key = std::move(*key);
+            Data.Key = std::move(*arg);
             summary += set ? ", keyword to " + Data.Key : std::string(", no keyword");
             Data.Modes.SetTo(CMODE_KEY, set);
         } else if (letter == 'l') {
             if (set) {
-                const std::optional<std::string> limit = take();
-                if (!limit)
-                    continue;
-                Data.Limit = static_cast<int>(std::clamp<std::int64_t>(ToInteger(*limit), INT_MIN, INT_MAX));
+                Data.Limit = static_cast<int>(std::clamp<std::int64_t>(ToInteger(*arg), INT_MIN, INT_MAX));
                 summary += ", limited to " + std::to_string(Data.Limit) + " users";
             } else {
                 Data.Limit = 0;
@@ -163,8 +177,6 @@ void ChannelModel::ModeChange(const IrcMessage& line, bool fromUser)
             summary += ", ";
             summary += set ? flag->set : flag->removed;
             Data.Modes.SetTo(ChannelModeBit(letter), set);
-        } else {
-            undescribed = true;
         }
     }
 

@@ -14,6 +14,7 @@
 #include "settings/Server.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <optional>
@@ -63,11 +64,12 @@ void NumericReplies::OnWelcome(const IrcMessage& message, ConnectionContext& con
     session.Flags.Set(SESSION_REGISTERED);
     session.Flags.Clear(SESSION_CONNECTING);
     connection.Queue().LagFlags().Clear(LAG_PING_OUTSTANDING);
-    connection.Notify().Clear();
+    connection.Notify().Registered();
     session.Nick = message.GetParam(0);
-    // This server's 005 announces its own member statuses, if any.
+    // This server's 005 announces its own member statuses and mode groups, if any.
     session.PrefixModes.clear();
     session.PrefixChars.clear();
+    session.ChanModeGroups.reset();
 
     if (connection.Queue().QueueLine("WHO " + session.Nick))
         connection.Who().ExpectWho(WHO_OWN_MASK, session.Nick);
@@ -111,6 +113,21 @@ void NumericReplies::SetPrefixModes(TIRCSession& session, std::string_view value
     session.PrefixChars = std::string(value.substr(close + 1));
 }
 
+void NumericReplies::SetChanModeGroups(TIRCSession& session, std::string_view value)
+{
+    if (value.empty()) {
+        session.ChanModeGroups.reset();
+        return;
+    }
+    std::array<std::string, 4> groups;
+    for (std::string& group : groups) {
+        const std::size_t comma = std::min(value.find(','), value.size());
+        group = std::string(value.substr(0, comma));
+        value.remove_prefix(std::min(comma + 1, value.size()));
+    }
+    session.ChanModeGroups = std::move(groups);
+}
+
 void NumericReplies::HandleISupport(const IrcMessage& message, ConnectionContext& connection)
 {
     TIRCSession& session = connection.Session();
@@ -133,6 +150,8 @@ void NumericReplies::HandleISupport(const IrcMessage& message, ConnectionContext
             session.Network = std::string(value);
         else if (key == "PREFIX")
             SetPrefixModes(session, value);
+        else if (key == "CHANMODES")
+            SetChanModeGroups(session, value);
     }
     connection.Sink().UpdateStatusPanels();
     connection.Sink().PrintToCurrent({}, text, EvNormal);

@@ -16,10 +16,14 @@ public:
     // 433 and 437: the next nick while registering.
     static void HandleNickInUse(const IrcMessage& message, ConnectionContext& connection);
     static void HandleNickUnavailable(const IrcMessage& message, ConnectionContext& connection);
-    // 005: MODES, CHANTYPES, NETWORK and PREFIX, then the line.
+    // 005: MODES, CHANTYPES, NETWORK, PREFIX and CHANMODES, then the line.
     static void HandleISupport(const IrcMessage& message, ConnectionContext& connection);
     // A PREFIX value "(modes)characters"; anything else clears both.
     static void SetPrefixModes(TIRCSession& session, std::string_view value);
+    // A CHANMODES value: its first four comma-separated groups, the missing
+    // ones empty; letters of further groups stay unknown. An empty value
+    // leaves the fixed set in force.
+    static void SetChanModeGroups(TIRCSession& session, std::string_view value);
     // 372, 375, 376.
     static void HandleMotd(const IrcMessage& message, ConnectionContext& connection);
     // 421; a refused WHO marks the server as not knowing it.

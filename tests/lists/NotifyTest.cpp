@@ -87,6 +87,8 @@ struct TwoLineList {
         return nicks;
     }
 
+    TwoLineList() { handler.Registered(); }
+
     NotifyMgr list = ListOf(Nicks());
     TNotifyHandler handler{list};
     RecordingSink sink;
@@ -135,6 +137,7 @@ TEST(NotifyList, SendIsonBatchesTheNicks)
     for (const Case& c : cases) {
         NotifyMgr list = ListOf(c.nicks);
         TNotifyHandler handler(list);
+        handler.Registered();
         const Lines lines = Poll(list, handler);
         ASSERT_EQ(lines.size(), c.nicksPerLine.size()) << c.what;
         std::size_t next = 0;
@@ -148,6 +151,27 @@ TEST(NotifyList, SendIsonBatchesTheNicks)
             }
         }
     }
+}
+
+TEST(NotifyList, PollsSendOnlyFromTheWelcomeToTheNextReset)
+{
+    NotifyMgr list = ListOf({"alice"});
+    TNotifyHandler handler(list);
+    RecordingSink sink;
+    EXPECT_TRUE(Poll(list, handler).empty()) << "a new connection is not registered yet";
+    EXPECT_FALSE(handler.AwaitingReplies());
+
+    handler.Registered();
+    ASSERT_EQ(Poll(list, handler), Lines{"ISON alice"});
+    handler.ApplyIsonReply(sink, {"alice"});
+    sink.Take();
+
+    handler.Clear();
+    EXPECT_TRUE(Poll(list, handler, 100).empty()) << "the connection was lost";
+    handler.Registered();
+    ASSERT_EQ(Poll(list, handler, 100), Lines{"ISON alice"});
+    handler.ApplyIsonReply(sink, {"alice"});
+    EXPECT_EQ(sink.Take(), (Lines{"current[] alice has joined IRC", "sound 9", "script alice on"}));
 }
 
 TEST(NotifyList, ApplyingRepliesAnnouncesWhoCameAndWent)
@@ -249,6 +273,7 @@ TEST(NotifyList, AnUnansweredPollIsGivenUpAfterTwoIntervals)
 {
     NotifyMgr list = ListOf({"alice"});
     TNotifyHandler handler(list);
+    handler.Registered();
     RecordingSink sink;
     ASSERT_EQ(Poll(list, handler, 1000).size(), 1u);
     EXPECT_TRUE(Poll(list, handler, 1000 + kInterval).empty()) << "one interval: still awaited";
@@ -284,6 +309,7 @@ TEST(NotifyList, OneLinePollCoversNicksNoLongerOnTheList)
 {
     NotifyMgr list = ListOf({"alice", "bob"});
     TNotifyHandler handler(list);
+    handler.Registered();
     RecordingSink sink;
     Poll(list, handler);
     handler.ApplyIsonReply(sink, {"alice", "bob"});
@@ -358,6 +384,7 @@ TEST(NotifyList, TracksPresenceOnARealServer)
     ASSERT_TRUE(watcher.Register(watcherNick));
     NotifyMgr list = ListOf(nicks);
     TNotifyHandler handler(list);
+    handler.Registered();
     RecordingSink sink;
     const auto poll = [&] {
         std::size_t sent = 0;

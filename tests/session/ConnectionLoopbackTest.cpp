@@ -226,8 +226,9 @@ TEST(ConnectionLink, ResetPeerGivesTheSocketErrorThenTheDisconnection)
     EXPECT_FALSE(rig.connection->ReconnectTimer().isActive()) << "FailureAction 2 stays disconnected";
 }
 
-TEST(ConnectionLink, AServerThatFloodsPingsAndNeverReadsIsDropped)
+TEST(ConnectionLink, AServerThatFloodsPingsAndNeverReadsIsDroppedByVelko)
 {
+    ScriptEventStub scripts;
     LoopbackRig rig(false);
     TServer settings = rig.Settings();
     settings.FailureAction = FailureRetry;
@@ -239,19 +240,20 @@ TEST(ConnectionLink, AServerThatFloodsPingsAndNeverReadsIsDropped)
     std::string pings;
     for (int i = 0; i < 100; ++i)
         pings += "PING :" + std::string(400, 'p') + "\r\n";
-    const std::string stalled = "The server reads nothing: more than 1 MiB waits unsent";
+    const std::string dropped = "Disconnected by Velko: the server reads nothing, more than 1 MiB waits unsent";
     ASSERT_TRUE(WaitUntil(
         [&] {
             if (rig.connection->IsLinkUp())
                 rig.Peer().Send(pings);
-            return rig.sink.Printed("Disconnected by the server");
+            return rig.sink.Printed(dropped);
         },
         20000));
-    const std::vector<std::string> texts = rig.sink.Texts();
-    const auto at = std::find(texts.begin(), texts.end(), stalled);
-    ASSERT_NE(at, texts.end());
-    EXPECT_EQ(rig.sink.Find(stalled)->kind, EvError);
-    EXPECT_EQ(*std::next(at), "Disconnected by the server");
+    EXPECT_FALSE(rig.sink.Printed("Disconnected by the server"));
+    const RecordingSink::Line* line = rig.sink.Find(dropped);
+    EXPECT_EQ(line->kind, EvError);
+    EXPECT_TRUE(line->noFilter);
+    EXPECT_TRUE(rig.sink.Called("sound 3"));
+    EXPECT_EQ(scripts.TextsOf(SE_DISCONNECT), std::vector<std::vector<std::string>>{{dropped}});
     EXPECT_TRUE(rig.sink.Printed("Waiting 30 seconds before reconnecting...")) << "the failure policy applies";
     EXPECT_FALSE(rig.connection->IsLinkUp());
 }

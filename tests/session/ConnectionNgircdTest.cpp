@@ -1,6 +1,8 @@
 // A connection against a real IRC server.
 #include "tests/session/ConnectionTestSupport.h"
 
+#include "lists/NotifyHandler.h"
+#include "lists/NotifyMgr.h"
 #include "platform/socket/TcpSocket.h"
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
@@ -102,6 +104,55 @@ TEST(ConnectionNgircd, TriesEveryNickThenGivesUpUntilTheUserPicksOne)
     EXPECT_EQ(rig.sink.Find("held2: Nickname already in use")->where, "current");
     EXPECT_EQ(rig.sink.Find("held2: Nickname already in use")->kind, EvError);
     EXPECT_EQ(connection.Session().Nick, "freenick");
+}
+
+TEST(ConnectionNgircd, NotifyPollsWaitForTheWelcomeAfterAReconnect)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    RawIrcClient alice;
+    ASSERT_TRUE(alice.Connect(server.Port()) && alice.Register("alice"));
+
+    ConnectionRig rig;
+    ServerConnection& connection = rig.Make(Settings("127.0.0.1", server.Port()));
+    connection.Queue().LagTimer().stop();
+    NotifyMgr list;
+    list.AddNick("alice");
+    std::time_t now = 1000;
+    // The main window's poll, one interval after the last.
+    const auto poll = [&] {
+        now += 30;
+        list.SendIson(connection.Notify(), now, 30,
+                      [&](const std::string& line) { return connection.Queue().QueueLine(line); });
+    };
+    connection.Connect();
+    ASSERT_TRUE(rig.WaitRegistered());
+    poll();
+    ASSERT_TRUE(rig.WaitPrinted("alice has joined IRC"));
+
+    // Back after the server went away, while someone holds the nick: the
+    // registration waits for a nick of the user's.
+    server.Stop();
+    ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
+    ASSERT_TRUE(server.Restart()) << server.Output();
+    RawIrcClient aliceAgain;
+    RawIrcClient holder;
+    ASSERT_TRUE(aliceAgain.Connect(server.Port()) && aliceAgain.Register("alice"));
+    ASSERT_TRUE(holder.Connect(server.Port()) && holder.Register("velkotest"));
+    connection.Connect();
+    ASSERT_TRUE(rig.WaitPrinted("I've tried every configured nick, but they're all taken. You must choose another one..."));
+
+    poll();
+    EXPECT_TRUE(connection.Queue().Lines().empty()) << "no ISON before the welcome";
+    ASSERT_TRUE(WaitUntil([&] { return connection.Queue().Lines().empty(); }));
+    connection.ExecuteCommand(nullptr, "NICK velkofree");
+    ASSERT_TRUE(rig.WaitRegistered());
+    poll();
+    ASSERT_TRUE(rig.WaitPrinted("alice has joined IRC", 2));
+    std::vector<std::string> refused;
+    std::copy_if(rig.sink.raw.begin(), rig.sink.raw.end(), std::back_inserter(refused),
+                 [](const std::string& l) { return l.find(" 451 ") != std::string::npos; });
+    EXPECT_EQ(refused, std::vector<std::string>{});
 }
 
 TEST(ConnectionNgircd, LostServerFollowsTheFailureAction)

@@ -140,6 +140,7 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
 
     NotifyMgr list;
     list.AddNick("alice");
+    connection.Notify().Registered();
     list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.Queue().QueueLine(line); });
     EXPECT_FALSE(connection.Notify().AwaitingReplies()) << "no ISON went out";
 

@@ -60,6 +60,7 @@ public:
         session.ServerHost = "irc.test";
         session.Port = 6667;
         session.Flags.Set(SESSION_REGISTERED);
+        notify_.Registered();
         session.Owner = this;
         server.Host = "irc.test";
         server.Port = "6667";

@@ -22,6 +22,44 @@ std::string EventName(ScriptEventId id)
     return constant.empty() ? std::to_string(static_cast<int>(id)) : std::string(constant);
 }
 
+// Feeds the case's lines to a joined channel and checks the last one's effects.
+void Check(const ModeCase& c)
+{
+    PrefsGuard prefs;
+    Preferences.SetNickSort(0);
+    ScriptEventStub scripts;
+    ModelRig rig;
+    ChannelModel& channel = rig.JoinWith("#c", "a b +c me 5");
+    for (std::size_t i = 0; i + 1 < c.lines.size(); ++i)
+        rig.Feed(c.lines[i]);
+    rig.Forget();
+    scripts.onFire = [&](ScriptEventId id, const ScriptEventArgs& args) {
+        if (id == SE_RAW)
+            return;
+        std::string entry = "event " + EventName(id);
+        for (std::string_view text : args.texts)
+            entry += " " + std::string(text);
+        rig.sink.log.push_back(entry);
+    };
+    rig.Feed(c.lines.back());
+    // Prints and events, in the order they came.
+    std::vector<std::string> shown;
+    for (const std::string& entry : rig.sink.log)
+        if (entry.rfind("#c: ", 0) == 0 || entry.rfind("event ", 0) == 0)
+            shown.push_back(entry);
+
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_EQ(Members(channel), c.members) << c.name;
+    EXPECT_EQ(channel.Data.ModeLetters(), c.letters) << c.name;
+    EXPECT_EQ(channel.Data.Key, c.key) << c.name;
+    EXPECT_EQ(channel.Data.Limit, c.limit) << c.name;
+    EXPECT_TRUE(rig.sink.Called("#c modes " + c.letters)) << c.name;
+    for (const RecordingSink::Line& l : rig.sink.lines) {
+        EXPECT_EQ(l.kind, EvMode) << c.name;
+        EXPECT_TRUE(l.noFilter) << c.name;
+    }
+}
+
 TEST(ModeChange, PrintsRaisesAndUpdatesInOrder)
 {
     const std::string m = ":x!x@h MODE #c ";
@@ -88,41 +126,60 @@ TEST(ModeChange, PrintsRaisesAndUpdatesInOrder)
         {"a reply with an unknown letter", {":srv 324 me #c +tf x"}, {"#c: Channel modes of #c are +tf x"},
          "5 a b +c me", "t"},
     };
-    for (const ModeCase& c : cases) {
-        PrefsGuard prefs;
-        Preferences.SetNickSort(0);
-        ScriptEventStub scripts;
-        ModelRig rig;
-        ChannelModel& channel = rig.JoinWith("#c", "a b +c me 5");
-        for (std::size_t i = 0; i + 1 < c.lines.size(); ++i)
-            rig.Feed(c.lines[i]);
-        rig.Forget();
-        scripts.onFire = [&](ScriptEventId id, const ScriptEventArgs& args) {
-            if (id == SE_RAW)
-                return;
-            std::string entry = "event " + EventName(id);
-            for (std::string_view text : args.texts)
-                entry += " " + std::string(text);
-            rig.sink.log.push_back(entry);
-        };
-        rig.Feed(c.lines.back());
-        // Prints and events, in the order they came.
-        std::vector<std::string> shown;
-        for (const std::string& entry : rig.sink.log)
-            if (entry.rfind("#c: ", 0) == 0 || entry.rfind("event ", 0) == 0)
-                shown.push_back(entry);
+    for (const ModeCase& c : cases)
+        Check(c);
+}
 
-        EXPECT_EQ(shown, c.shown) << c.name;
-        EXPECT_EQ(Members(channel), c.members) << c.name;
-        EXPECT_EQ(channel.Data.ModeLetters(), c.letters) << c.name;
-        EXPECT_EQ(channel.Data.Key, c.key) << c.name;
-        EXPECT_EQ(channel.Data.Limit, c.limit) << c.name;
-        EXPECT_TRUE(rig.sink.Called("#c modes " + c.letters)) << c.name;
-        for (const RecordingSink::Line& l : rig.sink.lines) {
-            EXPECT_EQ(l.kind, EvMode) << c.name;
-            EXPECT_TRUE(l.noFilter) << c.name;
-        }
-    }
+// Servers that announce their mode types: the 005 lines as they send them.
+TEST(ModeChange, LettersTakeTheArgumentsTheServerAnnounced)
+{
+    const std::vector<std::string> insp = {
+        ":irc.example.net 005 me ACCEPT=30 AWAYLEN=200 BOT=B CALLERID=g CASEMAPPING=ascii CHANLIMIT=#:20 "
+        "CHANMODES=IXbeg,k,Hfjl,ACKMORTcimnprstz CHANNELLEN=64 CHANTYPES=# ELIST=CMNTU ESILENCE=CcdiNnPpTtx "
+        "EXCEPTS=e :are supported by this server",
+        ":irc.example.net 005 me EXTBAN=,ACORTUacjrwz HOSTLEN=64 INVEX=I KEYLEN=32 KICKLEN=255 LINELEN=512 "
+        "MAXLIST=I:100,X:100,b:100,e:100,g:100 MAXTARGETS=20 MODES=20 MONITOR=30 NAMELEN=128 NAMESX "
+        "NETWORK=Example :are supported by this server",
+        ":irc.example.net 005 me NICKLEN=30 PREFIX=(qaohv)~&@%+ SAFELIST SILENCE=32 STATUSMSG=~&@%+ TOPICLEN=307 "
+        "UHNAMES USERIP USERLEN=10 USERMODES=,,s,BIRcgikorw WHOX :are supported by this server",
+    };
+    const std::vector<std::string> ergo = {
+        ":ergo.test 005 me AWAYLEN=390 BOT=B CASEMAPPING=ascii CHANLIMIT=#:100 CHANMODES=Ibe,k,fl,CEMRUimnstu "
+        "CHANNELLEN=64 CHANTYPES=# CHATHISTORY=1000 ELIST=U EXCEPTS EXTBAN=,m FORWARD=f INVEX "
+        ":are supported by this server",
+        ":ergo.test 005 me KICKLEN=390 MAXLIST=beI:100 MAXTARGETS=4 MODES MONITOR=100 NETWORK=ErgoTest NICKLEN=32 "
+        "PREFIX=(qaohv)~&@%+ SAFELIST STATUSMSG=~&@%+ TOPICLEN=390 UTF8MAPPING=rfc8265 UTF8ONLY WHOX "
+        ":are supported by this server",
+    };
+    const auto after = [](std::vector<std::string> lines, const std::string& line) {
+        lines.push_back(line);
+        return lines;
+    };
+    const std::string m = ":x!x@h MODE #c ";
+    const ModeCase cases[] = {
+        {"a join-flood setting before the limit", after(insp, m + "+jl 5:10 :33"),
+         {"event SE_MODE +jl", "#c: x sets mode +jl 5:10 33"}, "5 a b +c me", "l", "", 33},
+        {"an exemption list entry before the key", after(insp, m + "+Xk topiclock:h pw"),
+         {"event SE_MODE +Xk", "#c: x sets mode +Xk topiclock:h pw"}, "5 a b +c me", "k", "pw"},
+        {"O is a flag there, not owner status", after(insp, m + "+Ov a"),
+         {"event SE_VOICE a", "event SE_MODE +Ov", "#c: x sets mode +Ov a"}, "5 +a b +c me"},
+        {"founder status from PREFIX", after(insp, m + "+qo a b"),
+         {"event SE_OP b", "event SE_MODE +qo", "#c: x sets mode +qo a b"}, "5 ~a @b +c me"},
+        {"the reply after a join", after(insp, ":irc.example.net 324 me #c +jlnt 5:10 33"),
+         {"#c: Channel modes of #c are +jlnt 5:10 33"}, "5 a b +c me", "tnl", "", 33},
+        {"a forward before the limit", after(ergo, m + "+fl #fwd 33"),
+         {"event SE_MODE +fl", "#c: x sets mode +fl #fwd 33"}, "5 a b +c me", "l", "", 33},
+        {"a forward removed takes no argument", after(ergo, m + "-f+o a"),
+         {"event SE_OP a", "event SE_MODE -f+o", "#c: x sets mode -f+o a"}, "5 @a b +c me"},
+        {"a reply with a forward and a key", after(ergo, ":ergo.test 324 me #c +fklnt #fwd pw 33"),
+         {"#c: Channel modes of #c are +fklnt #fwd pw 33"}, "5 a b +c me", "tnlk", "pw", 33},
+        {"known letters are still described", after(ergo, m + "+lk-e 10 pw *!*@ok"),
+         {"#c: x removed the ban exception for *!*@ok", "event SE_MODE +lk-e",
+          "#c: x set channel modes to limited to 10 users, keyword to pw"},
+         "5 a b +c me", "lk", "pw", 10},
+    };
+    for (const ModeCase& c : cases)
+        Check(c);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ TEST(NumericReplies, TheWelcomeQueuesItsWhoThenHandsOnTheCommandsThenJoins)
     fake.session.Flags.Set(SESSION_CONNECTING);
     fake.session.PrefixModes = "qaohv";
     fake.session.PrefixChars = "~&@%+";
+    fake.session.ChanModeGroups = {{"b", "k", "l", "imnt"}};
+    fake.Notify().Clear();
     fake.Queue().LagFlags().Set(LAG_PING_OUTSTANDING);
     fake.Notify().ExpectReplies({{"ann"}}, 1, FakeConnection::kNow + 60);
     // What the queue held as each command and the connect event came.
@@ -50,8 +52,10 @@ TEST(NumericReplies, TheWelcomeQueuesItsWhoThenHandsOnTheCommandsThenJoins)
     EXPECT_FALSE(fake.session.Flags.IsSet(SESSION_CONNECTING));
     EXPECT_EQ(fake.session.PrefixModes, "");
     EXPECT_EQ(fake.session.PrefixChars, "");
+    EXPECT_FALSE(fake.session.ChanModeGroups);
     EXPECT_FALSE(fake.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING));
     EXPECT_FALSE(fake.Notify().AwaitingReplies());
+    EXPECT_TRUE(fake.Notify().Polling());
 
     ASSERT_EQ(fake.commands.size(), 2u);
     EXPECT_EQ(fake.commands[0].line, "msg nickserv identify pw");
@@ -145,6 +149,33 @@ TEST(NumericReplies, APrefixAnnouncementSetsModesAndCharactersOrClearsBoth)
         NumericReplies::HandleISupport(FakeConnection::Message(line), fake);
         EXPECT_EQ(fake.session.PrefixModes, c.modes);
         EXPECT_EQ(fake.session.PrefixChars, c.chars);
+    }
+}
+
+TEST(NumericReplies, AModeGroupsAnnouncementSetsTheFourGroups)
+{
+    using Groups = std::array<std::string, 4>;
+    const std::optional<Groups> before = Groups{"x", "", "", ""};
+    const struct {
+        const char* parameter;
+        std::optional<Groups> groups;
+    } cases[] = {
+        {"CHANMODES=Ibe,k,fl,CEMRUimnstu", Groups{"Ibe", "k", "fl", "CEMRUimnstu"}},
+        {"CHANMODES=beI,k,l", Groups{"beI", "k", "l", ""}},
+        {"CHANMODES=,,,imnt", Groups{"", "", "", "imnt"}},
+        // A later type's letters stay unknown.
+        {"CHANMODES=b,k,l,imnt,XY", Groups{"b", "k", "l", "imnt"}},
+        {"CHANMODES=", std::nullopt},
+        {"CHANMODES", std::nullopt},
+        {"chanmodes=b,k,l,imnt", before},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        FakeConnection fake;
+        fake.session.ChanModeGroups = before;
+        const std::string line = std::string(":srv 005 me ") + c.parameter + " :are supported by this server";
+        NumericReplies::HandleISupport(FakeConnection::Message(line), fake);
+        EXPECT_EQ(fake.session.ChanModeGroups, c.groups);
     }
 }
 
