@@ -1,3 +1,4 @@
+#include "lists/NotifyHandler.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "session/SendQueue.h"
@@ -249,6 +250,9 @@ TEST_F(FrameLife, NotifyPollEveryIntervalFromStartUp)
     Preferences.GetNotify().AddNick("bob");
     TServerWin* a = frame->OpenServerWindow(ServerSettings("a.example"));
     TServerWin* b = frame->OpenServerWindow(ServerSettings("b.example"));
+    TServerWin* unregistered = frame->OpenServerWindow(ServerSettings("c.example"));
+    a->Connection().Notify().Registered();
+    b->Connection().Notify().Registered();
     const auto queued = [](TServerWin* server) { return server->Connection().Queue().Lines().size(); };
 
     for (const std::time_t later : {0, 29}) {
@@ -263,6 +267,7 @@ TEST_F(FrameLife, NotifyPollEveryIntervalFromStartUp)
     ASSERT_EQ(queued(b), 1u);
     EXPECT_EQ(a->Connection().Queue().Lines().front(), "ISON bob");
     EXPECT_EQ(b->Connection().Queue().Lines().front(), "ISON bob");
+    EXPECT_EQ(queued(unregistered), 0u);
     EXPECT_EQ(frame->StatusBar()->PanelText(4), QDateTime::fromSecsSinceEpoch(now).toString("HH:mm:ss"));
 }
 
