@@ -4,6 +4,7 @@
 #include "scripting/host/VelkoScriptHost.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -54,10 +55,13 @@ TScriptEvent::TScriptEvent(zval* handler, int id, zend_long handle) : id_(static
     ZVAL_COPY(&handler_, handler);
 }
 
-// The last reference may run a destructor of the script's.
+// The last reference may run a destructor of the script's: a script call.
 TScriptEvent::~TScriptEvent()
 {
-    VS_Guarded(ReleaseValue, &handler_);
+    if (VelkoScript* bridge = ScriptHost())
+        bridge->RunGuarded(ReleaseValue, &handler_);
+    else
+        VS_Guarded(ReleaseValue, &handler_);
 }
 
 int TScriptEvent::Call(VelkoScript& bridge, const ScriptEventArgs& args) const
@@ -79,14 +83,16 @@ void ScriptHandlers::Remove(zend_long handle, int id)
     const auto found = std::find_if(list.begin(), list.end(), [handle](const auto& entry) {
         return entry->Handle() == handle;
     });
-    if (found != list.end())
-        list.erase(found);
+    if (found == list.end())
+        return;
+    // Released once the list is whole again: its destructor may call in.
+    const std::shared_ptr<const TScriptEvent> removed = std::move(*found);
+    list.erase(found);
 }
 
 void ScriptHandlers::Clear()
 {
-    for (auto& list : lists_)
-        list.clear();
+    const auto released = std::exchange(lists_, {});
 }
 
 void EndScriptIfNestedFatal()

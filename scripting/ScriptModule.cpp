@@ -136,6 +136,11 @@ PHP_FUNCTION(RegisterEvent)
         RETURN_THROWS();
     }
     VelkoScript* bridge = ScriptHost();
+    // A handler kept past the unloading would hold what the engine frees.
+    if (bridge && bridge->Unloading()) {
+        php_error_docref(nullptr, E_WARNING, "no handler is registered while the scripts unload");
+        RETURN_LONG(-1);
+    }
     RETURN_LONG(bridge ? bridge->Handlers().Add(handler, static_cast<int>(id)) : -1);
 }
 

@@ -52,7 +52,7 @@ VelkoScript::~VelkoScript()
     if (running_) {
         InstallScriptEvaluator({});
         InstallScriptEventHost(nullptr);
-        handlers_->Clear();
+        EndScripts();
         VS_Cleanup();
     }
     // What shut-down printed without a final line feed.
@@ -66,15 +66,35 @@ int VelkoScript::Fire(ScriptEventId id, const ScriptEventArgs& args)
     if (!running_ || id < 0 || id >= kScriptEventCount)
         return 1;
     RunDeferredReload();
+    if (handlers_->Count(id) == 0 || (depth_ > 0 && VS_BudgetEnded()))
+        return 1;
+    int& firing = firing_[static_cast<std::size_t>(id)];
+    if (firing >= kEventNesting) {
+        RefuseNestedEvent(id);
+        return 1;
+    }
+    ++firing;
     int result = 1;
     // The count is read again before each entry: handlers may add or remove.
     // After running out of memory every handler would fail the same way.
-    for (std::size_t i = 0; i < handlers_->Count(id) && result != 0 && !memoryReload_; ++i) {
+    for (std::size_t i = 0; i < handlers_->Count(id) && result != 0 && memoryReload_ == ReloadCause::None; ++i) {
         const std::shared_ptr<const TScriptEvent> entry = handlers_->At(id, i);
         result = entry->Call(*this, args);
     }
+    --firing;
     RunDeferredReload();
     return result;
+}
+
+void VelkoScript::RefuseNestedEvent(ScriptEventId id)
+{
+    const std::string_view constant = ScriptEventConstant(id);
+    const std::string name = constant.empty() ? "event " + std::to_string(id) : std::string(constant);
+    FlushScriptOutput();
+    AddOutputLine("The script " + std::string(VS_RunningScript()) + " raised " + name + " inside its own handlers "
+                  + std::to_string(kEventNesting) + " deep and is ended");
+    // The script code that raised it ends when its call returns.
+    nestedFatal_ = true;
 }
 
 VelkoScript::BudgetScope::BudgetScope(VelkoScript& bridge) : bridge_(bridge)
@@ -92,12 +112,20 @@ VelkoScript::BudgetScope::~BudgetScope()
 VelkoScript::BudgetPause::BudgetPause(VelkoScript* bridge)
     : bridge_(bridge), scopes_(bridge ? std::exchange(bridge->budgetScopes_, 0) : 0)
 {
+    if (!bridge_)
+        return;
+    nestedFatal_ = std::exchange(bridge_->nestedFatal_, false);
+    firing_ = std::exchange(bridge_->firing_, {});
     if (scopes_ > 0)
         VS_StopBudget();
 }
 
 VelkoScript::BudgetPause::~BudgetPause()
 {
+    if (!bridge_)
+        return;
+    bridge_->nestedFatal_ = nestedFatal_;
+    bridge_->firing_ = firing_;
     if (scopes_ > 0) {
         bridge_->budgetScopes_ = scopes_;
         VS_StartBudget(static_cast<long>(bridge_->budget_.count()));
@@ -112,14 +140,23 @@ bool VelkoScript::RunGuarded(void (*body)(void* context), void* context)
 bool VelkoScript::CountCall(const std::function<bool()>& guardedCall)
 {
     const BudgetScope budget(*this);
+    if (depth_ == 0)
+        heldBefore_ = VS_MemoryUsage();
     ++depth_;
+    // A death before this call belongs to the enclosing one, not to this.
+    const bool enclosingFatal = std::exchange(nestedFatal_, false);
     const bool completed = guardedCall();
     if (VS_TakeOutOfMemory())
-        memoryReload_ = true;
-    if (!completed && depth_ > 1)
-        nestedFatal_ = true;
-    if (--depth_ == 0)
+        memoryReload_ = ReloadCause::OutOfMemory;
+    nestedFatal_ = enclosingFatal || (!completed && depth_ > 1);
+    if (--depth_ == 0) {
         nestedFatal_ = false;
+        const std::size_t held = VS_MemoryUsage();
+        if (!completed && memoryReload_ == ReloadCause::None && held > heldBefore_ + kMemoryLeftBehind) {
+            memoryReload_ = ReloadCause::LeftBehind;
+            leftBehind_ = held - heldBefore_;
+        }
+    }
     return completed;
 }
 
@@ -152,7 +189,7 @@ void VelkoScript::LoadFiles(std::vector<std::string> files)
     loading_ = true;
     for (std::size_t i = 0; i < files.size();) {
         RunScriptCode(IncludeScriptCode(files[i]));
-        if (!std::exchange(memoryReload_, false)) {
+        if (std::exchange(memoryReload_, ReloadCause::None) != ReloadCause::OutOfMemory) {
             ++i;
             continue;
         }
@@ -160,8 +197,7 @@ void VelkoScript::LoadFiles(std::vector<std::string> files)
         FlushScriptOutput();
         AddOutputLine("The script " + files[i] + " ran out of memory while loading and is left out");
         files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
-        handlers_->Clear();
-        VS_ResetCode();
+        RestartEngine();
         i = 0;
     }
     loading_ = false;
@@ -183,10 +219,28 @@ void VelkoScript::ReloadScripts(const ScriptsMgr& scripts)
 void VelkoScript::Reload(const std::vector<std::string>& files)
 {
     VS_SaveState();
-    handlers_->Clear();
-    VS_ResetCode();
+    RestartEngine();
     LoadFiles(files);
     VS_RestoreState();
+}
+
+void VelkoScript::EndScripts()
+{
+    const BudgetScope budget(*this);
+    ++depth_;
+    unloading_ = true;
+    handlers_->Clear();
+    VS_EndRequest();
+    unloading_ = false;
+    --depth_;
+    nestedFatal_ = false;
+    memoryReload_ = ReloadCause::None;
+}
+
+void VelkoScript::RestartEngine()
+{
+    EndScripts();
+    VS_StartRequest();
 }
 
 void VelkoScript::RunDeferredReload()
@@ -196,12 +250,23 @@ void VelkoScript::RunDeferredReload()
     if (deferredReload_) {
         const std::vector<std::string> files = std::move(*deferredReload_);
         deferredReload_.reset();
-        memoryReload_ = false;
+        memoryReload_ = ReloadCause::None;
         Reload(files);
-    } else if (std::exchange(memoryReload_, false)) {
+        return;
+    }
+    switch (std::exchange(memoryReload_, ReloadCause::None)) {
+    case ReloadCause::None:
+        return;
+    case ReloadCause::OutOfMemory:
         Reload(loadedFiles_);
         FlushScriptOutput();
         AddOutputLine("Scripts reloaded after running out of memory");
+        return;
+    case ReloadCause::LeftBehind:
+        Reload(loadedFiles_);
+        FlushScriptOutput();
+        AddOutputLine("Scripts reloaded: the ended call left " + std::to_string(leftBehind_ >> 20) + " MB behind");
+        return;
     }
 }
 

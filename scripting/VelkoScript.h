@@ -7,7 +7,9 @@
 
 #include "session/seams/ScriptEvents.h"
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,11 @@ class ScriptsMgr;
 // The wall-clock budget of each call from the program into script code (a
 // handler, console code, /CALL, a file's top level).
 inline constexpr std::chrono::milliseconds kScriptBudget{10'000};
+// How deep an event may be raised inside its own handlers.
+inline constexpr int kEventNesting = 16;
+// What a call ended by a fatal error may leave behind before the scripts
+// are reloaded to give it back.
+inline constexpr std::size_t kMemoryLeftBehind = 32u << 20;
 
 class VelkoScript : public ScriptEventHost {
 public:
@@ -29,7 +36,8 @@ public:
     // once it is taken away) output goes to stderr and the functions that
     // reach the program do nothing.
     explicit VelkoScript(ScriptProgram* program);
-    // Releases every handler, then shuts the engine down.
+    // Releases every handler, then shuts the engine down; both run under a
+    // budget, as script code.
     ~VelkoScript() override;
     VelkoScript(const VelkoScript&) = delete;
     VelkoScript& operator=(const VelkoScript&) = delete;
@@ -39,7 +47,10 @@ public:
     void SetProgram(ScriptProgram* program) { program_ = program; }
 
     // The handlers of the id in registration order until one returns 0:
-    // the last result, 1 when none ran. Each has a budget of its own.
+    // the last result, 1 when none ran. Each has a budget of its own; none
+    // runs once the enclosing call's budget has ended. Raised inside its
+    // own handlers deeper than kEventNesting, the event is not raised and
+    // the script code that raised it is ended.
     int Fire(ScriptEventId id, const ScriptEventArgs& args) override;
 
     // The code as it is (/CALL).
@@ -50,15 +61,20 @@ public:
     void LoadScripts(const ScriptsMgr& scripts);
     // Old handlers and code go, the enabled scripts run again. While a
     // script call is running this waits until the last one has returned.
-    // After a call ran out of memory the same happens by itself (the engine
-    // keeps what an aborted call held until its request ends); a script
-    // that runs out of memory while loading is left out.
+    // After a call ran out of memory, or was ended holding more than
+    // kMemoryLeftBehind above what the scripts held before it, the same
+    // happens by itself (the engine keeps what an ended call held until its
+    // request ends); a script that runs out of memory while loading is left
+    // out.
     void ReloadScripts(const ScriptsMgr& scripts);
     // Output printed without a final line feed becomes a console line.
     void FlushScriptOutput();
 
     // What the module's functions use.
     ScriptHandlers& Handlers() { return *handlers_; }
+    // While the scripts unload (their shutdown functions and destructors
+    // run), no handler is registered.
+    bool Unloading() const { return unloading_; }
     // Runs body inside the engine's guard, counted as a script call. A fatal
     // error inside a nested call marks the enclosing script for ending.
     bool RunGuarded(void (*body)(void* context), void* context);
@@ -72,7 +88,9 @@ public:
 
     // While one lives, the running budget is stopped (a modal dialog the
     // user reads); calls made meanwhile have budgets of their own, and the
-    // paused call gets a whole budget again afterwards.
+    // paused call gets a whole budget again afterwards. What they do is
+    // theirs: their fatal errors and the events they raise do not count
+    // for the paused call.
     class BudgetPause {
     public:
         explicit BudgetPause(VelkoScript* bridge);
@@ -83,6 +101,8 @@ public:
     private:
         VelkoScript* bridge_;
         int scopes_;
+        bool nestedFatal_ = false;
+        std::array<int, kScriptEventCount> firing_{};
     };
 
 private:
@@ -105,6 +125,12 @@ private:
     void LoadFiles(std::vector<std::string> files);
     void Reload(const std::vector<std::string>& files);
     void RunDeferredReload();
+    // The handlers go and the engine's request ends, as one script call.
+    void EndScripts();
+    void RestartEngine();
+    void RefuseNestedEvent(ScriptEventId id);
+
+    enum class ReloadCause { None, OutOfMemory, LeftBehind };
 
     ScriptProgram* program_;
     std::unique_ptr<ScriptHandlers> handlers_;
@@ -113,8 +139,12 @@ private:
     std::chrono::milliseconds budget_ = kScriptBudget;
     int budgetScopes_ = 0;
     bool nestedFatal_ = false;
-    bool memoryReload_ = false;
+    std::array<int, kScriptEventCount> firing_{};
+    ReloadCause memoryReload_ = ReloadCause::None;
+    std::size_t heldBefore_ = 0;
+    std::size_t leftBehind_ = 0;
     bool loading_ = false;
+    bool unloading_ = false;
     std::vector<std::string> loadedFiles_;
     bool running_ = false;
     std::optional<std::vector<std::string>> deferredReload_;
@@ -126,7 +156,9 @@ void CreateScriptHost(ScriptProgram* program);
 void DestroyScriptHost();
 
 // From a signal handler (async-signal-safe): script code that is running
-// under its budget is ended at its next step, so the event loop runs again.
+// under its budget is ended at its next step (a blocking call returns
+// early), and so is any entered before that budget stops, so the event
+// loop runs again.
 void InterruptScriptsForExit();
 
 // Every backslash doubled, then every single quote escaped, so the text can

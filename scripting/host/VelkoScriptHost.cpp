@@ -1,18 +1,17 @@
 #include "scripting/host/VelkoScriptHost.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include "scripting/host/EngineLimits.h"
+#include "scripting/host/ScriptWatchdog.h"
+#include "scripting/host/SocketDeadline.h"
+#include "scripting/host/StackGuard.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <algorithm>
 #include <utility>
-#include <pthread.h>
-#include <thread>
 
 #include "scripting/host/ZendApi.h"
+#include <zend_fibers.h>
 
 namespace {
 
@@ -50,174 +49,31 @@ void RequestStarted()
     SG(request_info).no_headers = 1;
 }
 
-// What is kept free of the stack for the error path (formatting, printing
-// into the console): a quarter of it, within these bounds.
-constexpr std::size_t kMinReserve = 256 * 1024;
-constexpr std::size_t kMaxReserve = 2 * 1024 * 1024;
+ScriptWatchdog watchdog;
+// Whether the running call's end was told; the code entered after it dies
+// without a word.
+bool endTold = false;
 
-VS_StackGuard stackGuard;
-std::uintptr_t stackLowest = 0;
-std::uintptr_t stackFloor = 0;
-
-void (*previousExecuteEx)(zend_execute_data*) = nullptr;
-void (*previousExecuteInternal)(zend_execute_data*, zval*) = nullptr;
 void (*previousInterrupt)(zend_execute_data*) = nullptr;
 void (*previousErrorCallback)(int, zend_string*, uint32_t, zend_string*) = nullptr;
 
-void MeasureStack()
+[[noreturn]] void EndScriptCode(ScriptWatchdog::End end)
 {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return;
-    void* lowest = nullptr;
-    std::size_t size = 0;
-    if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && size > 0) {
-        stackGuard.stackSize = size;
-        stackGuard.reserve = std::clamp(size / 4, kMinReserve, kMaxReserve);
-        stackLowest = reinterpret_cast<std::uintptr_t>(lowest);
-        stackFloor = stackLowest + stackGuard.reserve;
-    }
-    pthread_attr_destroy(&attributes);
+    if (std::exchange(endTold, true))
+        zend_bailout();
+    if (end == ScriptWatchdog::End::Exit)
+        zend_error_noreturn(E_ERROR, "Script code ended: the program is closing");
+    const char* script = zend_get_executed_filename();
+    const long budget = watchdog.Milliseconds();
+    if (budget % 1000 == 0)
+        zend_error_noreturn(E_ERROR, "The script %s ran longer than its budget of %ld seconds", script, budget / 1000);
+    zend_error_noreturn(E_ERROR, "The script %s ran longer than its budget of %ld ms", script, budget);
 }
-
-int NestingDepth()
-{
-    int depth = 0;
-    for (const zend_execute_data* frame = EG(current_execute_data); frame; frame = frame->prev_execute_data)
-        ++depth;
-    return depth;
-}
-
-// Raises the guard's fatal error when the stack is nearly used up. A fiber
-// runs on a stack of its own, which the guard does not watch.
-inline void CheckStack()
-{
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (here < stackFloor && here >= stackLowest) [[unlikely]]
-        zend_error_noreturn(E_ERROR, "Maximum nesting depth of %d reached; the script recurses too deeply",
-                            NestingDepth());
-}
-
-void GuardedExecuteEx(zend_execute_data* frame)
-{
-    CheckStack();
-    previousExecuteEx(frame);
-}
-
-void GuardedExecuteInternal(zend_execute_data* frame, zval* result)
-{
-    CheckStack();
-    if (previousExecuteInternal)
-        previousExecuteInternal(frame, result);
-    else
-        execute_internal(frame, result);
-}
-
-// The budget's watchdog: a thread that, once the running budget is used
-// up, asks the engine to stop at its next step (the interrupt flag the
-// engine's own timer sets); the interrupt then raises the fatal error.
-class Watchdog {
-public:
-    Watchdog() = default;
-    ~Watchdog() { Quit(); }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-    // Cheap enough for every call: the thread is woken only when it would
-    // sleep past the new deadline (it sleeps until the old one, then looks
-    // again), so a stop leaves it asleep.
-    void Start(long milliseconds)
-    {
-        bool wake = false;
-        {
-            const std::lock_guard lock(mutex_);
-            if (!thread_.joinable())
-                thread_ = std::thread([this] { Run(); });
-            milliseconds_ = milliseconds;
-            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-            armed_ = true;
-            expired.store(false);
-            running.store(true);
-            wake = deadline_ < sleepsUntil_;
-        }
-        if (wake)
-            wake_.notify_one();
-    }
-
-    void Stop()
-    {
-        const std::lock_guard lock(mutex_);
-        armed_ = false;
-        expired.store(false);
-        running.store(false);
-        exitRequested.store(false);
-    }
-
-    void Quit()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            quit_ = true;
-            armed_ = false;
-        }
-        wake_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
-        thread_ = {};
-        quit_ = false;
-    }
-
-    long Milliseconds() const { return milliseconds_; }
-
-    std::atomic<bool> expired{false};
-    std::atomic<bool> running{false};
-    std::atomic<bool> exitRequested{false};
-
-private:
-    void Run()
-    {
-        std::unique_lock lock(mutex_);
-        while (!quit_) {
-            if (!armed_) {
-                sleepsUntil_ = std::chrono::steady_clock::time_point::max();
-                wake_.wait(lock);
-                continue;
-            }
-            if (std::chrono::steady_clock::now() >= deadline_) {
-                armed_ = false;
-                expired.store(true);
-                zend_atomic_bool_store(&EG(vm_interrupt), true);
-                continue;
-            }
-            sleepsUntil_ = deadline_;
-            wake_.wait_until(lock, sleepsUntil_);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    std::chrono::steady_clock::time_point deadline_{};
-    std::chrono::steady_clock::time_point sleepsUntil_ = std::chrono::steady_clock::time_point::max();
-    std::atomic<long> milliseconds_{0};
-    bool armed_ = false;
-    bool quit_ = false;
-};
-
-Watchdog watchdog;
 
 void OnInterrupt(zend_execute_data* frame)
 {
-    if (watchdog.exitRequested.exchange(false))
-        zend_error_noreturn(E_ERROR, "Script code ended: the program is closing");
-    if (watchdog.expired.exchange(false)) {
-        const char* script = zend_get_executed_filename();
-        const long budget = watchdog.Milliseconds();
-        if (budget % 1000 == 0)
-            zend_error_noreturn(E_ERROR, "The script %s ran longer than its budget of %ld seconds", script,
-                                budget / 1000);
-        zend_error_noreturn(E_ERROR, "The script %s ran longer than its budget of %ld ms", script, budget);
-    }
+    if (const ScriptWatchdog::End end = watchdog.Ended(); end != ScriptWatchdog::End::None)
+        EndScriptCode(end);
     if (previousInterrupt)
         previousInterrupt(frame);
 }
@@ -243,23 +99,20 @@ void InstallGuards()
 {
     previousErrorCallback = zend_error_cb;
     zend_error_cb = NoteError;
-    MeasureStack();
-    previousExecuteEx = zend_execute_ex;
-    zend_execute_ex = GuardedExecuteEx;
-    previousExecuteInternal = zend_execute_internal;
-    zend_execute_internal = GuardedExecuteInternal;
+    InstallStackGuard();
     previousInterrupt = zend_interrupt_function;
     zend_interrupt_function = OnInterrupt;
+    watchdog.Install();
+    CutSocketsAtTheBudget(watchdog);
+    InstallEngineLimits();
 }
 
 void RemoveGuards()
 {
-    watchdog.Quit();
-    zend_execute_ex = previousExecuteEx;
-    zend_execute_internal = previousExecuteInternal;
+    watchdog.Remove();
+    RemoveStackGuard();
     zend_interrupt_function = previousInterrupt;
     zend_error_cb = previousErrorCallback;
-    stackLowest = stackFloor = 0;
 }
 
 struct EvalText {
@@ -293,43 +146,63 @@ bool VS_Setup(const VS_Callbacks& callbacks, zend_module_entry& module)
 bool VS_Guarded(void (*body)(void* context), void* context)
 {
     zend_execute_data* const frame = EG(current_execute_data);
+    const bool inFiber = EG(current_fiber_context) != EG(main_fiber_context);
+    if (inFiber)
+        zend_fiber_switch_block();
     volatile bool completed = false;
     zend_try {
-        CheckStack();
+        CheckScriptStack();
         body(context);
         completed = true;
     } zend_catch {
         EG(current_execute_data) = frame;
     } zend_end_try();
+    if (inFiber)
+        zend_fiber_switch_unblock();
     return completed;
 }
 
 VS_StackGuard VS_GetStackGuard()
 {
-    return stackGuard;
+    const StackBounds bounds = MainStackBounds();
+    return {bounds.stackSize, bounds.reserve};
 }
 
 void VS_StartBudget(long milliseconds)
 {
+    endTold = false;
     watchdog.Start(milliseconds);
 }
 
 void VS_StopBudget()
 {
     watchdog.Stop();
+    endTold = false;
+}
+
+bool VS_BudgetEnded()
+{
+    return watchdog.Ended() != ScriptWatchdog::End::None;
 }
 
 void VS_InterruptForExit()
 {
-    if (!watchdog.running.load())
-        return;
-    watchdog.exitRequested.store(true);
-    zend_atomic_bool_store_ex(&EG(vm_interrupt), true);
+    watchdog.RequestExit();
 }
 
 bool VS_TakeOutOfMemory()
 {
     return std::exchange(outOfMemory, false);
+}
+
+std::size_t VS_MemoryUsage()
+{
+    return zend_memory_usage(false);
+}
+
+const char* VS_RunningScript()
+{
+    return zend_get_executed_filename();
 }
 
 bool VS_Eval(std::string_view code)
@@ -345,19 +218,29 @@ HashTable* VS_GetFunctionTable()
 
 void VS_SaveState() {}
 
-void VS_ResetCode()
+void VS_EndRequest()
 {
     php_request_shutdown(nullptr);
+    outOfMemory = false;
+}
+
+void VS_StartRequest()
+{
     php_request_startup();
     RequestStarted();
+    GuardMainStack();
 }
 
 void VS_RestoreState() {}
 
+// The rest of the embed library's shut-down, whose request has ended.
 void VS_Cleanup()
 {
     RemoveGuards();
-    php_embed_shutdown();
+    php_module_shutdown();
+    sapi_shutdown();
+    std::free(php_embed_module.ini_entries);
+    php_embed_module.ini_entries = nullptr;
     installed = {};
     programModule = nullptr;
 }

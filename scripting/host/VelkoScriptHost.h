@@ -15,14 +15,17 @@ struct VS_Callbacks {
 };
 
 // Starts the engine with the module registered: its start-up function has
-// run when this returns. Reads no php.ini and loads no extension. False
-// when the engine did not start; then nothing else may be called.
+// run when this returns. Reads no php.ini and loads no extension; a script
+// cannot raise the memory limit it starts with, and the process-control
+// functions that would break the program throw an Error. False when the
+// engine did not start; then nothing else may be called.
 bool VS_Setup(const VS_Callbacks& callbacks, _zend_module_entry& module);
 
 // Runs body(context) so that a fatal error ends only body: false when one
 // did. Too near the end of the stack, body does not run: the fatal error
 // of the stack guard ends it. The engine's frame state is restored; body must hold no object
-// with a destructor while engine code runs.
+// with a destructor while engine code runs. Inside a Fiber, body cannot
+// switch fibers (the program's frames below it could not be left).
 bool VS_Guarded(void (*body)(void* context), void* context);
 
 // Runs PHP code (named "console" in messages); what it defines stays for
@@ -33,36 +36,48 @@ bool VS_Eval(std::string_view code);
 // The engine's global function table.
 _zend_array* VS_GetFunctionTable();
 
-// A reload: VS_SaveState, VS_ResetCode, the scripts again, VS_RestoreState.
-// The reset ends the engine's request and starts a new one: user functions,
+// A reload: VS_SaveState, VS_EndRequest, VS_StartRequest, the scripts
+// again, VS_RestoreState. Ending the request runs script code (shutdown
+// functions, destructors), so a budget must run; then user functions,
 // classes, globals and the include_once record go; the module's stay.
 void VS_SaveState();
-void VS_ResetCode();
+void VS_EndRequest();
+void VS_StartRequest();
 void VS_RestoreState();
 
 // The stack guard: script code is not entered deeper once less than the
-// reserve is left of the stack the engine was set up on (sized from the
-// thread's real stack). A call that would go deeper dies with a fatal
+// reserve is left of the stack it runs on (the thread's, sized from its
+// real stack, or a Fiber's). A call that would go deeper dies with a fatal
 // error naming its nesting depth.
 struct VS_StackGuard {
     std::size_t stackSize = 0;
     std::size_t reserve = 0;
 };
+// The thread's own stack.
 VS_StackGuard VS_GetStackGuard();
 
 // The wall-clock budget of one call into script code: started when the
 // call starts, stopped when it returns. Once it runs out, the running
-// script code dies with a fatal error naming the script and the budget.
-// Starting again replaces the running budget.
+// script code dies with a fatal error naming the script and the budget,
+// a blocking system call under way returns early, and any script code
+// entered before the stop dies at once. Starting again replaces the
+// running budget.
 void VS_StartBudget(long milliseconds);
 void VS_StopBudget();
+// Whether the running budget ran out or an exit signal ended it.
+bool VS_BudgetEnded();
 // Called from a signal handler (async-signal-safe): while a budget runs,
-// the running script code is ended at its next step.
+// the running script code is ended at its next step (a blocking call
+// returns early), and so is any entered until the budget stops.
 void VS_InterruptForExit();
 
 // Whether the last fatal error was the memory limit (or the engine's
 // allocator failing); reading clears it.
 bool VS_TakeOutOfMemory();
+// Bytes the engine's allocator hands out now.
+std::size_t VS_MemoryUsage();
+// The file of the script code running now; "console" for evaluated code.
+const char* VS_RunningScript();
 
-// Shuts the engine down; shut-down functions and destructors still print.
+// Shuts the engine down after VS_EndRequest.
 void VS_Cleanup();

@@ -1,19 +1,24 @@
 // No script takes the program down: recursion of every kind meets the stack
-// guard, an endless loop its budget, the memory limit a reload; each time
-// the console says what happened and the next event's handlers run.
+// guard, an endless loop or a blocking call its budget, the memory limit a
+// reload, an exit signal ends what runs; each time the console says what
+// happened and the next event's handlers run.
 #include "irc/HostMask.h"
 #include "lists/ScriptsMgr.h"
 #include "scripting/host/VelkoScriptHost.h"
 #include "tests/scripting/ScriptWindowsRig.h"
 #include "tests/support/TempHome.h"
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <thread>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +32,57 @@ constexpr std::string_view kReporter = R"(
 function good($window, $mask, $text) { echo "good $text\n"; return 1; }
 RegisterEvent('good', SE_TEXT);)";
 
+// A web server on loopback that sends its header, then one byte every
+// 100 ms for as long as the client stays.
+class DrippingServer {
+public:
+    DrippingServer()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 4) != 0
+            || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~DrippingServer()
+    {
+        stop_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        close(listener_);
+    }
+
+    int Port() const { return port_; }
+
+private:
+    void Serve()
+    {
+        for (int client; !stop_ && (client = accept(listener_, nullptr, nullptr)) >= 0; close(client)) {
+            constexpr std::string_view header = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+            bool open = send(client, header.data(), header.size(), MSG_NOSIGNAL) > 0;
+            while (open && !stop_) {
+                std::this_thread::sleep_for(100ms);
+                open = send(client, "x", 1, MSG_NOSIGNAL) > 0;
+            }
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Scripts ask the program for what the rows need by printing into the
+// active window: "signal me" sends the exit signal (SIGUSR2 here) 200 ms
+// later, "raise x" raises the text x at once, "reload" asks for a reload as
+// the options dialog's OK does. A dialog raises "die".
 class ScriptGuardTest : public ScriptTest {
 protected:
     void SetUp() override
@@ -34,9 +90,12 @@ protected:
         ScriptTest::SetUp();
         Program().servers = {&windows.connection};
         Program().activeServer = &windows.connection;
+        Program().onPrint = [this](std::string_view text) { Asked(text); };
+        Program().onDialog = [this] { Raise("die"); };
     }
     void TearDown() override
     {
+        JoinSignaller();
         Bridge().SetBudget(kScriptBudget);
         Bridge().ReloadScripts(ScriptsMgr());
         ScriptTest::TearDown();
@@ -48,7 +107,7 @@ protected:
         std::ofstream(file, std::ios::trunc) << "<?php\n" << code;
         return file;
     }
-    void Load(const std::vector<std::string>& files)
+    ScriptsMgr Scripts() const
     {
         ScriptsMgr scripts;
         for (const std::string& file : files) {
@@ -57,19 +116,54 @@ protected:
             script->Enabled = true;
             scripts.Add(std::move(script));
         }
-        Bridge().ReloadScripts(scripts);
+        return scripts;
     }
+    void Load(const std::vector<std::string>& loaded)
+    {
+        files = loaded;
+        Bridge().ReloadScripts(Scripts());
+    }
+    void Raise(std::string_view text) { FireScriptEvent(SE_TEXT, &windows.connection, HostMask("n!u@h"), text); }
     Lines Fire(std::string_view text)
     {
         Program().lines.clear();
-        FireScriptEvent(SE_TEXT, &windows.connection, HostMask("n!u@h"), text);
+        Raise(text);
         Bridge().FlushScriptOutput();
+        JoinSignaller();
         return Program().lines;
+    }
+    void Asked(std::string_view text)
+    {
+        if (text == "signal me") {
+            JoinSignaller();
+            signaller = std::thread([] {
+                std::this_thread::sleep_for(200ms);
+                kill(getpid(), SIGUSR2);
+            });
+        } else if (text.starts_with("raise ")) {
+            Raise(text.substr(6));
+        } else if (text == "reload") {
+            Bridge().ReloadScripts(Scripts());
+        }
+    }
+    void JoinSignaller()
+    {
+        if (signaller.joinable())
+            signaller.join();
     }
 
     TempDir dir;
     ScriptWindowsRig windows;
+    std::vector<std::string> files;
+    std::thread signaller;
 };
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 TEST_F(ScriptGuardTest, NoScriptTakesTheClientDown)
 {
@@ -77,6 +171,7 @@ TEST_F(ScriptGuardTest, NoScriptTakesTheClientDown)
         const char* name;
         const char* code;  // defines misbehave(), run by the handler on "trigger"
         Lines shown;       // parts of console lines after the trigger
+        bool finishes = false;  // the handler goes on after misbehave()
         bool loads = true;
     };
     const Case cases[] = {
@@ -88,15 +183,57 @@ TEST_F(ScriptGuardTest, NoScriptTakesTheClientDown)
          "function again($n) { $GLOBALS['srv']->cmd('CALL again(' . ($n + 1) . ');'); }"
          "function misbehave($w) { $GLOBALS['srv'] = $w; again(0); }",
          {"Maximum nesting depth of"}},
+        {"recursion inside a Fiber",
+         "function down($n) { return down($n + 1); } function misbehave($w) { (new Fiber(fn() => down(0)))->start(); }",
+         {"Maximum nesting depth of"}},
         {"endless loop", "function misbehave($w) { while (true) {} }",
-         {"Fatal error: The script", "ran longer than its budget of 2 seconds"}},
+         {"Fatal error: The script", "bad.vphp ran longer than its budget of 2 seconds"}},
         {"memory limit", "function misbehave($w) { $s = []; while (true) $s[] = str_repeat('x', 1 << 20); }",
          {"Allowed memory size of", "Scripts reloaded after running out of memory"}},
-        {"syntax error", "function misbehave($w) { this is not php }", {}, false},
+        {"the memory limit lifted",
+         "function misbehave($w) { ini_set('memory_limit', '-1'); $s = []; while (true) $s[] = str_repeat('x', 1 << 20); }",
+         {"memory_limit", "Allowed memory size of 134217728 bytes", "Scripts reloaded after running out of memory"}},
+        {"memory kept by a call its budget ended",
+         "function misbehave($w) { $s = []; for ($i = 0; $i < 64; ++$i) $s[] = str_repeat('x', 1 << 20); while (true) {} }",
+         {"ran longer than its budget of 2 seconds", "Scripts reloaded: the ended call left"}},
+        {"a handler registered by shut-down code",
+         "register_shutdown_function(function () { RegisterEvent(function ($w, $m, $t) { echo \"stale $t\\n\"; return 1; }, SE_TEXT); });"
+         "$GLOBALS['kept'] = range(1, 100000);"
+         "function misbehave($w) { $s = []; while (true) $s[] = str_repeat('x', 1 << 20); }",
+         {"Allowed memory size of", "no handler is registered while the scripts unload",
+          "Scripts reloaded after running out of memory"}},
+        {"shut-down code that never ends",
+         "function misbehave($w) { register_shutdown_function(function () { while (true) {} });"
+         " $s = []; while (true) $s[] = str_repeat('x', 1 << 20); }",
+         {"Allowed memory size of", "bad.vphp ran longer than its budget of 2 seconds",
+          "Scripts reloaded after running out of memory"}},
+        {"a destructor that never ends, at a reload, until an exit signal",
+         "class Stuck { function __destruct() { DisplayOnActiveWin('signal me'); while (true) {} } }"
+         "function misbehave($w) { $GLOBALS['stuck'] = new Stuck; DisplayOnActiveWin('reload'); }",
+         {"bad trigger", "Script code ended: the program is closing"}, true},
+        {"sleep", "function misbehave($w) { sleep(3600); }", {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"sleep until an exit signal", "function misbehave($w) { DisplayOnActiveWin('signal me'); usleep(3600000000); }",
+         {"Script code ended: the program is closing"}},
+        {"a read from a server that drips", "function misbehave($w) { file_get_contents('http://127.0.0.1:PORT/'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"an event raised inside its own handlers", "function misbehave($w) { DisplayOnActiveWin('raise trigger'); }",
+         {"bad.vphp raised SE_TEXT inside its own handlers 16 deep"}},
+        {"another handler's fatal error while the handler's dialog is open",
+         "RegisterEvent(function ($w, $m, $t) { if ($t == 'die') trigger_error('the other handler died', E_USER_ERROR); return 1; }, SE_TEXT);"
+         "function misbehave($w) { MessageDlg('wait'); echo \"after the dialog\\n\"; }",
+         {"Fatal error: the other handler died", "after the dialog", "bad trigger"}, true},
+        {"a fatal error in a handler of an event the handler raised",
+         "RegisterEvent(function ($w, $m, $t) { if ($t == 'inner') trigger_error('the inner handler died', E_USER_ERROR); return 1; }, SE_TEXT);"
+         "RegisterEvent(function ($w, $m, $t) { if ($t == 'inner') { DisplayOnActiveWin('seen'); echo \"inner went on\\n\"; } return 1; }, SE_TEXT);"
+         "function misbehave($w) { DisplayOnActiveWin('raise inner'); }",
+         {"Fatal error: the inner handler died", "inner went on"}},
+        {"process control", "function misbehave($w) { pcntl_signal(SIGTERM, SIG_IGN); }", {"pcntl_signal() is refused"}},
+        {"syntax error", "function misbehave($w) { this is not php }", {}, false, false},
     };
+    const DrippingServer dripping;
     Bridge().SetBudget(2s);
     for (const Case& c : cases) {
-        const std::string bad = Write("bad.vphp", std::string(c.code) + R"(
+        const std::string bad = Write("bad.vphp", Replaced(c.code, "PORT", std::to_string(dripping.Port())) + R"(
 function bad($window, $mask, $text) { if ($text == 'trigger') misbehave($window); echo "bad $text\n"; return 1; }
 RegisterEvent('bad', SE_TEXT);)");
         const std::string good = Write("good.vphp", kReporter);
@@ -111,7 +248,9 @@ RegisterEvent('bad', SE_TEXT);)");
         const Lines triggered = Fire("trigger");
         for (const std::string& part : c.shown)
             EXPECT_TRUE(HasLine(triggered, part)) << c.name << ": " << part << "\n" << testing::PrintToString(triggered);
-        EXPECT_FALSE(HasLine(triggered, "bad trigger")) << c.name;
+        if (!c.finishes) {
+            EXPECT_FALSE(HasLine(triggered, "bad trigger")) << c.name;
+        }
         EXPECT_EQ(Fire("calm"), (Lines{"bad calm", "good calm"})) << c.name;
         EXPECT_EQ(Bridge().CallDepth(), 0) << c.name;
     }
@@ -147,23 +286,13 @@ TEST_F(ScriptGuardTest, TheBudgetIsTenSecondsAndSetTimeLimitKeepsItsOwnMeaning)
 // the exit.
 TEST_F(ScriptGuardTest, AnExitSignalEndsTheRunningScriptCode)
 {
-    struct sigaction action {};
-    struct sigaction previous {};
-    action.sa_handler = [](int) { InterruptScriptsForExit(); };
-    sigemptyset(&action.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR2, &action, &previous), 0);
-    std::thread signaller([] {
-        std::this_thread::sleep_for(300ms);
-        kill(getpid(), SIGUSR2);
-    });
-    const Lines lines = Run("while (true) {} echo \"not here\\n\";");
-    signaller.join();
+    const Lines lines = Run("DisplayOnActiveWin('signal me'); while (true) {} echo \"not here\\n\";");
+    JoinSignaller();
     EXPECT_TRUE(HasLine(lines, "Script code ended: the program is closing")) << testing::PrintToString(lines);
     EXPECT_FALSE(HasLine(lines, "not here"));
     // Outside script code the signal changes nothing.
     kill(getpid(), SIGUSR2);
     EXPECT_EQ(Run("echo \"next\\n\";"), Lines{"next"});
-    sigaction(SIGUSR2, &previous, nullptr);
 }
 
 TEST_F(ScriptGuardTest, TheGuardIsSizedFromTheRealStack)
@@ -207,6 +336,53 @@ TEST(ScriptGuardSmallStackTest, TheTableHoldsOnASmallStack)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ScriptGuardTest, ProcessControlThatWouldBreakTheProgramIsRefusedAndRunningProgramsIsNot)
+{
+    const char* const calls[] = {
+        "pcntl_fork()", "pcntl_exec('/bin/true')", "pcntl_signal(SIGTERM, SIG_IGN)", "pcntl_async_signals(true)",
+        "pcntl_sigprocmask(SIG_BLOCK, [SIGTERM])", "pcntl_alarm(1)", "dl('posix.so')",
+    };
+    for (const std::string call : calls) {
+        const std::string name = call.substr(0, call.find('('));
+        const Lines lines = Run("try { " + call + "; echo \"ran\\n\"; } catch (Error $e) { echo $e->getMessage(), \"\\n\"; }");
+        ASSERT_EQ(lines.size(), 1u) << call;
+        EXPECT_TRUE(lines[0].starts_with(name + "() is refused in scripts: ")) << lines[0];
+    }
+    EXPECT_EQ(Run(R"(echo exec('echo ran'), "\n";
+                     $p = proc_open(['echo', 'opened'], [1 => ['pipe', 'w']], $pipes);
+                     echo trim(stream_get_contents($pipes[1])), "\n"; proc_close($p);)"),
+              (Lines{"ran", "opened"}));
+}
+
+TEST_F(ScriptGuardTest, TheMemoryLimitCanBeLoweredButNotRaised)
+{
+    struct Case {
+        const char* wanted;
+        const char* after;  // what ini_set returned, then the limit
+    };
+    const Case cases[] = {
+        {"-1", "false 128M"}, {"2G", "false 128M"}, {"129M", "false 128M"}, {"64M", "'128M' 64M"}, {"128M", "'128M' 128M"},
+    };
+    for (const Case& c : cases) {
+        const Lines lines = Run(std::string("$was = ini_set('memory_limit', '") + c.wanted
+                                + "'); var_export($was); echo ' ', ini_get('memory_limit'), \"\\n\"; ini_restore('memory_limit');");
+        ASSERT_FALSE(lines.empty()) << c.wanted;
+        EXPECT_EQ(lines.back(), c.after) << c.wanted;
+    }
+}
+
+// The program's frames under the Fiber would be left behind, and with them
+// the count of running calls and their budget.
+TEST_F(ScriptGuardTest, AFiberIsNotSuspendedInsideTheProgramsCalls)
+{
+    const Lines lines = Run(R"($f = new Fiber(function () { cmd('CALL Fiber::suspend();'); echo "resumed\n"; });
+                               $f->start(); echo "back\n";)");
+    EXPECT_TRUE(HasLine(lines, "Cannot switch fibers in current execution context")) << testing::PrintToString(lines);
+    EXPECT_TRUE(HasLine(lines, "resumed"));
+    EXPECT_EQ(lines.back(), "back");
+    EXPECT_EQ(Bridge().CallDepth(), 0);
 }
 
 TEST_F(ScriptGuardTest, ServerCmdWithAnArgumentThatIsNotTextIsFalse)

@@ -1,6 +1,7 @@
 // Handlers against a real server: a veto that hides a message, a command
-// run from a handler that another client receives, and a connection that
-// keeps reading while a handler's dialog is open.
+// run from a handler that another client receives, a connection that keeps
+// reading while a handler's dialog is open, and a handler waiting in its
+// dialog that goes on when another script dies on a line meanwhile.
 #include "session/channel/ChannelModel.h"
 
 #include "session/HeadlessWindowHost.h"
@@ -117,6 +118,37 @@ TEST_F(ScriptServerTest, ADialogInAHandlerDoesNotStopItsConnection)
     });
     EXPECT_EQ(texts, (std::vector<std::string>{"first", "second", "ask", "third"}));
     EXPECT_EQ(Program().dialogs.size(), 1u);
+}
+
+TEST_F(ScriptServerTest, AnotherScriptsFatalErrorDuringADialogEndsOnlyThatScript)
+{
+    ServerConnection& connection = Connect("asker");
+    connection.ExecuteCommand(nullptr, "JOIN #f");
+    ASSERT_TRUE(WaitUntil([&] { return windows.Channel("#f") && windows.Channel("#f")->NamesDone(); }, 10000));
+
+    RawIrcClient other;
+    ASSERT_TRUE(other.SignOn(server.Port(), "other"));
+    ASSERT_TRUE(other.Join("#f"));
+    Run(R"(function asks($window, $mask, $text) { if ($text == 'ask') { MessageDlg('Sure?'); echo "asked\n"; } return 1; }
+           RegisterEvent('asks', SE_TEXT);
+           function dies($window, $mask, $text) { if ($text == 'die') trigger_error('died', E_USER_ERROR); return 1; }
+           RegisterEvent('dies', SE_TEXT);)");
+    bool died = false;
+    Program().onDialog = [&] {
+        other.Send("PRIVMSG #f :die");
+        died = WaitUntil([&] { return HasLine(Program().lines, "Fatal error: died"); }, 10000);
+    };
+    Program().lines.clear();
+    other.Send("PRIVMSG #f :ask");
+    ASSERT_TRUE(WaitUntil([&] { return shown.Shows("ask"); }, 10000));
+    Bridge().FlushScriptOutput();
+    EXPECT_TRUE(died) << testing::PrintToString(Program().lines);
+    EXPECT_TRUE(HasLine(Program().lines, "asked")) << testing::PrintToString(Program().lines);
+
+    // Both handlers run for the next line.
+    Program().lines.clear();
+    other.Send("PRIVMSG #f :die");
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(Program().lines, "Fatal error: died"); }, 10000));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "lists/ScriptsMgr.h"
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -11,8 +12,15 @@ VelkoScript* bridge = nullptr;
 
 class ScriptEngine : public testing::Environment {
 public:
+    // SIGUSR2 stands for the program's exit signals: handled the same way,
+    // and installed before the engine starts, which wraps what it finds.
     void SetUp() override
     {
+        struct sigaction action {};
+        action.sa_handler = [](int) { InterruptScriptsForExit(); };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGUSR2, &action, nullptr);
         bridge = new VelkoScript(&program);
         ASSERT_TRUE(bridge->IsRunning());
     }
@@ -25,6 +33,7 @@ public:
         delete bridge;
         bridge = nullptr;
         EXPECT_EQ(program.lines, std::vector<std::string>{"shut down"});
+        signal(SIGUSR2, SIG_DFL);
     }
 };
 
