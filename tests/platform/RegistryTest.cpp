@@ -531,16 +531,20 @@ TEST_F(RegistryStore, TemporariesOfAKilledCommitGoAtStart)
         bool left;
     };
     const File files[] = {
-        {"registry.Ab3dE9", cut, false},
-        {"registry.0aZ9xq", "", false},
-        {"registry.q1W2e3", original, false},
+        {"registry.tmp-Ab3dE9", cut, false},
+        {"registry.tmp-0aZ9xq", "", false},
+        {"registry.tmp-q1W2e3", original, false},
         {"registry.bad", "garbage", true},
         {"registry.bad12", cut, true},
         {"registry.notes", cut, true},
-        {"registry.backup1", cut, true},
-        {"registry.Zz9-z9", cut, true},
-        {"registry.Zz9Zz9", "[Count]\nCount=1\n", true},
-        {"other.Ab3dE9", cut, true},
+        // The user's own copies, named like the temporaries of older versions.
+        {"registry.backup", original, true},
+        {"registry.before", cut, true},
+        {"registry.Ab3dE9", cut, true},
+        {"registry.tmp-Zz9-z9", cut, true},
+        {"registry.tmp-Zz9Zz9x", cut, true},
+        {"registry.tmp-Zz9Zz9", "[Count]\nCount=1\n", true},
+        {"other.tmp-Ab3dE9", cut, true},
     };
     const auto plant = [&] {
         for (const File& file : files)
