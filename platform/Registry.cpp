@@ -402,6 +402,11 @@ std::optional<std::filesystem::path> Registry::MoveAsideLocked(const std::filesy
 
 std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& file)
 {
+    // Commits cannot read it, so nothing is ever written over it.
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        return "The settings store " + file.string()
+               + " is a folder, not a file: the settings start empty, and nothing is saved over it";
     std::string text;
     const auto damaged = [&file, &text] { return ReadWholeFile(file, text) && !ParseRegistryText(text); };
     if (!damaged() && TemporaryFilesOf(file).empty())

@@ -134,7 +134,7 @@ void SetStoreErrorReporter(std::function<void(const std::string& text)> reporter
 // Start-up care of the store, under its lock: removes the temporary files
 // of commits killed midway (no commit runs while the lock is held), and
 // sets a damaged store aside at once, byte for byte. The notice for the
-// user when it set one aside, else none.
+// user when it set one aside or the store is a folder, else none.
 std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& file = RegistryFile());
 
 // How long a commit waits for the lock; 3000 ms unless a test sets it.
