@@ -346,9 +346,9 @@ bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector
     return true;
 }
 
-void Registry::KeepChangesAgainst(RegistryTree& base)
+void Registry::KeepChangesAgainst(RegistryTree& base, const RegistryMergePlaces& places)
 {
-    changes_ = NarrowChangesAgainst(base, changes_);
+    changes_ = NarrowChangesAgainst(base, changes_, places);
     view_ = committed_;
     for (const Change& change : changes_)
         ApplyChange(view_, change);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/RegistryChange.h"
+#include "platform/RegistryMerge.h"
 #include "platform/RegistryTree.h"
 
 #include <cstdint>
@@ -84,8 +85,9 @@ public:
     // last read or wrote of this store, and brings base up to date with
     // them. A value written as base holds it, or a key tree deleted and
     // written again as base holds it, is no change: the commit then leaves
-    // what another instance changed there meanwhile.
-    void KeepChangesAgainst(RegistryTree& base);
+    // what another instance changed there meanwhile. In the places named,
+    // only the bits and records this side changed go out (RegistryMerge.h).
+    void KeepChangesAgainst(RegistryTree& base, const RegistryMergePlaces& places = {});
     // What reads see: the file as read, the waiting changes and this
     // object's own.
     const RegistryTree& Content() const { return view_; }
