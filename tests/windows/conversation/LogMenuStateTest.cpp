@@ -25,6 +25,7 @@ protected:
         const char* name;
         std::function<Logger&()> log;
         std::function<QAction*()> item;
+        std::function<TIRCList*()> view;
         std::string arriving;
     };
 
@@ -34,11 +35,12 @@ protected:
         Feed(":bob!b@h PRIVMSG me :hello");
         return {
             {"channel", [this]() -> Logger& { return Chan("#t")->Log(); },
-             [this] { return MenuItem(Chan("#t")->ChanPopup(), "&Log"); }, ":bob!b@h PRIVMSG #t :hi"},
+             [this] { return MenuItem(Chan("#t")->ChanPopup(), "&Log"); }, [this] { return Chan("#t")->View(); },
+             ":bob!b@h PRIVMSG #t :hi"},
             {"query", [this]() -> Logger& { return Query("bob")->Log(); }, [this] { return Query("bob")->LogButton(); },
-             ":bob!b@h PRIVMSG me :hi"},
+             [this] { return Query("bob")->View(); }, ":bob!b@h PRIVMSG me :hi"},
             {"server", [this]() -> Logger& { return server->Log(); }, [this] { return server->LogAction(); },
-             ":srv NOTICE me :hi"},
+             [this] { return server->View(); }, ":srv NOTICE me :hi"},
         };
     }
 
@@ -46,7 +48,8 @@ protected:
 };
 
 // A log that cannot write stays on and tries again, so its item stays
-// ticked; a click closes it. One that cannot be opened is not ticked.
+// ticked; a click closes it. One that cannot be opened is not ticked, and
+// the window adds no "Log closed" to the Error line.
 TEST_F(LogMenuState, TheItemFollowsTheLog)
 {
     for (const Window& w : Windows()) {
@@ -68,6 +71,7 @@ TEST_F(LogMenuState, TheItemFollowsTheLog)
         w.item()->trigger();
         EXPECT_FALSE(w.log().IsOpen());
         EXPECT_FALSE(w.item()->isChecked());
+        EXPECT_EQ(LastRow(*w.view()).second, "Log closed");
         SimulateDiskSpace(std::nullopt);
 
         // The logs folder is a file: the open fails.
@@ -76,7 +80,9 @@ TEST_F(LogMenuState, TheItemFollowsTheLog)
         std::ofstream(blocker) << "x";
         Preferences.SetLogsDir(blocker);
         told.clear();
+        const int rows = w.view()->RowCount();
         w.item()->trigger();
+        EXPECT_EQ(w.view()->RowCount(), rows);
         EXPECT_FALSE(w.log().IsOpen());
         EXPECT_FALSE(w.item()->isChecked());
         ASSERT_EQ(told.size(), 1u);
