@@ -1,12 +1,14 @@
 // The shape every user list shares: an ordered list of owned records, kept in
-// the store as "Count" and one subkey per record, named by the record's word
-// and its index ("Filter0", "Filter1", ...).
+// the store as a record list (platform/RegistryRecords.h): "Count" and one
+// subkey per record, named by the record's word and its index ("Filter0",
+// "Filter1", ...).
 //
 // LoadRecordList and SaveRecordList run a list key's steps, LoadRecordValues
 // and SaveRecordValues a record subkey's; every list uses them.
 #pragma once
 
 #include "platform/Registry.h"
+#include "platform/RegistryRecords.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,30 +19,10 @@
 #include <utility>
 #include <vector>
 
-// A corrupt "Count" must not exhaust memory at start-up.
-inline constexpr std::size_t kMaxStoredRecords = 100000;
-
-// The store path of record i under a list key.
-inline std::string RecordKeyPath(std::string_view listKey, std::string_view recordWord, std::size_t i)
-{
-    std::string path(listKey);
-    path += '\\';
-    path += recordWord;
-    path += std::to_string(i);
-    return path;
-}
-
-// "Count" of the current key, read as signed 32-bit: missing, of another
-// type, 0 or negative gives 0; above kMaxStoredRecords gives that bound.
+// "Count" of the current key (StoredRecordCount).
 inline std::size_t ReadRecordCount(const Registry& registry)
 {
-    const auto stored = registry.ReadInteger("Count");
-    if (!stored)
-        return 0;
-    const auto count = static_cast<std::int32_t>(*stored);
-    if (count <= 0)
-        return 0;
-    return std::min(static_cast<std::size_t>(count), kMaxStoredRecords);
+    return StoredRecordCount(registry.ReadInteger("Count"));
 }
 
 // Guarded reads of the current key: a missing value, or one of another type,

@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kRandomPart = 6;
+
 std::atomic<bool> diskSimulated{false};
 std::mutex diskMutex;
 std::optional<std::size_t> diskSpace;
@@ -43,7 +46,7 @@ void SyncFolder(const std::filesystem::path& folder)
 std::optional<std::string> WriteTemporaryBeside(const std::filesystem::path& path, std::string_view content,
                                                 mode_t mode)
 {
-    std::string temp = path.string() + ".XXXXXX";
+    std::string temp = path.string() + std::string(kTemporaryMark) + std::string(kRandomPart, 'X');
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -57,6 +60,16 @@ std::optional<std::string> WriteTemporaryBeside(const std::filesystem::path& pat
 }
 
 }  // namespace
+
+bool IsTemporaryFileName(std::string_view name, std::string_view fileName)
+{
+    if (name.size() != fileName.size() + kTemporaryMark.size() + kRandomPart || !name.starts_with(fileName)
+        || name.substr(fileName.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    return std::all_of(name.end() - kRandomPart, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
 
 bool WriteAllTo(int fd, std::string_view content, std::size_t* written)
 {

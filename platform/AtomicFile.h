@@ -10,6 +10,10 @@
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t mode = 0600);
 
+// Whether name is one of the temporary files the two writers here make
+// beside a file named fileName: "<fileName>.tmp-" and six letters or digits.
+bool IsTemporaryFileName(std::string_view name, std::string_view fileName);
+
 // Creates the file with this content unless it exists already, published
 // whole (temporary file, fsync, link), so no reader sees it part-written.
 // False when it exists (errno EEXIST) or cannot be made.

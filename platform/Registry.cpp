@@ -58,18 +58,6 @@ void ReportSaveFailure(int error)
         ReportStoreError(std::string("Cannot save the settings: ") + std::strerror(error));
 }
 
-// Whether name is one a commit's temporary file beside the store has:
-// the store's name, a dot and six letters or digits.
-bool IsTemporaryName(const std::string& name, const std::string& storeName)
-{
-    constexpr std::size_t kRandomPart = 6;
-    if (name.size() != storeName.size() + 1 + kRandomPart || !name.starts_with(storeName + '.'))
-        return false;
-    return std::all_of(name.end() - kRandomPart, name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-}
-
 // The temporary files beside the store that hold (a beginning of) a store.
 std::vector<std::filesystem::path> TemporaryFilesOf(const std::filesystem::path& file)
 {
@@ -79,7 +67,7 @@ std::vector<std::filesystem::path> TemporaryFilesOf(const std::filesystem::path&
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string text;
-        if (it->is_regular_file(error) && IsTemporaryName(it->path().filename().string(), storeName)
+        if (it->is_regular_file(error) && IsTemporaryFileName(it->path().filename().string(), storeName)
             && ReadWholeFile(it->path(), text) && CouldBeRegistryText(text))
             found.push_back(it->path());
     }
@@ -358,9 +346,9 @@ bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector
     return true;
 }
 
-void Registry::KeepChangesAgainst(RegistryTree& base)
+void Registry::KeepChangesAgainst(RegistryTree& base, const RegistryMergePlaces& places)
 {
-    changes_ = NarrowChangesAgainst(base, changes_);
+    changes_ = NarrowChangesAgainst(base, changes_, places);
     view_ = committed_;
     for (const Change& change : changes_)
         ApplyChange(view_, change);
@@ -414,6 +402,11 @@ std::optional<std::filesystem::path> Registry::MoveAsideLocked(const std::filesy
 
 std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& file)
 {
+    // Commits cannot read it, so nothing is ever written over it.
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        return "The settings store " + file.string()
+               + " is a folder, not a file: the settings start empty, and nothing is saved over it";
     std::string text;
     const auto damaged = [&file, &text] { return ReadWholeFile(file, text) && !ParseRegistryText(text); };
     if (!damaged() && TemporaryFilesOf(file).empty())

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/RegistryChange.h"
+#include "platform/RegistryMerge.h"
 #include "platform/RegistryTree.h"
 
 #include <cstdint>
@@ -84,8 +85,9 @@ public:
     // last read or wrote of this store, and brings base up to date with
     // them. A value written as base holds it, or a key tree deleted and
     // written again as base holds it, is no change: the commit then leaves
-    // what another instance changed there meanwhile.
-    void KeepChangesAgainst(RegistryTree& base);
+    // what another instance changed there meanwhile. In the places named,
+    // only the bits and records this side changed go out (RegistryMerge.h).
+    void KeepChangesAgainst(RegistryTree& base, const RegistryMergePlaces& places = {});
     // What reads see: the file as read, the waiting changes and this
     // object's own.
     const RegistryTree& Content() const { return view_; }
@@ -134,7 +136,7 @@ void SetStoreErrorReporter(std::function<void(const std::string& text)> reporter
 // Start-up care of the store, under its lock: removes the temporary files
 // of commits killed midway (no commit runs while the lock is held), and
 // sets a damaged store aside at once, byte for byte. The notice for the
-// user when it set one aside, else none.
+// user when it set one aside or the store is a folder, else none.
 std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& file = RegistryFile());
 
 // How long a commit waits for the lock; 3000 ms unless a test sets it.

@@ -1,8 +1,12 @@
 // One conversation log file, opened for appending: a line at the start and
 // the end of each session and one line per message. Inside a LogBatch the
-// lines are kept and written together as the batch ends. A write that fails
-// (a full disk) takes back what it wrote of its line, closes the log and is
-// reported.
+// lines are kept and written together as the batch ends.
+//
+// A write that fails (a full disk) takes back what it wrote of a line and is
+// reported; the log stays open and counts the lines it cannot write. At the
+// first line after a pause it tries again, and once that works it writes how
+// many lines it missed and reports that it writes again. A file that cannot
+// be opened is reported too.
 #pragma once
 
 #include "irc/IrcEvent.h"
@@ -31,7 +35,7 @@ public:
     // The file LogFileName names inside the logs folder.
     void Open(std::string_view serverName, std::string_view target);
     // Nothing when already open; a file that cannot be opened leaves the
-    // logger closed, with FileName set.
+    // logger closed, with FileName set, and is reported.
     void OpenPath(std::string_view path);
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& GetFileName() const { return FileName; }
@@ -46,10 +50,17 @@ public:
     // Writes the lines kept for a batch.
     void Flush();
 
+    // How long a log that failed waits before it tries again.
+    static constexpr qint64 kRetryPauseMs = 30000;
+
 private:
     QDateTime Now() const;
-    // Writes to the file; on failure closes it and reports.
-    void Put(std::string_view bytes);
+    qint64 NowMs() const;
+    void FlushKept(bool closing);
+    // Writes whole lines. While failing it counts them until a retry is
+    // due; closing tries at once, and reports no recovery.
+    void Put(std::string_view lines, bool closing);
+    bool RetryDue() const;
     // The time stamp of a line, formatted once a second.
     const std::string& StampText(const QDateTime& moment);
     const std::string& CurrentStampText();
@@ -60,12 +71,16 @@ private:
     int fd_ = -1;
     std::string kept_;
     bool enlisted_ = false;
+    bool failing_ = false;
+    std::size_t missed_ = 0;  // lines not written since the failure
+    qint64 failedAt_ = 0;     // ms since the epoch
     qint64 stampSecond_ = 0;
     bool stampValid_ = false;
     std::string stampText_;
 };
 
-// Where a failed log write reports, "Cannot write the log <file>: <reason>"
-// (the program shows an Error line), once until a log write succeeds again;
-// without a reporter it is a warning on the standard error.
+// Where the logs report (the program shows an Error line): "Cannot open the
+// log <file>: <reason>", "Cannot write the log <file>: <reason>" once until
+// that log writes again, and "Writing the log <file> again: <n> lines
+// missed". Without a reporter it is a warning on the standard error.
 void SetLogErrorReporter(std::function<void(const std::string& text)> reporter);

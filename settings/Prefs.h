@@ -79,8 +79,9 @@ public:
     void Assign(const TPrefs& other);
 
     // From and to the store; Save commits once. Save writes only what
-    // differs from what this object last read or wrote of that store (a list
-    // as a whole), so another instance's changes elsewhere stay.
+    // differs from what this object last read or wrote of that store: the
+    // flags bit by bit, the lists record by record, so another instance's
+    // other changes stay. Where both changed the same, the later save wins.
     void Load();
     void Load(Registry& registry);
     void Save();
@@ -230,8 +231,7 @@ private:
     void SaveValues(Registry& registry) const;
     void SaveFonts(Registry& registry) const;
     void SaveLists(Registry& registry) const;
-    // Stored := what the registry holds, with this object's values where it
-    // holds none.
+    // Stored := what the registry holds, with this object's values over it.
     void RememberStored(const Registry& registry);
 
     std::string DownloadsDir;

@@ -1,8 +1,9 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/RegistryMerge.h"
+#include "platform/RegistryRecords.h"
 #include "settings/Prefs.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <variant>
@@ -26,9 +27,36 @@ constexpr std::string_view kIgnoreKey = VELKO_KEY("Ignore");
 constexpr std::string_view kScriptsKey = VELKO_KEY("Scripts");
 constexpr std::string_view kAliasesKey = VELKO_KEY("Aliases");
 constexpr std::string_view kSoundsKey = VELKO_KEY("Sounds");
-// The lists, each deleted and written whole by Save.
-constexpr std::string_view kListKeys[] = {kFiltersKey, kFileFiltersKey, kColorsKey, kFavouritesKey, kNotifyKey,
-                                          kIgnoreKey, kScriptsKey, kAliasesKey, kSoundsKey};
+// The lists, each deleted and written whole by Save; a save still merges
+// them with the store value by value, and record by record where they hold
+// records.
+struct ListKey {
+    std::string_view key;
+    std::string_view recordWord;  // empty: a table of values
+};
+constexpr ListKey kListKeys[] = {
+    {kFiltersKey, TFilter::kRecordWord},
+    {kFileFiltersKey, TFileFilter::kRecordWord},
+    {kColorsKey, {}},
+    {kFavouritesKey, TFavourite::kRecordWord},
+    {kNotifyKey, TNotify::kRecordWord},
+    {kIgnoreKey, TIgnore::kRecordWord},
+    {kScriptsKey, TScript::kRecordWord},
+    {kAliasesKey, TAlias::kRecordWord},
+    {kSoundsKey, {}},
+};
+
+const RegistryMergePlaces& MergePlaces()
+{
+    static const RegistryMergePlaces places = [] {
+        RegistryMergePlaces made;
+        made.bitWords.push_back({std::string(kVelkoRootKey), "Flags"});
+        for (const ListKey& list : kListKeys)
+            made.wholeKeys.push_back({std::string(list.key), std::string(list.recordWord)});
+        return made;
+    }();
+    return places;
+}
 // By DblClickPlace.
 constexpr std::string_view kDblClickKeys[] = {
     VELKO_KEY("DoubleClickActions\\NickList"),
@@ -38,6 +66,15 @@ constexpr std::string_view kDblClickKeys[] = {
 };
 
 #undef VELKO_KEY
+
+// Whether values hold name with another type than value's.
+bool HeldWithOtherType(const RegistryTree::Values* values, std::string_view name, const RegistryValue& value)
+{
+    if (!values)
+        return false;
+    const auto held = values->find(name);
+    return held != values->end() && held->second.type != value.type;
+}
 
 // A missing string, or one of another type, reads as empty.
 std::string ReadText(const Registry& registry, std::string_view name)
@@ -195,29 +232,34 @@ void TPrefs::Load(Registry& registry)
 
 void TPrefs::RememberStored(const Registry& registry)
 {
-    // What the store lacks counts as what this object would write there,
-    // the defaults: a save writes it only once it is changed.
+    // What this object would write now counts as stored, over what the store
+    // holds: a value the load normalised, or one the store lacks, is written
+    // only once it is changed. A value stored with another type (a plain
+    // channel key, a mistyped value) stays, for the next save to rewrite, and
+    // so does what the lists hold beyond their values, for it to remove.
     StoredFile = registry.File();
     Stored = registry.Content();
     Registry written{RegistryTree()};
     SaveValues(written);
     SaveFonts(written);
     SaveLists(written);
-    std::vector<std::string_view> storedLists;
-    for (const std::string_view list : kListKeys)
-        if (Stored.HasKey(list))
-            storedLists.push_back(list);
-    for (const auto& key : written.Content().AllKeys()) {
-        const std::string& path = key.first;
-        // A list in the store stands as it is there.
-        if (std::any_of(storedLists.begin(), storedLists.end(),
-                        [&path](std::string_view list) { return IsKeyWithin(path, list); }))
-            continue;
+    const RegistryTree& own = written.Content();
+    for (const auto& [path, values] : own.AllKeys()) {
         Stored.CreateKey(path);
-        const RegistryTree::Values& stored = *Stored.FindValues(path);
-        for (const auto& [name, value] : key.second)
-            if (stored.find(name) == stored.end())
+        for (const auto& [name, value] : values)
+            if (!HeldWithOtherType(Stored.FindValues(path), name, value))
                 Stored.SetValue(path, name, value);
+    }
+    for (const ListKey& list : kListKeys) {
+        if (list.recordWord.empty())
+            continue;
+        const StoredRecords held = ReadStoredRecords(registry.Content(), list.key, list.recordWord);
+        StoredRecords records = ReadStoredRecords(own, list.key, list.recordWord);
+        for (std::size_t i = 0; i < records.size() && i < held.size(); ++i)
+            for (auto& [name, value] : records[i])
+                if (HeldWithOtherType(&held[i], name, value))
+                    value = held[i].find(name)->second;
+        WriteStoredRecords(Stored, list.key, list.recordWord, records);
     }
 }
 
@@ -282,7 +324,7 @@ void TPrefs::Save(Registry& registry)
         StoredFile = registry.File();
         Stored = RegistryTree();
     }
-    registry.KeepChangesAgainst(Stored);
+    registry.KeepChangesAgainst(Stored, MergePlaces());
 }
 
 void TPrefs::SaveValues(Registry& registry) const
@@ -312,8 +354,8 @@ void TPrefs::SaveFonts(Registry& registry) const
 
 void TPrefs::SaveLists(Registry& registry) const
 {
-    for (const std::string_view key : kListKeys)
-        DeleteRegistryKeyTree(registry, key);
+    for (const ListKey& list : kListKeys)
+        DeleteRegistryKeyTree(registry, list.key);
     Filters.Save(registry, kFiltersKey);
     FileFilters.Save(registry, kFileFiltersKey);
     Colors.SaveToRegistry(registry, kColorsKey);

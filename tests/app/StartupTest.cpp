@@ -171,14 +171,16 @@ TEST(Startup, ADamagedStoreAndLeftTemporariesAreDealtWithAtOnce)
     std::filesystem::create_directories(store.parent_path());
     {
         std::ofstream(store, std::ios::binary) << garbage;
-        std::ofstream(store.string() + ".Ab12Cd", std::ios::binary) << "velko-registry 2\nkey So";
+        std::ofstream(store.string() + ".tmp-Ab12Cd", std::ios::binary) << "velko-registry 2\nkey So";
+        std::ofstream(store.string() + ".backup", std::ios::binary) << garbage;
     }
 
     ProgramRun run(VELKO_PROGRAM, {}, ProgramEnvironment(home.Path()));
     const std::filesystem::path aside = store.string() + ".bad";
     ASSERT_TRUE(WaitForFileText(aside, garbage)) << "set aside before anything is saved";
     EXPECT_EQ(FileText(aside), garbage);
-    EXPECT_FALSE(std::filesystem::exists(store.string() + ".Ab12Cd"));
+    EXPECT_FALSE(std::filesystem::exists(store.string() + ".tmp-Ab12Cd"));
+    EXPECT_EQ(FileText(store.string() + ".backup"), garbage) << "the user's own copy stays";
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(kExitTimeoutMs), 0);
 }

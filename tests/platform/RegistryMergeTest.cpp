@@ -2,6 +2,7 @@
 // must leave another instance's changes alone wherever this one changed
 // nothing, and must still carry every real change.
 #include "platform/RegistryMerge.h"
+#include "platform/RegistryRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -72,4 +73,98 @@ TEST(RegistryMerge, OnlyRealChangesReachAStoreAnotherInstanceChanged)
         EXPECT_EQ(Integer(store, "A", "theirs"), c.theirsInA);
         EXPECT_EQ(Integer(store, "A\\B", "theirs"), c.theirsInB);
     }
+}
+
+namespace {
+
+// One letter a record: "abc" is three records, each a value "v" of its letter.
+StoredRecords Records(std::string_view letters)
+{
+    StoredRecords records;
+    for (const char letter : letters)
+        records.push_back({{"v", RegistryValue::String(std::string(1, letter))}});
+    return records;
+}
+
+std::string Letters(const StoredRecords& records)
+{
+    std::string letters;
+    for (const StoredRecord& record : records)
+        letters += record.at("v").bytes;
+    return letters;
+}
+
+}  // namespace
+
+TEST(RegistryMerge, RecordListsMergeRecordByRecord)
+{
+    struct Case {
+        const char* what;
+        const char* base;
+        const char* mine;
+        const char* theirs;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"no change", "abc", "abc", "abc", "abc"},
+        {"theirs only", "abc", "abc", "aXbc", "aXbc"},
+        {"mine only", "abc", "ac", "abc", "ac"},
+        {"both appended", "abc", "abcm", "abct", "abctm"},
+        {"both appended the same", "abc", "abcx", "abcx", "abcx"},
+        {"both appended, one record alike", "abc", "abcxm", "abcx", "abcxm"},
+        {"added at different places", "abc", "mabc", "abct", "mabct"},
+        {"one removed, the other added", "abc", "ac", "abct", "act"},
+        {"different records removed", "abcd", "acd", "abd", "ad"},
+        {"the same record removed", "abc", "ac", "ac", "ac"},
+        {"different records changed", "abc", "Abc", "abC", "AbC"},
+        {"the same record changed: mine, the later, stands", "abc", "aMc", "aTc", "aMc"},
+        {"mine removed what theirs changed", "abc", "ac", "aTc", "ac"},
+        {"mine changed what theirs removed", "abc", "aMc", "ac", "aMc"},
+        {"theirs added before the record mine changed", "abc", "aMc", "aTbc", "aTMc"},
+        {"theirs added after the record mine changed", "abc", "aMc", "abTc", "aMTc"},
+        {"mine moved a record, theirs appended", "abc", "bca", "abcT", "bcTa"},
+        {"theirs emptied the list, mine appended", "abc", "abcm", "", "m"},
+        {"both started from nothing", "", "m", "t", "tm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Letters(MergeStoredRecords(Records(c.base), Records(c.mine), Records(c.theirs))), c.merged)
+            << c.what;
+}
+
+// Through the narrowing: a list deleted and written again whole by one side
+// and a flag word it rewrote go out as the records and bits it changed.
+TEST(RegistryMerge, WholeListsAndFlagWordsCarryOnlyWhatChanged)
+{
+    const RegistryMergePlaces places{{{"A", "Flags"}}, {{"A\\List", "Item"}}};
+    const auto list = [](RegistryTree& tree, std::string_view letters) {
+        WriteStoredRecords(tree, "A\\List", "Item", Records(letters));
+    };
+    RegistryTree base;
+    base.SetValue("A", "Flags", RegistryValue::Integer(0b0011));
+    list(base, "abc");
+    base.SetValue("A\\List", "Enabled", RegistryValue::Integer(1));
+    base.SetValue("A\\List\\Stale", "x", RegistryValue::Integer(1));
+
+    // This side: bit 1 off and bit 2 on, record b changed, the list written whole.
+    std::vector<RegistryChange> changes = {Set("A", "Flags", 0b0101), DeleteTree("A\\List")};
+    RegistryTree mine;
+    list(mine, "aBc");
+    mine.SetValue("A\\List", "Enabled", RegistryValue::Integer(1));
+    for (const auto& [path, values] : mine.AllKeys())
+        for (const auto& [name, value] : values)
+            changes.push_back({Kind::SetValue, path, name, value});
+
+    // The other side meanwhile: bit 3 on, bit 1 off as well, a record added.
+    RegistryTree store = base;
+    store.SetValue("A", "Flags", RegistryValue::Integer(0b1001));
+    list(store, "abcd");
+
+    for (const RegistryChange& change : NarrowChangesAgainst(base, changes, places))
+        ApplyChange(store, change);
+    EXPECT_EQ(Integer(store, "A", "Flags"), 0b1101u);
+    EXPECT_EQ(Letters(ReadStoredRecords(store, "A\\List", "Item")), "aBcd");
+    EXPECT_EQ(Integer(store, "A\\List", "Count"), 4u);
+    EXPECT_EQ(Integer(store, "A\\List", "Enabled"), 1u);
+    EXPECT_FALSE(store.HasKey("A\\List\\Stale")) << "what this side left out of the list goes";
+    EXPECT_FALSE(store.HasKey("A\\List\\Item4"));
 }

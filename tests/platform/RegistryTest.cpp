@@ -520,6 +520,37 @@ TEST_F(RegistryStore, ADamagedStoreIsSetAsideAtStart)
     }
 }
 
+TEST_F(RegistryStore, AStoreThatIsAFolderIsToldAtStartAndNeverWrittenOver)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(StorePath()));
+    const std::filesystem::path inside = StorePath() / "notes";
+    ASSERT_TRUE(WriteFileAtomically(inside, "the user's"));
+    std::vector<std::string> told;
+    SetStoreErrorReporter([&told](const std::string& text) { told.push_back(text); });
+
+    const std::optional<std::string> notice = PrepareRegistryStore(StorePath());
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_NE(notice->find(StorePath().string() + " is a folder"), std::string::npos) << *notice;
+    {
+        Registry registry(StorePath());
+        EXPECT_FALSE(registry.KeyExists(kRoot));
+        ASSERT_TRUE(registry.OpenKey(kRoot, true));
+        ASSERT_TRUE(registry.WriteInteger("Flags", 1));
+        EXPECT_FALSE(registry.Commit());
+    }
+    EXPECT_FALSE(CommitWaitingStoreWrites());
+    EXPECT_EQ(told, std::vector<std::string>{"Cannot save the settings: Is a directory"});
+    std::string kept;
+    EXPECT_TRUE(ReadWholeFile(inside, kept));
+    EXPECT_EQ(kept, "the user's");
+    EXPECT_FALSE(std::filesystem::exists(StorePath().string() + ".bad"));
+
+    SetStoreErrorReporter({});
+    // Its changes wait for this store; with the folder gone they go out.
+    std::filesystem::remove_all(StorePath());
+    EXPECT_TRUE(CommitWaitingStoreWrites());
+}
+
 TEST_F(RegistryStore, TemporariesOfAKilledCommitGoAtStart)
 {
     const std::string original = Seed();
@@ -531,16 +562,20 @@ TEST_F(RegistryStore, TemporariesOfAKilledCommitGoAtStart)
         bool left;
     };
     const File files[] = {
-        {"registry.Ab3dE9", cut, false},
-        {"registry.0aZ9xq", "", false},
-        {"registry.q1W2e3", original, false},
+        {"registry.tmp-Ab3dE9", cut, false},
+        {"registry.tmp-0aZ9xq", "", false},
+        {"registry.tmp-q1W2e3", original, false},
         {"registry.bad", "garbage", true},
         {"registry.bad12", cut, true},
         {"registry.notes", cut, true},
-        {"registry.backup1", cut, true},
-        {"registry.Zz9-z9", cut, true},
-        {"registry.Zz9Zz9", "[Count]\nCount=1\n", true},
-        {"other.Ab3dE9", cut, true},
+        // The user's own copies, named like the temporaries of older versions.
+        {"registry.backup", original, true},
+        {"registry.before", cut, true},
+        {"registry.Ab3dE9", cut, true},
+        {"registry.tmp-Zz9-z9", cut, true},
+        {"registry.tmp-Zz9Zz9x", cut, true},
+        {"registry.tmp-Zz9Zz9", "[Count]\nCount=1\n", true},
+        {"other.tmp-Ab3dE9", cut, true},
     };
     const auto plant = [&] {
         for (const File& file : files)

@@ -100,12 +100,24 @@ TEST_F(Logs, OpenWhileOpenKeepsTheFirstFile)
     EXPECT_FALSE(std::filesystem::exists(Path("second.txt")));
 }
 
-TEST_F(Logs, FailedOpenStaysClosed)
+TEST_F(Logs, AFailedOpenStaysClosedAndIsTold)
 {
-    logger.OpenPath(Path("missing/log.txt"));
-    EXPECT_FALSE(logger.IsOpen());
-    EXPECT_EQ(logger.GetFileName(), Path("missing/log.txt"));
-    logger.WriteRaw("dropped");
+    std::vector<std::string> told;
+    SetLogErrorReporter([&told](const std::string& text) { told.push_back(text); });
+    ASSERT_TRUE(EnsureFolder(Path("folder")));
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case c : {Case{"missing/log.txt", "No such file or directory"}, Case{"folder", "Is a directory"}}) {
+        told.clear();
+        logger.OpenPath(Path(c.name));
+        EXPECT_FALSE(logger.IsOpen());
+        EXPECT_EQ(logger.GetFileName(), Path(c.name));
+        logger.WriteRaw("dropped");
+        EXPECT_EQ(told, std::vector<std::string>{"Cannot open the log " + Path(c.name) + ": " + c.reason});
+    }
+    SetLogErrorReporter({});
 }
 
 TEST_F(Logs, MessageLines)
@@ -264,53 +276,83 @@ TEST_F(Logs, WithoutAClockLinesCarryTheStampOfTheirSecond)
     }
 }
 
-TEST_F(Logs, AFullDiskClosesTheLogAtItsLastWholeLineAndIsToldOnce)
+namespace {
+
+std::string At(const char* what, const QDateTime& moment)
+{
+    return std::string(what) + " at " + LongDateText(moment.date()) + ' ' + LongTimeText(moment.time());
+}
+
+}  // namespace
+
+// The disk fills while lines arrive: the whole lines stay, the failure is
+// told once, the log stays open and counts what it misses, and 30 s later
+// it writes again. What the report prints is logged too, as a window does.
+TEST_F(Logs, AFullDiskIsToldAndTheLogWritesAgainAfterAPause)
+{
+    prefs.SetLogTimestamp(false);
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "in batches" : "line by line");
+        const std::string file = Path(batched ? "batched.txt" : "single.txt");
+        std::vector<std::string> told;
+        SetLogErrorReporter([&](const std::string& text) {
+            told.push_back(text);
+            logger.WriteRaw(text);
+        });
+        const auto lines = [&](std::initializer_list<const char*> texts) {
+            std::optional<LogBatch> batch;
+            if (batched)
+                batch.emplace();
+            for (const char* text : texts)
+                logger.WriteLine("bob", text, EvMessage);
+        };
+        now = kMoment;
+        logger.OpenPath(file);
+        const std::string started = Content(file);
+
+        SimulateDiskSpace(std::string("<bob> one\r\n<bob>").size());
+        lines({"one", "two", "three"});
+        EXPECT_TRUE(logger.IsOpen());
+        EXPECT_EQ(Content(file), started + "<bob> one\r\n") << "no line cut midway";
+        const std::string failed = "Cannot write the log " + file + ": No space left on device";
+        EXPECT_EQ(told, std::vector<std::string>{failed});
+
+        SimulateDiskSpace(std::nullopt);
+        now = kMoment.addSecs(29);
+        lines({"four"});
+        EXPECT_EQ(Content(file), started + "<bob> one\r\n") << "not before the pause";
+
+        now = kMoment.addSecs(30);
+        lines({"five"});
+        const std::string again = "Writing the log " + file + " again: 4 lines missed";
+        EXPECT_EQ(told, (std::vector<std::string>{failed, again}));
+        logger.Close();
+        EXPECT_EQ(Content(file), started + "<bob> one\r\n" + At("Log resumed", now)
+                                     + ": 4 lines missed\r\n<bob> five\r\n" + again + "\r\n"
+                                     + At("Session closed", now) + "\r\n");
+    }
+    SetLogErrorReporter({});
+}
+
+TEST_F(Logs, ARetryThatFailsStaysQuietAndClosingTriesAtOnce)
 {
     std::vector<std::string> told;
     SetLogErrorReporter([&told](const std::string& text) { told.push_back(text); });
     prefs.SetLogTimestamp(false);
-    const std::string file = Path("full.txt");
-    const std::string other = Path("other.txt");
-    Logger second(prefs, [this] { return now; });
+    const std::string file = Path("log.txt");
     logger.OpenPath(file);
-    second.OpenPath(other);
-    logger.WriteLine("bob", "whole", EvMessage);
-    const std::string before = Content(file);
-
-    struct Step {
-        const char* what;
-        bool batched;
-    };
-    for (const Step step : {Step{"line by line", false}, Step{"in a batch", true}}) {
-        SCOPED_TRACE(step.what);
-        told.clear();
-        logger.OpenPath(file);
-        second.OpenPath(other);
-        logger.WriteLine("bob", "fits", EvMessage);  // a write that succeeds ends the last failure
-        const std::string fitted = Content(file);
-        SimulateDiskSpace(5);
-        {
-            std::optional<LogBatch> batch;
-            if (step.batched)
-                batch.emplace();
-            logger.WriteLine("bob", "cut short by the disk", EvMessage);
-            logger.WriteLine("bob", "never written", EvMessage);
-            second.WriteLine("bob", "fails too", EvMessage);
-        }
-        SimulateDiskSpace(std::nullopt);
-        EXPECT_FALSE(logger.IsOpen());
-        EXPECT_FALSE(second.IsOpen());
-        EXPECT_EQ(Content(file), fitted) << "no line cut midway";
-        // One of the two failures is told, whichever came first.
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_TRUE(told[0] == "Cannot write the log " + file + ": No space left on device"
-                    || told[0] == "Cannot write the log " + other + ": No space left on device")
-            << told[0];
-        logger.WriteLine("bob", "while closed", EvMessage);
-        EXPECT_EQ(Content(file), fitted);
-        logger.Close();
-        second.Close();
-    }
-    EXPECT_EQ(Content(file).substr(0, before.size()), before);
+    const std::string started = Content(file);
+    SimulateDiskSpace(0);
+    logger.WriteLine("bob", "a", EvMessage);
+    now = kMoment.addSecs(30);
+    logger.WriteLine("bob", "b", EvMessage);  // tried, and failed again
+    SimulateDiskSpace(std::nullopt);
+    now = kMoment.addSecs(31);
+    logger.WriteLine("bob", "c", EvMessage);  // within the pause of the last try
+    EXPECT_EQ(Content(file), started);
+    logger.Close();
+    EXPECT_EQ(Content(file), started + At("Log resumed", now) + ": 3 lines missed\r\n"
+                                 + At("Session closed", now) + "\r\n");
+    EXPECT_EQ(told, std::vector<std::string>{"Cannot write the log " + file + ": No space left on device"});
     SetLogErrorReporter({});
 }

@@ -7,6 +7,7 @@
 #include "tests/support/TempHome.h"
 
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -311,12 +312,106 @@ TEST_F(PrefsStore, TwoInstancesKeepEachOthersChanges)
     EXPECT_EQ(seen.GetLogsDir(), "from-b");
     EXPECT_EQ(seen.GetWhoOnJoinMaxUsers(), 7u);
 
-    // Both change one list: the later commit wins it whole.
+    // A adds to the list B filled: B's records stay.
     AddIgnore(a, "late!*@*");
     a.Save();
     seen.Load();
-    EXPECT_EQ(IgnoreMasks(seen), Strings{"late!*@*"});
+    EXPECT_EQ(IgnoreMasks(seen), (Strings{"*!*@spam.example", "troll!*@*", "late!*@*"}));
     EXPECT_EQ(NotifyNicks(seen), (Strings{"ann", "ben", "cy"}));
+}
+
+// Both instances start from one store holding the notify list ann, ben, cy;
+// A saves its change, then B saves its own.
+TEST_F(PrefsStore, TwoInstancesMergeFlagsBitByBitAndListsRecordByRecord)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TPrefs&)> inA;
+        std::function<void(TPrefs&)> inB;
+        std::uint32_t flags;
+        Strings nicks;
+    };
+    const std::uint32_t defaults = kDefaultPrefFlags;
+    const auto rename = [](std::size_t i, const char* nick) {
+        return [i, nick](TPrefs& p) { p.GetNotify().Get(i)->Nick = nick; };
+    };
+    const Case cases[] = {
+        {"different flags", [](TPrefs& p) { p.SetLogChannels(true); },
+         [](TPrefs& p) { p.SetMaximizedChildren(true); }, defaults | PREF_LOG_CHANNELS | PREF_MAXIMIZED_CHILDREN,
+         {"ann", "ben", "cy"}},
+        {"the same flag", [](TPrefs& p) { p.SetConfirmQuit(false); }, [](TPrefs& p) { p.SetConfirmQuit(false); },
+         defaults & ~PREF_CONFIRM_QUIT, {"ann", "ben", "cy"}},
+        {"the same record: the later save wins", rename(1, "ben-a"), rename(1, "ben-b"), defaults,
+         {"ann", "ben-b", "cy"}},
+        {"different records of one list", rename(0, "ann-a"), rename(2, "cy-b"), defaults, {"ann-a", "ben", "cy-b"}},
+        {"a record added in each", [](TPrefs& p) { p.GetNotify().AddNick("dan"); },
+         [](TPrefs& p) { p.GetNotify().AddNick("eve"); }, defaults, {"ann", "ben", "cy", "dan", "eve"}},
+        {"a record removed in A, one added in B",
+         [](TPrefs& p) {
+             p.GetNotify().Clear();
+             p.GetNotify().AddNick("ann");
+             p.GetNotify().AddNick("cy");
+         },
+         [](TPrefs& p) { p.GetNotify().AddNick("eve"); }, defaults, {"ann", "cy", "eve"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        {
+            TPrefs seed;
+            for (const char* nick : {"ann", "ben", "cy"})
+                seed.GetNotify().AddNick(nick);
+            seed.Save();
+        }
+        TPrefs a;
+        TPrefs b;
+        a.Load();
+        b.Load();
+        c.inA(a);
+        a.Save();
+        c.inB(b);
+        b.Save();
+        TPrefs seen;
+        seen.Load();
+        EXPECT_EQ(seen.GetFlags(), c.flags);
+        EXPECT_EQ(NotifyNicks(seen), c.nicks);
+    }
+}
+
+// Values a load made good (an empty folder name) or a channel key sealed
+// again by every save are no change of B's: they leave A's alone.
+TEST_F(PrefsStore, WhatALoadNormalisedOrASaveResealedIsNoChange)
+{
+    {
+        TPrefs seed;
+        auto favourite = std::make_unique<TFavourite>();
+        favourite->Channel = "#keyed";
+        favourite->Password = "sesame";
+        seed.GetFavourites().Add(std::move(favourite));
+        seed.Save();
+    }
+    Plant(kVelkoRootKey, [](Registry& r) { r.WriteString("LogsDir", ""); });
+    Plant(Key("DCC"), [](Registry& r) { r.WriteString("DownloadsDir", ""); });
+    TPrefs a;
+    TPrefs b;
+    a.Load();
+    b.Load();
+    ASSERT_EQ(b.GetLogsDir(), "Logs");
+    a.SetLogsDir("from-a");
+    a.SetDownloadsDir("in-a");
+    a.GetFavourites().Get(0)->Description = "from a";
+    a.Save();
+    b.SetWhoOnJoinMaxUsers(5);
+    b.Save();
+
+    TPrefs seen;
+    seen.Load();
+    EXPECT_EQ(seen.GetLogsDir(), "from-a");
+    EXPECT_EQ(seen.GetDownloadsDir(), "in-a");
+    EXPECT_EQ(seen.GetWhoOnJoinMaxUsers(), 5u);
+    ASSERT_EQ(seen.GetFavourites().Count(), 1u);
+    EXPECT_EQ(seen.GetFavourites().Get(0)->Description, "from a");
+    EXPECT_EQ(seen.GetFavourites().Get(0)->Password, "sesame");
 }
 
 TEST_F(PrefsStore, ASaveWithoutChangesLeavesTheStoreAlone)

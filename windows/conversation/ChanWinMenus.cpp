@@ -306,11 +306,14 @@ void TChanWin::AddToFavouritesClick()
 
 void TChanWin::LogMenuClick()
 {
-    if (log_.IsOpen())
+    const bool wasOpen = log_.IsOpen();
+    if (wasOpen)
         log_.Close();
     else
         log_.Open(server_.Connection().Server().Host, std::string_view(channel_).substr(channel_.empty() ? 0 : 1));
     logAction_->setChecked(log_.IsOpen());
-    view_->AddRow(std::nullopt, log_.IsOpen() ? "Opened log file \"" + log_.GetFileName() + "\"" : "Log closed",
-                  EvLocal);
+    // A log that cannot be opened has told so itself.
+    if (log_.IsOpen() || wasOpen)
+        view_->AddRow(std::nullopt, log_.IsOpen() ? "Opened log file \"" + log_.GetFileName() + "\"" : "Log closed",
+                      EvLocal);
 }

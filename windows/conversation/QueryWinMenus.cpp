@@ -157,8 +157,10 @@ void TQueryWin::SetLogging(bool on)
         log_.Close();
     if (logButton_)
         logButton_->setChecked(log_.IsOpen());
-    view_->AddRow(std::nullopt, log_.IsOpen() ? "Opened log file \"" + log_.GetFileName() + "\"" : "Log closed",
-                  EvLocal);
+    // A log that cannot be opened has told so itself.
+    if (log_.IsOpen() || !on)
+        view_->AddRow(std::nullopt, log_.IsOpen() ? "Opened log file \"" + log_.GetFileName() + "\"" : "Log closed",
+                      EvLocal);
 }
 
 void TQueryWin::ViewDblClick()

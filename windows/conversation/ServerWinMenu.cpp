@@ -57,13 +57,16 @@ void TServerWin::BuildPopupMenu()
 
 void TServerWin::LogMenuClick()
 {
-    if (log_.IsOpen())
+    const bool wasOpen = log_.IsOpen();
+    if (wasOpen)
         log_.Close();
     else
         log_.Open(connection_->Server().Host, "ServerStatus");
     logAction_->setChecked(log_.IsOpen());
-    view_->AddRow(std::nullopt, log_.IsOpen() ? "Opened log file \"" + log_.GetFileName() + "\"" : "Log closed",
-                  EvLocal);
+    // A log that cannot be opened has told so itself.
+    if (log_.IsOpen() || wasOpen)
+        view_->AddRow(std::nullopt, log_.IsOpen() ? "Opened log file \"" + log_.GetFileName() + "\"" : "Log closed",
+                      EvLocal);
 }
 
 void TServerWin::ViewDblClick()
