@@ -281,9 +281,9 @@ bool TDCCMgr::CanResend(const TDCCTransfer& transfer)
     return IsFinalState(transfer.GetState());
 }
 
-bool TDCCMgr::CanDelete(const TDCCTransfer& transfer)
+bool TDCCMgr::CanDelete(const TDCCTransfer& transfer) const
 {
-    return IsFinalState(transfer.GetState());
+    return IsFinalState(transfer.GetState()) && !HoldsPath(transfer.GetFile(), false);
 }
 
 void TDCCMgr::Cancel(TDCCTransfer& transfer)
@@ -299,8 +299,13 @@ bool TDCCMgr::Resend(TDCCTransfer& transfer)
 
 void TDCCMgr::DeleteFile(TDCCTransfer& transfer)
 {
-    if (!CanDelete(transfer))
+    if (!IsFinalState(transfer.GetState()))
         return;
+    if (!CanDelete(transfer)) {
+        if (ConnectionContext* connection = FindServer(transfer.GetServer()))
+            connection->Sink().PrintToCurrent({}, "Cannot delete \"" + transfer.GetFile() + "\": a transfer is using it", EvError);
+        return;
+    }
     unlink(transfer.GetFile().c_str());
     Remove(&transfer);
 }

@@ -95,10 +95,12 @@ public:
     // operation does nothing where its rule says no.
     static bool CanCancel(const TDCCTransfer& transfer);  // not done, aborted or error
     static bool CanResend(const TDCCTransfer& transfer);  // the opposite
-    static bool CanDelete(const TDCCTransfer& transfer);  // as Resend
+    // As Resend, and no transfer that is not over holds the file.
+    bool CanDelete(const TDCCTransfer& transfer) const;
     void Cancel(TDCCTransfer& transfer);
     bool Resend(TDCCTransfer& transfer);
-    // Deletes the file from the disk, then the transfer.
+    // Deletes the file from the disk, then the transfer. A file another
+    // transfer still holds is refused with an Error line.
     void DeleteFile(TDCCTransfer& transfer);
     // Removes every done, aborted and failed transfer.
     void TidyUp();
