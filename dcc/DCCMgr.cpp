@@ -2,6 +2,7 @@
 
 #include "dcc/DCCOfferDialogs.h"
 #include "dcc/DCCRowSink.h"
+#include "dcc/FileKey.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/socket/SocketClosing.h"
@@ -11,18 +12,8 @@
 #include "session/SessionSink.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-std::string NormalPath(const std::string& path)
-{
-    return std::filesystem::path(path).lexically_normal().string();
-}
-
-}  // namespace
 
 TDCCMgr::TDCCMgr(DCCServices services) : services_(std::move(services))
 {
@@ -189,10 +180,10 @@ bool TDCCMgr::HoldsPath(const std::string& path)
 
 bool TDCCMgr::HoldsPath(const std::string& path, bool writersOnly) const
 {
-    const std::string wanted = NormalPath(path);
+    const FileKey wanted = FileKeyOf(path);
     return std::any_of(transfers_.begin(), transfers_.end(), [&](const std::unique_ptr<TDCCTransfer>& each) {
         return !IsFinalState(each->GetState()) && !(writersOnly && each->IsSending())
-               && NormalPath(each->GetFile()) == wanted;
+               && FileKeyOf(each->GetFile()) == wanted;
     });
 }
 

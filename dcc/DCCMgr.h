@@ -83,7 +83,8 @@ public:
     TDCCTransfer* FindByPort(std::uint16_t port) const;
     std::optional<std::uint64_t> FileSizeOf(const std::string& path) override;
     bool HoldsPath(const std::string& path) override;
-    // Whether a transfer that is not over, or only such a receive, holds the path.
+    // Whether a transfer that is not over, or only such a receive, holds the
+    // file of the path, however it is spelt.
     bool HoldsPath(const std::string& path, bool writersOnly) const;
     bool AdmitOffer(ConnectionContext& connection, std::string_view nick, bool ask) override;
     void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,

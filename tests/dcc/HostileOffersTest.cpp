@@ -465,4 +465,52 @@ TEST_F(Hostile, NegativeSizesOfOldClientsAreReadAsUnsigned32Bit)
     }
 }
 
+TEST_F(Hostile, APathIsHeldWhateverItsSpelling)
+{
+    // A second name for the download folder.
+    const std::string alias = files.Path() + "/alias";
+    ASSERT_EQ(symlink(downloads.Path().c_str(), alias.c_str()), 0);
+    const std::string spellings[] = {
+        alias + "/held.bin",
+        downloads.Path() + "/./held.bin",
+        alias + "/./held.bin",
+        downloads.Path() + "//held.bin",
+    };
+    struct Case {
+        const char* name;
+        bool created;  // the held file exists on the disk
+    };
+    for (const Case& c : {Case{"an existing file", true}, Case{"a file not made yet", false}}) {
+        SCOPED_TRACE(c.name);
+        ann->manager.Clear();
+        unlink(Incoming("held.bin").c_str());
+        if (c.created) {
+            ASSERT_TRUE(WriteFileAt(Incoming("held.bin"), "part"));
+        }
+        // A receive that has not ended holds its path.
+        TDCCTransfer& live = ann->manager.Add(std::make_unique<TDCCTransfer>(
+            ann->manager, ann->Connection().Session().ServerHost, "rob", Incoming("held.bin")));
+        live.SetConnection(ann->Connection());
+        for (const std::string& spelling : spellings) {
+            SCOPED_TRACE(spelling);
+            EXPECT_TRUE(ann->manager.HoldsPath(spelling));
+            Forget();
+            ann->manager.ReceiveFile(ann->Connection(), "eve", false, 5555, htonl(INADDR_LOOPBACK), 1000, spelling);
+            EXPECT_EQ(ann->Last()->GetState(), DCC_ERROR);
+            EXPECT_EQ(ann->Last()->GetReason(), "\"" + spelling + "\" is in use by another transfer");
+            if (c.created) {
+                // Nor is it sent while it is written.
+                TDCCTransfer* send = ann->manager.SendFile(ann->Connection(), "eve", spelling);
+                ASSERT_NE(send, nullptr);
+                EXPECT_EQ(send->GetReason(), "\"" + spelling + "\" is in use by another transfer");
+            }
+        }
+        EXPECT_FALSE(ann->manager.HoldsPath(Incoming("other.bin")));
+        EXPECT_EQ(Exists(Incoming("held.bin")), c.created);
+        if (c.created) {
+            EXPECT_EQ(ReadFileAt(Incoming("held.bin")), "part");
+        }
+    }
+}
+
 }  // namespace
