@@ -221,7 +221,7 @@ void TDCCMgr::ReportRefused()
     refusals_.start();
 }
 
-void TDCCMgr::ListenerOpened()
+void TDCCMgr::OfferWaiting()
 {
     if (!sweep_.isActive())
         sweep_.start();
@@ -234,9 +234,9 @@ void TDCCMgr::ExpireOffers()
     // Failing one may reach scripts that change the list.
     std::vector<TDCCTransfer*> due;
     for (const std::unique_ptr<TDCCTransfer>& each : transfers_) {
-        if (each->ListeningSince() == 0)
+        if (each->WaitingSince() == 0)
             continue;
-        if (each->ListeningSince() <= since)
+        if (each->WaitingSince() <= since)
             due.push_back(each.get());
         else
             waiting = true;

@@ -35,8 +35,8 @@ struct DCCServices {
     FindServer findServer;
     Clock clock;                   // default: time()
     int refreshMs = 200;           // least gap between progress refreshes of a row
-    int offerTimeoutSeconds = 300; // a listener no one connected to closes then
-    int sweepMs = 1000;            // how often listeners are checked for it
+    int offerTimeoutSeconds = 300; // a listener or a resume request no peer answered ends then
+    int sweepMs = 1000;            // how often they are checked for it
     int refusalLineMs = 1000;      // least gap between two lines of refused offers
 };
 
@@ -112,8 +112,8 @@ public:
     std::time_t Now() const;
     // A state change reaches the view at once; progress at most every refreshMs.
     void RowChanged(TDCCTransfer& transfer, bool stateChanged);
-    // Starts the checks for listeners that waited too long.
-    void ListenerOpened();
+    // Starts the checks for offers that waited too long for their peer.
+    void OfferWaiting();
     // Silences the socket and frees it on the next pass of the event loop;
     // drained first, what was written still reaches the peer.
     void Retire(std::unique_ptr<TcpSocket> socket, bool drain = false);

@@ -117,7 +117,7 @@ bool TDCCTransfer::Offer()
         return false;
     }
     Sending = true;
-    listening_ = 0;
+    waitingSince_ = 0;
     file_.Close();
     if (manager_.HoldsPath(Path, true)) {
         Fail("\"" + Path + "\" is in use by another transfer");
@@ -154,8 +154,8 @@ bool TDCCTransfer::Offer()
         return ok;
     }
     Reset();
-    listening_ = manager_.Now();
-    manager_.ListenerOpened();
+    waitingSince_ = manager_.Now();
+    manager_.OfferWaiting();
     UpdateRow();
     return ok;
 }
@@ -164,6 +164,7 @@ bool TDCCTransfer::Connect(std::uint32_t address, std::uint16_t port, std::uint6
 {
     Address = address;
     Port = port;
+    waitingSince_ = 0;
     if (!socket_)
         CreateSocket();
     const bool ok = socket_->IsValid() && socket_->Connect(address, port);
@@ -189,6 +190,8 @@ void TDCCTransfer::SetResuming(std::uint32_t address, std::uint16_t port, std::u
     if (!socket_)
         CreateSocket();
     SetState(DCC_RESUMING);
+    waitingSince_ = manager_.Now();
+    manager_.OfferWaiting();
     UpdateRow();
 }
 
@@ -202,17 +205,21 @@ std::string TDCCTransfer::Describe() const
     return TransferDescription(Sending, Path, Nick);
 }
 
-void TDCCTransfer::ExpireOffer(std::time_t listeningSince)
+void TDCCTransfer::ExpireOffer(std::time_t waitingSince)
 {
-    if (Sending && State == DCC_WAITING && listening_ != 0 && listening_ <= listeningSince)
+    if (waitingSince_ == 0 || waitingSince_ > waitingSince)
+        return;
+    if (Sending && State == DCC_WAITING)
         Fail("the offer timed out: no one connected within 5 minutes");
+    else if (!Sending && State == DCC_RESUMING)
+        Fail("the resume request timed out: no answer within 5 minutes");
 }
 
 void TDCCTransfer::Fail(std::string_view reason)
 {
     DropSocket(false);
     SetState(DCC_ERROR);
-    listening_ = 0;
+    waitingSince_ = 0;
     file_.Close();
     Reason = reason;
     if (ConnectionContext* connection = manager_.FindServer(Server))
@@ -233,7 +240,7 @@ void TDCCTransfer::Finish(bool aborted)
     }
     DropSocket(!aborted);
     SetState(DCC_DONE);
-    listening_ = 0;
+    waitingSince_ = 0;
     if (ConnectionContext* connection = manager_.FindServer(Server)) {
         if (!Sending && file_.Touched())
             WriteReceivedFileProperties(Path, Nick, Server);
@@ -331,7 +338,7 @@ void TDCCTransfer::OnAccept(TcpSocket* accepted)
     socket_->SetDispatcher(manager_.Dispatcher());
     socket_->SetCallback(&TDCCTransfer::SocketCallback, this);
     SetState(DCC_SENDING);
-    listening_ = 0;
+    waitingSince_ = 0;
     Done = Resume;
     handed_ = Resume;
     ackKept_ = 0;

@@ -48,10 +48,12 @@ public:
     void ConnectStored();
     void Fail(std::string_view reason);
     void Finish(bool aborted);
-    // A send's listener that no one connected to since the time fails.
-    void ExpireOffer(std::time_t listeningSince);
-    // When the listener of a waiting send opened; 0 when there is none.
-    std::time_t ListeningSince() const { return listening_; }
+    // A send's listener that no one connected to, or a receive's resume
+    // request that no one answered, since the time fails.
+    void ExpireOffer(std::time_t waitingSince);
+    // When a waiting send's listener opened or a receive asked to resume;
+    // 0 when it waits for no peer.
+    std::time_t WaitingSince() const { return waitingSince_; }
 
     // UTF-8 texts for the list and the printed lines.
     static std::string_view StatusTextOf(DCCTransferState state);
@@ -118,7 +120,7 @@ private:
     std::string Reason;
     QPointer<ConnectionContext> connection_;
     TransferFile file_;
-    std::time_t listening_ = 0;
+    std::time_t waitingSince_ = 0;
     std::uint64_t handed_ = 0;    // a send's bytes given to the socket, from the start of the file
     int ackKept_ = 0;             // bytes of an incomplete acknowledgement
     std::vector<char> data_;      // file blocks, or acknowledgements on a send

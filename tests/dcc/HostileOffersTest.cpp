@@ -229,32 +229,73 @@ TEST_F(Hostile, ASendIsCompleteOnlyWhenThePeerGotEveryByte)
     }
 }
 
-TEST_F(Hostile, AListenerNoOneConnectsToClosesAfterFiveMinutes)
+TEST_F(Hostile, AnOfferNoOneAnswersEndsAfterFiveMinutes)
 {
     EXPECT_EQ(DCCServices{}.offerTimeoutSeconds, 300);
     EXPECT_EQ(DCCServices{}.sweepMs, 1000);
     EXPECT_EQ(DCCServices{}.refusalLineMs, 1000);
+    struct Case {
+        const char* name;
+        bool sending;
+        std::string line;  // printed after five minutes, for each
+    };
+    const Case cases[] = {
+        {"a send no one connects to", true,
+         "Error: DCC send of \"" + Outgoing("late.bin") + "\" to rob failed: the offer timed out: no one connected "
+                                                        "within 5 minutes"},
+        // As many as may wait: once they end, offers are taken again.
+        {"resumes no one accepts", false,
+         "Error: DCC receive of \"" + Incoming("late.bin") + "\" from rob failed: the resume request timed out: no "
+                                                            "answer within 5 minutes"},
+    };
     RecordingRows rows;
     ann->manager.SetView(&rows);
-    ASSERT_TRUE(WriteFileAt(Outgoing("late.bin"), RandomBytes(3000)));
-    TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("late.bin"));
-    ASSERT_NE(t, nullptr);
-    const std::uint16_t port = t->GetPort();
-    ann->clock += 299;
-    RunEventLoopFor(1200);
-    EXPECT_EQ(t->GetState(), DCC_WAITING);
-    Forget();
-    rows.calls.clear();
-    ann->clock += 1;
-    ASSERT_TRUE(WaitUntil([&] { return t->GetState() == DCC_ERROR; }, 3000));
-    const std::string reason = "the offer timed out: no one connected within 5 minutes";
-    EXPECT_EQ(t->GetReason(), reason);
-    EXPECT_FALSE(t->HasSocket());
-    EXPECT_EQ(ann->Printed(), std::vector<std::string>{"Error: DCC send of \"" + Outgoing("late.bin") + "\" to rob failed: " + reason});
-    EXPECT_EQ(rows.calls, std::vector<std::string>{"changed rob error 0"});
-    RunEventLoopFor(50);
-    EXPECT_LT(rawpeer::Connect(port), 0);
-    ann->manager.SetView(nullptr);
+    const std::unique_ptr<TDCCMgr, void (*)(TDCCMgr*)> unbind(&ann->manager, [](TDCCMgr* m) { m->SetView(nullptr); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ann->manager.Clear();
+        std::vector<TDCCTransfer*> started;
+        if (c.sending) {
+            ASSERT_TRUE(WriteFileAt(Outgoing("late.bin"), RandomBytes(3000)));
+            started.push_back(ann->manager.SendFile(ann->Connection(), "rob", Outgoing("late.bin")));
+            ASSERT_NE(started.back(), nullptr);
+        } else {
+            ASSERT_TRUE(WriteFileAt(Incoming("late.bin"), "part"));
+            for (int i = 0; i < kMaxWaitingReceives; ++i) {
+                // Each on a path of its own but the last, which shows the line.
+                const std::string path = i + 1 < kMaxWaitingReceives ? Incoming("late" + std::to_string(i) + ".bin")
+                                                                     : Incoming("late.bin");
+                ASSERT_TRUE(WriteFileAt(path, "part"));
+                ann->manager.ReceiveFile(ann->Connection(), "rob", true, 5555, htonl(INADDR_LOOPBACK), 1000, path);
+                started.push_back(ann->Last());
+                ASSERT_EQ(started.back()->GetState(), DCC_RESUMING);
+            }
+            EXPECT_FALSE(ann->manager.AdmitOffer(ann->Connection(), "eve", false));
+        }
+        const std::uint16_t port = started.back()->GetPort();
+        ann->clock += 299;
+        RunEventLoopFor(1200);
+        EXPECT_FALSE(IsFinalState(started.back()->GetState()));
+        Forget();
+        rows.calls.clear();
+        ann->clock += 1;
+        ASSERT_TRUE(WaitUntil([&] { return started.back()->GetState() == DCC_ERROR; }, 3000));
+        for (TDCCTransfer* t : started) {
+            EXPECT_EQ(t->GetState(), DCC_ERROR);
+            EXPECT_FALSE(t->HasSocket());
+        }
+        ASSERT_EQ(ann->Printed().size(), started.size());
+        EXPECT_EQ(ann->Printed().back(), c.line);
+        EXPECT_EQ(rows.calls.size(), started.size());
+        EXPECT_EQ(rows.calls.back(), std::string("changed rob error ") + (c.sending ? "0" : "4"));
+        EXPECT_FALSE(ann->manager.HoldsPath(started.back()->GetFile()));
+        if (c.sending) {
+            RunEventLoopFor(50);
+            EXPECT_LT(rawpeer::Connect(port), 0);
+        } else {
+            EXPECT_TRUE(ann->manager.AdmitOffer(ann->Connection(), "eve", false));
+        }
+    }
 }
 
 TEST_F(Hostile, AnOfferThatNeverWroteLeavesAnExistingFileAsItWas)
