@@ -377,21 +377,41 @@ void TDCCTransfer::SendNextBlock()
     }
 }
 
+std::optional<std::uint64_t> TDCCTransfer::BytesTaken() const
+{
+    int queued = 0;
+    if (::ioctl(socket_->Handle(), SIOCOUTQ, &queued) != 0)
+        return std::nullopt;
+    return handed_ - static_cast<std::uint64_t>(socket_->Unsent()) - static_cast<std::uint64_t>(queued);
+}
+
 void TDCCTransfer::OnAcks(int count)
 {
     char* acks = data_.data() + kBlockSize;
     const int total = ackKept_ + count;
     const int complete = total / 4;
     if (complete > 0) {
-        std::uint32_t wire = 0;
-        std::memcpy(&wire, acks + (complete - 1) * 4, 4);
-        const std::uint32_t low = ntohl(wire);
-        // The acknowledgement is the low 32 bits of the position; the
-        // position is never past what was handed to the socket.
-        std::uint64_t position = (handed_ & ~(kAckModulus - 1)) | low;
-        if (position > handed_)
-            position = position >= kAckModulus ? position - kAckModulus : handed_;
-        Done = std::max(Done, position);
+        // The peer's stack has acknowledged what its reader acknowledges.
+        const std::optional<std::uint64_t> taken = BytesTaken();
+        if (!taken) {
+            Fail("socket error!");
+            return;
+        }
+        for (int i = 0; i < complete; ++i) {
+            std::uint32_t wire = 0;
+            std::memcpy(&wire, acks + i * 4, 4);
+            // The acknowledgement is the low 32 bits of the position: the
+            // latest position with those bits that the peer can have read.
+            std::uint64_t position = (*taken & ~(kAckModulus - 1)) | ntohl(wire);
+            if (position > *taken) {
+                if (position < kAckModulus) {
+                    Fail("the peer acknowledged bytes that were not sent");
+                    return;
+                }
+                position -= kAckModulus;
+            }
+            Done = std::max(Done, position);
+        }
     }
     ackKept_ = total % 4;
     std::memmove(acks, acks + complete * 4, static_cast<std::size_t>(ackKept_));
@@ -454,14 +474,12 @@ bool TDCCTransfer::ArmDataRecv()
 
 bool TDCCTransfer::PeerGotAll() const
 {
-    if (handed_ < Size || socket_->Unsent() != 0)
-        return false;
-    int unacknowledged = 0;
+    const std::optional<std::uint64_t> taken = BytesTaken();
     int error = 0;
     socklen_t length = sizeof error;
     // A peer that closed unread resets the connection.
-    return ::ioctl(socket_->Handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0
-           && ::getsockopt(socket_->Handle(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    return taken && *taken >= Size && ::getsockopt(socket_->Handle(), SOL_SOCKET, SO_ERROR, &error, &length) == 0
+           && error == 0;
 }
 
 void TDCCTransfer::OnPeerClosed()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,9 @@ private:
     bool ArmDataRecv();
     // Every byte handed to the socket reached the peer's stack.
     bool PeerGotAll() const;
+    // The bytes of a send, from the start of the file, that the peer's stack
+    // has acknowledged; none when the system does not tell.
+    std::optional<std::uint64_t> BytesTaken() const;
     // "DCC send of \"path\" to nick" and its receive form.
     std::string Describe() const;
     void SetState(DCCTransferState state);

@@ -268,6 +268,56 @@ TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
     EXPECT_EQ(t->GetResume(), 100u);
 }
 
+TEST_F(RawPeer, AnAcknowledgementAheadOfWhatWasSentFailsTheSend)
+{
+    constexpr std::size_t kSize = 4 << 20;
+    struct Case {
+        const char* name;
+        std::uint64_t ack;  // in every acknowledgement
+    };
+    const Case cases[] = {{"all ones", 0xFFFFFFFFu}, {"the whole size", kSize}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "ahead" + std::to_string(++n) + ".bin";
+        ASSERT_TRUE(WriteFileAt(Outgoing(name), RandomBytes(kSize)));
+        ann->irc.Forget();
+        scripts.fired.clear();
+        sounds.played.clear();
+        TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing(name));
+        ASSERT_NE(t, nullptr);
+        std::size_t read = 0;
+        PeerThread peer;
+        peer.Start([&] {
+            std::uint16_t port = 0;
+            std::uint64_t size = 0;
+            if (!ReadOffer(rob, port, size))
+                return;
+            // A small window keeps most of the file on the engine's side.
+            const int fd = rawpeer::Connect(port, 65536);
+            // Every block read is answered with the same acknowledgement, until the engine closes.
+            for (;;) {
+                const std::string block = rawpeer::Read(fd, 16384, 2000);
+                read += block.size();
+                if (block.empty() || !rawpeer::Send(fd, rawpeer::Ack(c.ack)))
+                    break;
+            }
+            close(fd);
+        });
+        ASSERT_TRUE(WaitUntil([&] { return IsFinalState(t->GetState()); }, 20000));
+        EXPECT_TRUE(peer.Wait());
+        EXPECT_EQ(t->GetState(), DCC_ERROR);
+        EXPECT_LT(read, kSize);
+        const std::string reason = "the peer acknowledged bytes that were not sent";
+        EXPECT_EQ(t->GetReason(), reason);
+        ASSERT_FALSE(ann->Printed().empty());
+        EXPECT_EQ(ann->Printed().back(), "Error: DCC send of \"" + Outgoing(name) + "\" to rob failed: " + reason);
+        EXPECT_EQ(scripts.TextsOf(SE_SENDFAIL).size(), 1u);
+        EXPECT_TRUE(scripts.TextsOf(SE_FILESENT).empty());
+        EXPECT_EQ(sounds.played, std::vector<std::string>{"sound6"});
+    }
+}
+
 TEST_F(RawPeer, AcceptConnectsOnlyAResumingReceiveOfThatNickAndConnection)
 {
     const std::string data = RandomBytes(30000);
