@@ -149,22 +149,25 @@ void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::
                 malformed = false;
                 HandleDccSendOffer(prefix, words, *address, offerPort);
             }
-        } else if (badQuote && (EqualsNoCase(words[0], "RESUME") || EqualsNoCase(words[0], "ACCEPT"))) {
-            connection_.Sink().PrintToCurrent({}, "Refused DCC request from " + nick + ": " + std::string(whole), EvError);
-            return;
-        } else if (EqualsNoCase(words[0], "RESUME")) {
+        } else if (EqualsNoCase(words[0], "RESUME") || EqualsNoCase(words[0], "ACCEPT")) {
+            const bool resume = EqualsNoCase(words[0], "RESUME");
+            // A resume names its position as a whole number.
+            const std::optional<std::uint64_t> position = ParseDecimal64(words[3]);
+            if (badQuote || (resume && !position)) {
+                connection_.Sink().PrintToCurrent({}, "Refused DCC request from " + nick + ": " + std::string(whole), EvError);
+                return;
+            }
             malformed = false;
-            const std::optional<std::uint16_t> port = ParsePort(words[2]);
-            const std::uint64_t position = ParseDecimal64(words[3]).value_or(0);
             DccOffers* offers = InstalledDccOffers();
-            if (offers && port && offers->SetResumePosition(connection_, nick, *port, position))
+            const std::optional<std::uint16_t> port = ParsePort(words[2]);
+            if (!resume) {
+                if (offers)
+                    offers->ConnectByPort(connection_, nick, port.value_or(0));
+            } else if (offers && port && offers->SetResumePosition(connection_, nick, *port, *position)) {
                 connection_.Queue().QueueLine("PRIVMSG " + nick + " :"
                                  + Ctcp("DCC ACCEPT " + (words[1].find(' ') == std::string::npos ? words[1] : '"' + words[1] + '"')
                                         + " " + words[2] + " " + words[3]));
-        } else if (EqualsNoCase(words[0], "ACCEPT")) {
-            malformed = false;
-            if (DccOffers* offers = InstalledDccOffers())
-                offers->ConnectByPort(connection_, nick, ParsePort(words[2]).value_or(0));
+            }
         }
     }
     if (malformed) {

@@ -252,10 +252,6 @@ TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
 
     Ctcp(eve, "DCC RESUME file.ext " + p + " 100");
     EXPECT_FALSE(Reached(eve, "ACCEPT"));
-    for (const char* position : {"30000", "30001"}) {
-        Ctcp(rob, "DCC RESUME file.ext " + p + " " + position);
-        EXPECT_FALSE(Reached(rob, "ACCEPT")) << position;
-    }
     LineRig elsewhere(Settings("elsewhere.example", 0));
     elsewhere.connection->Session().ServerHost = "elsewhere.example";
     EXPECT_FALSE(ann->manager.SetResumePosition(*elsewhere.connection, "rob", port, 100));
@@ -266,6 +262,46 @@ TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
     ASSERT_TRUE(accept);
     EXPECT_EQ(rawpeer::CtcpWords(*accept), (std::vector<std::string>{"DCC", "ACCEPT", "file.ext", p, "100"}));
     EXPECT_EQ(t->GetResume(), 100u);
+}
+
+TEST_F(RawPeer, ResumeIsAnsweredOnlyForAWholeNumberInsideTheFile)
+{
+    ASSERT_TRUE(WriteFileAt(Outgoing("r.bin"), RandomBytes(30000)));
+    TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("r.bin"));
+    ASSERT_NE(t, nullptr);
+    RunEventLoopFor(200);
+    std::uint16_t port = 0;
+    std::uint64_t size = 0;
+    ASSERT_TRUE(ReadOffer(rob, port, size));
+    const std::string p = std::to_string(port);
+    struct Case {
+        const char* position;
+        bool answered;
+        bool refusedLine;  // not a number: an Error line
+    };
+    const Case cases[] = {
+        {"0", true, false},       {"29999", true, false}, {"30000", false, false}, {"30001", false, false},
+        {"-5", false, true},      {"abc", false, true},   {"5x", false, true},     {"+5", false, true},
+        {"18446744073709551616", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        t->SetResume(7);
+        ann->irc.Forget();
+        const std::string request = "DCC RESUME file.ext " + p + " " + c.position;
+        Ctcp(rob, request);
+        const std::optional<std::string> accept = Reached(rob, "ACCEPT");
+        if (c.answered) {
+            ASSERT_TRUE(accept);
+            EXPECT_EQ(rawpeer::CtcpWords(*accept), (std::vector<std::string>{"DCC", "ACCEPT", "file.ext", p, c.position}));
+            EXPECT_EQ(t->GetResume(), std::stoull(c.position));
+        } else {
+            EXPECT_FALSE(accept);
+            EXPECT_EQ(t->GetResume(), 7u);
+        }
+        EXPECT_EQ(ann->Printed(), c.refusedLine ? std::vector<std::string>{"Error: Refused DCC request from rob: " + request}
+                                                : std::vector<std::string>{});
+    }
 }
 
 TEST_F(RawPeer, AnAcknowledgementAheadOfWhatWasSentFailsTheSend)
