@@ -475,18 +475,21 @@ TEST_F(Hostile, QuotedNamesWithBlanksAreReadAsOneWord)
     EXPECT_EQ(t->GetResume(), 100u);
 }
 
-TEST_F(Hostile, NegativeSizesOfOldClientsAreReadAsUnsigned32Bit)
+TEST_F(Hostile, NegativeSizesOfOldClientsAreReadAsUnsigned32BitAndOthersRefused)
 {
     struct Case {
         const char* word;
-        std::uint64_t size;
+        std::optional<std::uint64_t> size;  // none: refused
     };
     const Case cases[] = {
         {"-1", 4294967295u},
         {"-1073741824", 3221225472u},
         {"-2147483648", 2147483648u},
-        {"-2147483649", 0},
-        {"-", 0},
+        {"-2147483649", std::nullopt},
+        {"-9223372036854775808", std::nullopt},
+        {"-", std::nullopt},
+        {"9223372036854775807", 9223372036854775807u},
+        {"9223372036854775808", std::nullopt},
     };
     Preferences.SetIfExists(1);
     int n = 0;
@@ -496,11 +499,20 @@ TEST_F(Hostile, NegativeSizesOfOldClientsAreReadAsUnsigned32Bit)
         std::uint16_t port = 0;
         const int listener = rawpeer::Listen(port);
         Forget();
-        Offer(rob, "DCC SEND " + name + " " + kLoopbackNumber + " " + std::to_string(port) + " " + c.word);
-        ASSERT_NE(ann->Last(), nullptr);
+        const std::size_t transfers = ann->manager.GetTransfers().size();
+        const std::string offer = "DCC SEND " + name + " " + kLoopbackNumber + " " + std::to_string(port) + " " + c.word;
+        Offer(rob, offer);
+        if (!c.size) {
+            EXPECT_EQ(ann->Printed(), std::vector<std::string>{"Error: Refused DCC request from rob: " + offer});
+            EXPECT_EQ(ann->manager.GetTransfers().size(), transfers);
+            EXPECT_FALSE(Pending(listener));
+            close(listener);
+            continue;
+        }
+        ASSERT_EQ(ann->manager.GetTransfers().size(), transfers + 1);
         EXPECT_EQ(ann->Last()->GetFile(), Incoming(name));
-        EXPECT_EQ(ann->Last()->GetSize(), c.size);
-        EXPECT_EQ(IsFinalState(ann->Last()->GetState()), c.size == 0);
+        EXPECT_EQ(ann->Last()->GetSize(), *c.size);
+        EXPECT_FALSE(IsFinalState(ann->Last()->GetState()));
         ann->manager.Cancel(*ann->Last());
         close(listener);
     }
