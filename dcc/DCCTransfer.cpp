@@ -95,6 +95,8 @@ bool TDCCTransfer::HasRow() const
 
 void TDCCTransfer::SetState(DCCTransferState state)
 {
+    if (IsFinalState(state) && !IsFinalState(State))
+        End = manager_.Now();
     State = state;
 }
 
@@ -277,7 +279,7 @@ std::string TDCCTransfer::ProgressText() const
 
 std::string TDCCTransfer::SpeedText() const
 {
-    return TransferSpeedText(Done - std::min(Resume, Done), manager_.Now() - Start);
+    return TransferSpeedText(Done - std::min(Resume, Done), (IsFinalState(State) ? End : manager_.Now()) - Start);
 }
 
 void TDCCTransfer::SocketCallback(Socket* socket, SocketEvent event, std::intptr_t value, void* user)

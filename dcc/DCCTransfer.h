@@ -61,6 +61,7 @@ public:
     std::string StatusText() const;
     std::string SizeText() const;
     std::string ProgressText() const;
+    // Up to now, or up to its end once it is over.
     std::string SpeedText() const;
     // Tells the bound view about a change.
     void UpdateRow();
@@ -121,6 +122,7 @@ private:
     std::uint64_t Resume = 0;
     bool Sending = false;
     std::time_t Start = 0;
+    std::time_t End = 0;  // when it became done or failed
     std::string Reason;
     QPointer<ConnectionContext> connection_;
     TransferFile file_;

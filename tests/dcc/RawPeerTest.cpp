@@ -144,6 +144,10 @@ TEST_F(RawPeer, AReceiveEndsByWhatArrivedNotByTheClose)
         }
         EXPECT_EQ(scripts.TextsOf(failed ? SE_GETFAIL : SE_FILERCVD).size(), 1u);
         EXPECT_EQ(sounds.played, std::vector<std::string>{failed ? "sound6" : "sound8"});
+        // An ended transfer keeps the speed it ended with.
+        const std::string speed = t.SpeedText();
+        ann->clock += 150;
+        EXPECT_EQ(t.SpeedText(), speed);
     }
 }
 
