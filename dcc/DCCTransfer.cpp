@@ -60,6 +60,7 @@ TDCCTransfer::~TDCCTransfer()
 
 void TDCCTransfer::Reset()
 {
+    End.reset();
     Done = 0;
     Resume = 0;
     State = DCC_WAITING;
@@ -95,7 +96,7 @@ bool TDCCTransfer::HasRow() const
 
 void TDCCTransfer::SetState(DCCTransferState state)
 {
-    if (IsFinalState(state) && !IsFinalState(State))
+    if (IsFinalState(state) && !End)
         End = manager_.Now();
     State = state;
 }
@@ -219,6 +220,7 @@ void TDCCTransfer::ExpireOffer(std::time_t waitingSince)
 
 void TDCCTransfer::Fail(std::string_view reason)
 {
+    flushing_.reset();
     DropSocket(false);
     SetState(DCC_ERROR);
     waitingSince_ = 0;
@@ -235,8 +237,13 @@ void TDCCTransfer::Finish(bool aborted)
 {
     if (State == DCC_DONE)
         return;
+    if (!aborted && !Sending && file_.IsOpen()) {
+        FlushThenFinish();
+        return;
+    }
+    flushing_.reset();
     // Late write errors (a full quota, a network file system) show here.
-    if (!file_.Close(!aborted && !Sending) && !aborted) {
+    if (!file_.Close() && !aborted) {
         Fail("cannot write to the file \"" + Path + "\"!");
         return;
     }
@@ -255,6 +262,25 @@ void TDCCTransfer::Finish(bool aborted)
         }
     }
     UpdateRow();
+}
+
+void TDCCTransfer::FlushThenFinish()
+{
+    // The peer has everything: its side closes now, the row waits for the disk.
+    DropSocket(true);
+    End = manager_.Now();
+    flushing_ = std::make_unique<QFutureWatcher<bool>>();
+    QObject::connect(flushing_.get(), &QFutureWatcherBase::finished, [this] {
+        QFutureWatcher<bool>* watcher = flushing_.release();
+        const bool flushed = watcher->result();
+        watcher->deleteLater();
+        if (flushed)
+            Finish(false);
+        else
+            Fail("cannot write to the file \"" + Path + "\"!");
+    });
+    flushing_->setFuture(file_.CloseSynced());
+    Progressed();
 }
 
 std::string_view TDCCTransfer::StatusTextOf(DCCTransferState state)
@@ -279,7 +305,7 @@ std::string TDCCTransfer::ProgressText() const
 
 std::string TDCCTransfer::SpeedText() const
 {
-    return TransferSpeedText(Done - std::min(Resume, Done), (IsFinalState(State) ? End : manager_.Now()) - Start);
+    return TransferSpeedText(Done - std::min(Resume, Done), End.value_or(manager_.Now()) - Start);
 }
 
 void TDCCTransfer::SocketCallback(Socket* socket, SocketEvent event, std::intptr_t value, void* user)
@@ -350,6 +376,7 @@ void TDCCTransfer::OnAccept(TcpSocket* accepted)
     }
     data_.resize(kBlockSize + kAckReadSize);
     Start = manager_.Now();
+    End.reset();
     SendNextBlock();
     if (!socket_)
         return;
@@ -511,5 +538,6 @@ void TDCCTransfer::OpenForWrite()
     data_.resize(kBlockSize);
     ArmDataRecv();
     Start = manager_.Now();
+    End.reset();
     UpdateRow();
 }

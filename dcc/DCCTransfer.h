@@ -6,6 +6,7 @@
 #include "dcc/TransferState.h"
 #include "platform/socket/SocketEvent.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 
 #include <cstdint>
@@ -107,6 +108,9 @@ private:
     // "DCC send of \"path\" to nick" and its receive form.
     std::string Describe() const;
     void SetState(DCCTransferState state);
+    // A receive with all its bytes: closes the connection, then finishes
+    // once the file is on the disk.
+    void FlushThenFinish();
     void Progressed();
 
     TDCCMgr& manager_;
@@ -122,7 +126,7 @@ private:
     std::uint64_t Resume = 0;
     bool Sending = false;
     std::time_t Start = 0;
-    std::time_t End = 0;  // when it became done or failed
+    std::optional<std::time_t> End;  // when data stopped moving
     std::string Reason;
     QPointer<ConnectionContext> connection_;
     TransferFile file_;
@@ -130,4 +134,5 @@ private:
     std::uint64_t handed_ = 0;    // a send's bytes given to the socket, from the start of the file
     int ackKept_ = 0;             // bytes of an incomplete acknowledgement
     std::vector<char> data_;      // file blocks, or acknowledgements on a send
+    std::unique_ptr<QFutureWatcher<bool>> flushing_;  // a finished receive's file on its way to the disk
 };

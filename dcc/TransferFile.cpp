@@ -5,8 +5,12 @@
 #include "settings/VersionInfo.h"
 
 #include <QByteArray>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <cerrno>
+#include <memory>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,14 +129,32 @@ void TransferFile::WriteBack(std::uint64_t end)
     writtenBack_ = end;
 }
 
-bool TransferFile::Close(bool sync)
+bool TransferFile::Close()
 {
     if (fd_ < 0)
         return true;
-    const bool synced = !sync || ::fdatasync(fd_) == 0;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    return synced && closed;
+    return closed;
+}
+
+QFuture<bool> TransferFile::CloseSynced()
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> result = promise->future();
+    promise->start();
+    const int fd = std::exchange(fd_, -1);
+    const auto work = [promise, fd] {
+        const bool synced = fd < 0 || ::fdatasync(fd) == 0;
+        const bool closed = fd < 0 || ::close(fd) == 0;
+        promise->addResult(synced && closed);
+        promise->finish();
+    };
+    if (fd < 0)
+        work();
+    else
+        QThreadPool::globalInstance()->start(work);
+    return result;
 }
 
 void WriteReceivedFileProperties(const std::string& path, const std::string& nick, const std::string& server)

@@ -3,6 +3,8 @@
 // regular file.
 #pragma once
 
+#include <QFuture>
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -32,8 +34,11 @@ public:
     // Starts the write-back of what was written up to end once enough
     // waits, so that the flush at the end finds little left to do.
     void WriteBack(std::uint64_t end);
-    // False when a late write error shows; sync flushes the data first.
-    bool Close(bool sync = false);
+    // False when a late write error shows.
+    bool Close();
+    // Flushes the data to the disk and closes the file on a worker thread;
+    // the result is whether both worked. The file counts as closed at once.
+    QFuture<bool> CloseSynced();
     // A receive created the file or wrote into it.
     bool Touched() const { return touched_; }
 
