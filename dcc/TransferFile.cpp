@@ -122,11 +122,23 @@ bool TransferFile::Write(const char* data, std::size_t length)
 
 void TransferFile::WriteBack(std::uint64_t end)
 {
-    if (end - writtenBack_ < kWriteBackBytes)
+    // Starting a write-back blocks while the disk is behind: a worker starts
+    // it, one at a time, on its own handle of the file.
+    if (end - writtenBack_ < kWriteBackBytes || writingBack_->exchange(true))
         return;
-    ::sync_file_range(fd_, static_cast<off_t>(writtenBack_), static_cast<off_t>(end - writtenBack_),
-                      SYNC_FILE_RANGE_WRITE);
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        writingBack_->store(false);
+        return;
+    }
+    const auto from = static_cast<off_t>(writtenBack_);
+    const auto length = static_cast<off_t>(end - writtenBack_);
     writtenBack_ = end;
+    QThreadPool::globalInstance()->start([fd, from, length, busy = writingBack_] {
+        ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+        busy->store(false);
+    });
 }
 
 bool TransferFile::Close()
