@@ -5,7 +5,8 @@
 //    the sending side on one core and the receiver on another in both. Time
 //    from the connection to the receiver's last byte.
 //  - Receive from a raw sender that uses sendfile(): time from the
-//    connection to the last acknowledgement, and to "complete".
+//    connection to the last acknowledgement, and to "complete"; the longest
+//    time the event loop was held meanwhile.
 //  - With weechat-headless and ngircd installed: the engine receiving from
 //    weechat, beside weechat receiving from weechat; time from the first to
 //    the last byte on disk, and to "complete".
@@ -85,12 +86,19 @@ double CpuSeconds()
 }
 
 // Runs the event loop until the condition holds; false after the time-out.
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs = 300000)
+// longestPause, when given, gets the longest time in seconds that the loop
+// was held between two polls of the condition.
+bool RunUntil(const std::function<bool()>& condition, int timeoutMs = 300000, double* longestPause = nullptr)
 {
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(1);
+    Clock::time_point last = Clock::now();
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        const Clock::time_point now = Clock::now();
+        if (longestPause)
+            *longestPause = std::max(*longestPause, Seconds(last, now));
+        last = now;
         if (condition())
             loop.quit();
     });
@@ -603,9 +611,11 @@ void SendBesidePlainCopy(Bench& b)
 
 void ReceiveFromSendfile(Bench& b)
 {
-    std::vector<double> toAck, toComplete;
+    std::vector<double> toAck, toComplete, pauses;
     const std::string target = b.folder + "/received.bin";
     for (int run = 0; run < kRuns; ++run) {
+        // A new file each time: emptying the last one waits for its write-back.
+        unlink(target.c_str());
         std::uint16_t port = 0;
         const int listener = Listen(port);
         double seconds = -1;
@@ -635,7 +645,9 @@ void ReceiveFromSendfile(Bench& b)
         });
         b.receiving.ReceiveFile(b.receiver, "sender", false, port, htonl(INADDR_LOOPBACK), b.size, target);
         TDCCTransfer* receive = b.receiving.GetTransfers().back().get();
-        const bool ended = RunUntil([&] { return IsFinalState(receive->GetState()); });
+        double pause = 0;
+        const bool ended = RunUntil([&] { return IsFinalState(receive->GetState()); }, 300000, &pause);
+        pauses.push_back(pause);
         const Clock::time_point complete = Clock::now();
         peer.join();
         close(listener);
@@ -648,8 +660,9 @@ void ReceiveFromSendfile(Bench& b)
     unlink(target.c_str());
     const double mib = static_cast<double>(b.size) / static_cast<double>(kMiB);
     std::printf("receive, %.0f MiB from a raw sendfile() sender: %.1f MiB/s to the last acknowledgement, %.1f MiB/s "
-                "to \"complete\" (%.2f s later)\n",
-                mib, mib / Median(toAck), mib / Median(toComplete), Median(toComplete) - Median(toAck));
+                "to \"complete\" (%.2f s later), event loop held %.1f ms at most\n",
+                mib, mib / Median(toAck), mib / Median(toComplete), Median(toComplete) - Median(toAck),
+                1000 * Median(pauses));
 }
 
 void ReceiveFromWeechat(Bench& b)
@@ -690,17 +703,21 @@ void ReceiveFromWeechat(Bench& b)
     InstallDccOffers(&b.receiving);
 
     const std::string name = std::filesystem::path(b.source).filename().string();
-    std::vector<double> ours, ourComplete, theirs;
+    std::vector<double> ours, ourComplete, theirs, pauses;
     for (int run = 0; run < kRuns; ++run) {
         const std::string target = downloads + "/" + name;
         unlink(target.c_str());
         DiskWatch watch(target, b.size);
         wee1.Command("irc.server.t */dcc send velko " + b.source);
         TDCCTransfer* receive = nullptr;
-        const bool ended = RunUntil([&] {
-            receive = b.receiving.GetTransfers().empty() ? nullptr : b.receiving.GetTransfers().back().get();
-            return receive && IsFinalState(receive->GetState());
-        });
+        double pause = 0;
+        const bool ended = RunUntil(
+            [&] {
+                receive = b.receiving.GetTransfers().empty() ? nullptr : b.receiving.GetTransfers().back().get();
+                return receive && IsFinalState(receive->GetState());
+            },
+            300000, &pause);
+        pauses.push_back(pause);
         const Clock::time_point complete = Clock::now();
         const double seconds = watch.Wait();
         b.Check(ended && receive->GetState() == DCC_DONE && seconds > 0, "the receive from weechat");
@@ -725,9 +742,9 @@ void ReceiveFromWeechat(Bench& b)
     InstallDccOffers(nullptr);
     const double mib = static_cast<double>(b.size) / static_cast<double>(kMiB);
     std::printf("receive, %.0f MiB from weechat, first to last byte on disk: engine %.1f MiB/s (\"complete\" %.2f s "
-                "after the last byte), weechat %.1f MiB/s: engine at %.0f%% of it\n",
-                mib, mib / Median(ours), Median(ourComplete) - Median(ours), mib / Median(theirs),
-                100 * Median(theirs) / Median(ours));
+                "after the last byte, event loop held %.1f ms at most), weechat %.1f MiB/s: engine at %.0f%% of it\n",
+                mib, mib / Median(ours), Median(ourComplete) - Median(ours), 1000 * Median(pauses),
+                mib / Median(theirs), 100 * Median(theirs) / Median(ours));
 }
 
 }  // namespace
