@@ -162,12 +162,14 @@ std::vector<int> AllowedCpus()
     return cpus;
 }
 
-// Pins the calling thread to the CPUs; all of them for an empty list.
+// Pins the calling thread to the CPUs; back to those the process had at its
+// start for an empty list.
 void PinTo(const std::vector<int>& cpus)
 {
+    static const std::vector<int> all = AllowedCpus();
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int cpu : cpus)
+    for (int cpu : cpus.empty() ? all : cpus)
         CPU_SET(cpu, &set);
     pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
@@ -752,6 +754,8 @@ void ReceiveFromWeechat(Bench& b)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Notes the process's CPUs before anything is pinned.
+    PinTo({});
     const std::uint64_t size = (argc > 1 ? std::stoull(argv[1]) : 1024) * kMiB;
     IODispatcher dispatcher;
     TIdentd identd(dispatcher, 0);
