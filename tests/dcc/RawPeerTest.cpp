@@ -39,6 +39,16 @@ struct RawPeer : testing::Test, RawPeersWorld {
         size = std::stoull(words[5]);
         return true;
     }
+    // ann offers a 30000-byte r.bin to rob: the send and its port.
+    void OfferToRob(TDCCTransfer*& t, std::uint16_t& port)
+    {
+        ASSERT_TRUE(WriteFileAt(Outgoing("r.bin"), RandomBytes(30000)));
+        t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("r.bin"));
+        ASSERT_NE(t, nullptr);
+        RunEventLoopFor(200);
+        std::uint64_t size = 0;
+        ASSERT_TRUE(ReadOffer(rob, port, size));
+    }
 };
 
 TEST_F(RawPeer, AcknowledgementsInPiecesCountOnlyWhenWhole)
@@ -245,13 +255,9 @@ TEST_F(RawPeer, AWriteThatFailsFailsTheReceive)
 
 TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
 {
-    ASSERT_TRUE(WriteFileAt(Outgoing("r.bin"), RandomBytes(30000)));
-    TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("r.bin"));
-    ASSERT_NE(t, nullptr);
-    RunEventLoopFor(200);
+    TDCCTransfer* t = nullptr;
     std::uint16_t port = 0;
-    std::uint64_t size = 0;
-    ASSERT_TRUE(ReadOffer(rob, port, size));
+    ASSERT_NO_FATAL_FAILURE(OfferToRob(t, port));
     const std::string p = std::to_string(port);
 
     Ctcp(eve, "DCC RESUME file.ext " + p + " 100");
@@ -270,13 +276,9 @@ TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
 
 TEST_F(RawPeer, ResumeIsAnsweredOnlyForAWholeNumberInsideTheFile)
 {
-    ASSERT_TRUE(WriteFileAt(Outgoing("r.bin"), RandomBytes(30000)));
-    TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("r.bin"));
-    ASSERT_NE(t, nullptr);
-    RunEventLoopFor(200);
+    TDCCTransfer* t = nullptr;
     std::uint16_t port = 0;
-    std::uint64_t size = 0;
-    ASSERT_TRUE(ReadOffer(rob, port, size));
+    ASSERT_NO_FATAL_FAILURE(OfferToRob(t, port));
     const std::string p = std::to_string(port);
     struct Case {
         const char* position;
