@@ -388,7 +388,7 @@ void TDCCTransfer::SendNextBlock()
 {
     // Blocks the socket takes at once are followed by the next one at once,
     // a few at a time; the last of a burst reports from the event loop.
-    for (int block = 0; block < kBurst && handed_ < Size; ++block) {
+    for (int block = 0; block < kSendBurst && handed_ < Size; ++block) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, Size - handed_));
         const ssize_t got = file_.Read(data_.data(), wanted);
         // A file that shrank under a send would leave both sides waiting.
@@ -397,7 +397,7 @@ void TDCCTransfer::SendNextBlock()
             return;
         }
         handed_ += static_cast<std::uint64_t>(got);
-        if (block == kBurst - 1 || handed_ >= Size) {
+        if (block == kSendBurst - 1 || handed_ >= Size) {
             socket_->Send(data_.data(), static_cast<int>(got));
             return;
         }

@@ -26,8 +26,11 @@ class TDCCTransfer {
 public:
     // Bytes read from the file or the socket at a time.
     static constexpr int kBlockSize = 131072;
-    // Blocks moved in one socket callback at most.
+    // Blocks read from the socket in one callback at most.
     static constexpr int kBurst = 4;
+    // Blocks handed to the socket in one callback at most; each return to
+    // the event loop costs a send time, so it comes only every 2 MiB.
+    static constexpr int kSendBurst = 16;
 
     // server is the host name of the connection that arranged it; path is
     // absolute (bytes).
