@@ -1,40 +1,81 @@
-// DCC throughput: a 256 MiB file between two engines in one process over
-// loopback, without and with a bound view, beside a plain single-threaded
-// loopback copy of the same file in 16 KiB blocks.
+// DCC throughput over loopback; each figure is the median of three runs.
+//  - Two engines in one process, 256 MiB, without and with a bound view.
+//  - Send: the engine sending a file to a raw receiver, beside a plain copy
+//    of the same file in blocks of the engine's size to the same receiver;
+//    the sending side on one core and the receiver on another in both. Time
+//    from the connection to the receiver's last byte.
+//  - Receive from a raw sender that uses sendfile(): time from the
+//    connection to the last acknowledgement, and to "complete"; the longest
+//    time the event loop was held meanwhile.
+//  - With weechat-headless and ngircd installed: the engine receiving from
+//    weechat, beside weechat receiving from weechat; time from the first to
+//    the last byte on disk, and to "complete".
+// The file size is 1 GiB; a first argument gives it in MiB.
 #include "bench/SilentSink.h"
 #include "dcc/DCCMgr.h"
 #include "dcc/DCCRowSink.h"
 #include "platform/network/HostResolver.h"
 #include "platform/socket/IODispatcher.h"
 #include "platform/socket/TcpSocket.h"
+#include "session/IRCSession.h"
 #include "session/ServerConnection.h"
 #include "session/ident/Identd.h"
+#include "settings/Prefs.h"
 #include "settings/Server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
-constexpr int kBlock = 16384;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kEngineSize = 256 * kMiB;
+constexpr int kBlock = TDCCTransfer::kBlockSize;
+constexpr int kRuns = 3;
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
 double CpuSeconds()
 {
@@ -45,12 +86,19 @@ double CpuSeconds()
 }
 
 // Runs the event loop until the condition holds; false after the time-out.
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs = 300000)
+// longestPause, when given, gets the longest time in seconds that the loop
+// was held between two polls of the condition.
+bool RunUntil(const std::function<bool()>& condition, int timeoutMs = 300000, double* longestPause = nullptr)
 {
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(1);
+    Clock::time_point last = Clock::now();
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        const Clock::time_point now = Clock::now();
+        if (longestPause)
+            *longestPause = std::max(*longestPause, Seconds(last, now));
+        last = now;
         if (condition())
             loop.quit();
     });
@@ -59,7 +107,7 @@ bool RunUntil(const std::function<bool()>& condition, int timeoutMs = 300000)
     return condition() || loop.exec() == 0;
 }
 
-bool WriteRandomFile(const std::string& path)
+bool WriteRandomFile(const std::string& path, std::uint64_t size)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -67,10 +115,11 @@ bool WriteRandomFile(const std::string& path)
     std::mt19937_64 random(42);
     std::vector<std::uint64_t> block(1 << 17);
     bool ok = true;
-    for (std::uint64_t written = 0; ok && written < kSize; written += block.size() * 8) {
+    for (std::uint64_t written = 0; ok && written < size; written += block.size() * 8) {
         for (std::uint64_t& word : block)
             word = random();
-        ok = write(fd, block.data(), block.size() * 8) == static_cast<ssize_t>(block.size() * 8);
+        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block.size() * 8, size - written));
+        ok = write(fd, block.data(), length) == static_cast<ssize_t>(length);
     }
     close(fd);
     return ok;
@@ -94,6 +143,165 @@ bool SameFiles(const std::string& a, const std::string& b)
     return same;
 }
 
+std::uint64_t FileSize(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// The allowed CPUs of the process.
+std::vector<int> AllowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                cpus.push_back(cpu);
+    return cpus;
+}
+
+// Pins the calling thread to the CPUs; back to those the process had at its
+// start for an empty list.
+void PinTo(const std::vector<int>& cpus)
+{
+    static const std::vector<int> all = AllowedCpus();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus.empty() ? all : cpus)
+        CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+int LoopbackSocket(bool nonBlocking = false)
+{
+    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+}
+
+sockaddr_in Loopback(std::uint16_t port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// A loopback listener; its port in port.
+int Listen(std::uint16_t& port)
+{
+    const int fd = LoopbackSocket();
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+int ConnectTo(std::uint16_t port)
+{
+    const int fd = LoopbackSocket();
+    const sockaddr_in address = Loopback(port);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, const char* data, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t sent = send(fd, data, length, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        length -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+// A receiving peer as the common clients are: reads into a block of the
+// engine's size and acknowledges every read; the bytes are dropped. Runs on
+// its own thread on the given CPUs.
+class RawReceiver {
+public:
+    void Start(std::uint16_t port, std::uint64_t size, std::vector<int> cpus)
+    {
+        thread_ = std::thread([this, port, size, cpus] {
+            PinTo(cpus);
+            const int fd = ConnectTo(port);
+            if (fd < 0)
+                return;
+            const Clock::time_point connected = Clock::now();
+            std::vector<char> block(kBlock);
+            std::uint64_t received = 0;
+            while (received < size) {
+                const ssize_t got = recv(fd, block.data(), block.size(), 0);
+                if (got <= 0)
+                    break;
+                received += static_cast<std::uint64_t>(got);
+                const std::uint32_t ack = htonl(static_cast<std::uint32_t>(received));
+                if (!SendAll(fd, reinterpret_cast<const char*>(&ack), 4))
+                    break;
+            }
+            if (received == size)
+                seconds_ = Seconds(connected, Clock::now());
+            // Until the sender closes.
+            while (recv(fd, block.data(), block.size(), 0) > 0) {
+            }
+            close(fd);
+        });
+    }
+    // The time to the last byte; below 0 when it did not arrive.
+    double Wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return seconds_;
+    }
+
+private:
+    std::thread thread_;
+    double seconds_ = -1;
+};
+
+// One sending thread, as simple as it gets: reads a block, sends it whole,
+// takes up the acknowledgements waiting, and so on to the end.
+double PlainCopySeconds(const std::string& from, std::uint64_t size, const std::vector<int>& senderCpus,
+                        const std::vector<int>& receiverCpus)
+{
+    std::uint16_t port = 0;
+    const int listener = Listen(port);
+    RawReceiver receiver;
+    receiver.Start(port, size, receiverCpus);
+    PinTo(senderCpus);
+    const int out = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> block(kBlock);
+    char acks[4096];
+    for (std::uint64_t sent = 0; sent < size;) {
+        const ssize_t got = read(source, block.data(), block.size());
+        if (got <= 0 || !SendAll(out, block.data(), static_cast<std::size_t>(got)))
+            break;
+        sent += static_cast<std::uint64_t>(got);
+        while (recv(out, acks, sizeof acks, MSG_DONTWAIT) > 0) {
+        }
+    }
+    close(source);
+    shutdown(out, SHUT_WR);
+    const double seconds = receiver.Wait();
+    close(out);
+    PinTo({});
+    return seconds;
+}
+
 class CountingRows : public DCCRowSink {
 public:
     void RowsCleared() override {}
@@ -115,61 +323,430 @@ struct QuietServer {
     std::unique_ptr<TcpSocket> accepted;
 };
 
-// One poll loop in one thread: file to socket, socket to file.
-double PlainCopySeconds(const std::string& from, const std::string& to)
-{
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 1);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int out = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    connect(out, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    const int in = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    close(listener);
-    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    const int target = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<char> sending(kBlock), receiving(kBlock);
-    std::size_t pending = 0, offset = 0;
-    std::uint64_t read = 0, received = 0;
-    while (received < kSize) {
-        pollfd fds[2] = {{out, static_cast<short>(read < kSize || pending ? POLLOUT : 0), 0}, {in, POLLIN, 0}};
-        poll(fds, 2, 1000);
-        if (fds[0].revents & POLLOUT) {
-            if (pending == 0 && read < kSize) {
-                const ssize_t n = ::read(source, sending.data(), kBlock);
-                pending = n > 0 ? static_cast<std::size_t>(n) : 0;
-                offset = 0;
-                read += pending;
-            }
-            const ssize_t n = send(out, sending.data() + offset, pending - offset, MSG_NOSIGNAL);
-            if (n > 0) {
-                offset += static_cast<std::size_t>(n);
-                if (offset == pending)
-                    pending = 0;
-            }
-        }
-        if (fds[1].revents & POLLIN) {
-            const ssize_t n = recv(in, receiving.data(), kBlock, 0);
-            if (n <= 0)
-                break;
-            if (write(target, receiving.data(), static_cast<std::size_t>(n)) != n)
-                break;
-            received += static_cast<std::uint64_t>(n);
+// Debian's ngircd on a free loopback port, without ident or DNS look-ups.
+class Ngircd {
+public:
+    explicit Ngircd(const std::string& folder) : folder_(folder) {}
+    ~Ngircd()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
         }
     }
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    close(out);
-    close(in);
-    close(source);
-    close(target);
-    return received == kSize ? seconds : -1;
+    bool Start()
+    {
+        std::uint16_t port = 0;
+        close(Listen(port));
+        port_ = port;
+        const std::string conf = folder_ + "/ngircd.conf";
+        std::filesystem::create_directories(folder_ + "/include");
+        std::ofstream(conf) << "[Global]\n  Name = irc.bench.invalid\n  Listen = 127.0.0.1\n  Ports = " << port_
+                            << "\n  MotdPhrase = bench\n[Limits]\n  MaxConnectionsIP = 0\n  MaxPenaltyTime = 0\n"
+                            << "[Options]\n  DNS = no\n  Ident = no\n  PAM = no\n  IncludeDir = " << folder_
+                            << "/include\n";
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execl("/usr/sbin/ngircd", "ngircd", "-n", "-f", conf.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int fd = ConnectTo(port_);
+            if (fd >= 0) {
+                close(fd);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::uint16_t Port() const { return port_; }
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// A blocking IRC client that signs on and asks whether nicks are online.
+class Probe {
+public:
+    ~Probe()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool SignOn(std::uint16_t port)
+    {
+        fd_ = ConnectTo(port);
+        return fd_ >= 0 && Send("NICK probe\r\nUSER probe 0 * :probe\r\n") && WaitFor(" 001 ");
+    }
+    bool Online(const std::string& nicks)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            Send("ISON " + nicks + "\r\n");
+            const std::optional<std::string> line = WaitFor(" 303 ");
+            if (line && line->substr(line->find(" :") + 2) == nicks)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+private:
+    bool Send(const std::string& text) { return SendAll(fd_, text.data(), text.size()); }
+    std::optional<std::string> WaitFor(const std::string& needle)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < deadline) {
+            const std::size_t end = buffer_.find("\r\n");
+            if (end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 2);
+                if (line.find(needle) != std::string::npos)
+                    return line;
+                continue;
+            }
+            pollfd p {fd_, POLLIN, 0};
+            char chunk[4096];
+            if (poll(&p, 1, 100) == 1) {
+                const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+                if (got <= 0)
+                    return std::nullopt;
+                buffer_.append(chunk, static_cast<std::size_t>(got));
+            }
+        }
+        return std::nullopt;
+    }
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+// weechat-headless in its own folder, signed on as nick, accepting offered
+// files into its folder's "dl" and taking commands through its fifo.
+class Weechat {
+public:
+    Weechat(const std::string& folder, std::uint16_t port, const std::string& nick) : folder_(folder)
+    {
+        std::filesystem::create_directories(folder + "/dl");
+        const std::string commands =
+            "/plugin load irc; /plugin load xfer; /plugin load fifo; /set fifo.file.path " + folder + "/fifo; "
+            "/server add t 127.0.0.1/" + std::to_string(port) + " -notls; /set irc.server.t.nicks " + nick + "; "
+            "/set irc.server.t.capabilities \"\"; /set xfer.file.auto_accept_files on; "
+            "/set xfer.file.download_path " + folder + "/dl; /set xfer.file.use_nick_in_filename off; "
+            "/set xfer.file.auto_rename off; /set xfer.file.download_temporary_suffix \"\"; /connect t";
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(QStringLiteral("weechat-headless"), {QStringLiteral("--dir"), QString::fromStdString(folder),
+                                                            QStringLiteral("-p"), QStringLiteral("-r"),
+                                                            QString::fromStdString(commands)});
+    }
+    ~Weechat()
+    {
+        Command("*/quit");
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+    bool Started()
+    {
+        if (!process_.waitForStarted(5000))
+            return false;
+        for (int attempt = 0; attempt < 100 && access((folder_ + "/fifo").c_str(), F_OK) != 0; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return access((folder_ + "/fifo").c_str(), F_OK) == 0;
+    }
+    bool Command(const std::string& line)
+    {
+        const int fd = open((folder_ + "/fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const std::string text = line + "\n";
+        const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        close(fd);
+        return ok;
+    }
+    std::string Downloads() const { return folder_ + "/dl"; }
+
+private:
+    std::string folder_;
+    QProcess process_;
+};
+
+// Watches a file grow on its own thread: when its first byte and its last
+// one were there.
+class DiskWatch {
+public:
+    DiskWatch(std::string path, std::uint64_t size)
+    {
+        thread_ = std::thread([this, path = std::move(path), size] {
+            const Clock::time_point deadline = Clock::now() + std::chrono::minutes(5);
+            while (!stop_ && Clock::now() < deadline) {
+                const std::uint64_t now = FileSize(path);
+                if (now > 0 && !first_)
+                    first_ = Clock::now();
+                if (now >= size) {
+                    last_ = Clock::now();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+    ~DiskWatch() { Stop(); }
+    // Waits for the last byte; the time from the first one, or below 0.
+    double Wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return first_ && last_ ? Seconds(*first_, *last_) : -1;
+    }
+    void Stop()
+    {
+        stop_ = true;
+        Wait();
+    }
+    std::optional<Clock::time_point> First() const { return first_; }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> stop_ {false};
+    std::optional<Clock::time_point> first_;
+    std::optional<Clock::time_point> last_;
+};
+
+struct Bench {
+    std::string folder;
+    std::string source;
+    std::uint64_t size = 0;
+    IODispatcher& dispatcher;
+    ServerConnection& sender;
+    ServerConnection& receiver;
+    TDCCMgr& sending;
+    TDCCMgr& receiving;
+    int status = 0;
+
+    void Check(bool ok, const char* what)
+    {
+        if (!ok) {
+            std::fprintf(stderr, "%s failed\n", what);
+            status = 1;
+        }
+    }
+};
+
+void EngineToEngine(Bench& b)
+{
+    const std::string source = b.folder + "/engine.bin";
+    if (!WriteRandomFile(source, kEngineSize)) {
+        b.Check(false, "writing the engine file");
+        return;
+    }
+    for (int bound = 0; bound < 2; ++bound) {
+        CountingRows rows;
+        if (bound) {
+            b.sending.SetView(&rows);
+            b.receiving.SetView(&rows);
+        }
+        const std::string target = b.folder + "/received" + std::to_string(bound) + ".bin";
+        TDCCTransfer::ResetCallbackDepth();
+        const double cpuBefore = CpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        TDCCTransfer* send = b.sending.SendFile(b.sender, "receiver", source);
+        if (!send || send->GetState() != DCC_WAITING) {
+            b.Check(false, "the offer");
+            return;
+        }
+        b.receiving.ReceiveFile(b.receiver, "sender", false, send->GetPort(), htonl(INADDR_LOOPBACK), kEngineSize, target);
+        TDCCTransfer* receive = b.receiving.GetTransfers().back().get();
+        const bool ended = RunUntil([&] { return IsFinalState(send->GetState()) && IsFinalState(receive->GetState()); });
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        const double cpu = CpuSeconds() - cpuBefore;
+        b.Check(ended && receive->GetState() == DCC_DONE && send->GetState() == DCC_DONE && SameFiles(source, target),
+                "engine to engine");
+        std::printf("engine to engine, %s: 256 MiB in %.3f s: %.1f MiB/s, CPU %.3f s, row refreshes %ld, max callback "
+                    "depth %d\n",
+                    bound ? "bound view" : "no view", seconds, 256.0 / seconds, cpu, rows.changes,
+                    TDCCTransfer::PeakCallbackDepth());
+        b.sending.SetView(nullptr);
+        b.receiving.SetView(nullptr);
+        unlink(target.c_str());
+    }
+    b.sending.Clear();
+    b.receiving.Clear();
+    unlink(source.c_str());
+}
+
+void SendBesidePlainCopy(Bench& b)
+{
+    const std::vector<int> cpus = AllowedCpus();
+    const std::vector<int> senderCpus = {cpus.front()};
+    const std::vector<int> receiverCpus = {cpus.size() > 1 ? cpus[1] : cpus.front()};
+    std::vector<double> engine, plain;
+    for (int run = 0; run < kRuns; ++run) {
+        PinTo(senderCpus);
+        TDCCTransfer* send = b.sending.SendFile(b.sender, "receiver", b.source);
+        if (!send || send->GetState() != DCC_WAITING) {
+            b.Check(false, "the offer");
+            return;
+        }
+        RawReceiver receiver;
+        receiver.Start(send->GetPort(), b.size, receiverCpus);
+        b.Check(RunUntil([&] { return IsFinalState(send->GetState()); }) && send->GetState() == DCC_DONE, "the send");
+        engine.push_back(receiver.Wait());
+        PinTo({});
+        b.sending.Clear();
+        plain.push_back(PlainCopySeconds(b.source, b.size, senderCpus, receiverCpus));
+    }
+    const double mib = static_cast<double>(b.size) / static_cast<double>(kMiB);
+    const double e = Median(engine), p = Median(plain);
+    std::printf("send, %.0f MiB to a raw receiver (CPU %d, receiver on %d): engine %.1f MiB/s, plain %d KiB copy "
+                "%.1f MiB/s: engine at %.0f%% of it\n",
+                mib, senderCpus[0], receiverCpus[0], mib / e, kBlock / 1024, mib / p, 100 * p / e);
+}
+
+void ReceiveFromSendfile(Bench& b)
+{
+    std::vector<double> toAck, toComplete, pauses;
+    const std::string target = b.folder + "/received.bin";
+    for (int run = 0; run < kRuns; ++run) {
+        // A new file each time: emptying the last one waits for its write-back.
+        unlink(target.c_str());
+        std::uint16_t port = 0;
+        const int listener = Listen(port);
+        double seconds = -1;
+        Clock::time_point accepted;
+        std::thread peer([&] {
+            const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            accepted = Clock::now();
+            const int source = open(b.source.c_str(), O_RDONLY | O_CLOEXEC);
+            off_t offset = 0;
+            while (static_cast<std::uint64_t>(offset) < b.size)
+                if (sendfile(fd, source, &offset, static_cast<std::size_t>(b.size - static_cast<std::uint64_t>(offset))) <= 0)
+                    break;
+            close(source);
+            std::uint32_t last = 0;
+            char acks[4096];
+            for (;;) {
+                const ssize_t got = recv(fd, acks, sizeof acks, 0);
+                if (got < 4)
+                    break;
+                std::memcpy(&last, acks + (got / 4 - 1) * 4, 4);
+                if (ntohl(last) == static_cast<std::uint32_t>(b.size)) {
+                    seconds = Seconds(accepted, Clock::now());
+                    break;
+                }
+            }
+            close(fd);
+        });
+        b.receiving.ReceiveFile(b.receiver, "sender", false, port, htonl(INADDR_LOOPBACK), b.size, target);
+        TDCCTransfer* receive = b.receiving.GetTransfers().back().get();
+        double pause = 0;
+        const bool ended = RunUntil([&] { return IsFinalState(receive->GetState()); }, 300000, &pause);
+        pauses.push_back(pause);
+        const Clock::time_point complete = Clock::now();
+        peer.join();
+        close(listener);
+        b.Check(ended && receive->GetState() == DCC_DONE && seconds > 0, "the receive from sendfile()");
+        toAck.push_back(seconds);
+        toComplete.push_back(Seconds(accepted, complete));
+        b.receiving.Clear();
+    }
+    b.Check(SameFiles(b.source, target), "the received file");
+    unlink(target.c_str());
+    const double mib = static_cast<double>(b.size) / static_cast<double>(kMiB);
+    std::printf("receive, %.0f MiB from a raw sendfile() sender: %.1f MiB/s to the last acknowledgement, %.1f MiB/s "
+                "to \"complete\" (%.2f s later), event loop held %.1f ms at most\n",
+                mib, mib / Median(toAck), mib / Median(toComplete), Median(toComplete) - Median(toAck),
+                1000 * Median(pauses));
+}
+
+void ReceiveFromWeechat(Bench& b)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("weechat-headless")).isEmpty() || access("/usr/sbin/ngircd", X_OK) != 0) {
+        std::printf("receive from weechat: skipped, weechat-headless or ngircd is not installed\n");
+        return;
+    }
+    Ngircd server(b.folder + "/ngircd");
+    Probe probe;
+    if (!server.Start() || !probe.SignOn(server.Port())) {
+        b.Check(false, "starting ngircd");
+        return;
+    }
+    TServer settings;
+    settings.Host = "127.0.0.1";
+    settings.Port = std::to_string(server.Port());
+    settings.Username = "bench";
+    settings.Nicks = {"velko"};
+    SilentSink sink;
+    TIdentd identd(b.dispatcher, 0);
+    HostResolver resolver;
+    ServerConnection velko(settings, b.dispatcher, identd, resolver, sink);
+    velko.Connect();
+    Weechat wee1(b.folder + "/wee1", server.Port(), "wee1");
+    Weechat wee2(b.folder + "/wee2", server.Port(), "wee2");
+    const bool up = RunUntil([&] { return velko.Session().Flags.IsSet(SESSION_REGISTERED); }, 10000) && wee1.Started()
+                    && wee2.Started() && probe.Online("velko wee1 wee2");
+    if (!up) {
+        b.Check(false, "signing on velko and two weechats");
+        return;
+    }
+    const std::string downloads = b.folder + "/velko-dl";
+    std::filesystem::create_directories(downloads);
+    Preferences.SetOnSendRequest(0);
+    Preferences.SetIfExists(1);
+    Preferences.SetDownloadsDir(downloads);
+    InstallDccOffers(&b.receiving);
+
+    const std::string name = std::filesystem::path(b.source).filename().string();
+    std::vector<double> ours, ourComplete, theirs, pauses;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string target = downloads + "/" + name;
+        unlink(target.c_str());
+        DiskWatch watch(target, b.size);
+        wee1.Command("irc.server.t */dcc send velko " + b.source);
+        TDCCTransfer* receive = nullptr;
+        double pause = 0;
+        const bool ended = RunUntil(
+            [&] {
+                receive = b.receiving.GetTransfers().empty() ? nullptr : b.receiving.GetTransfers().back().get();
+                return receive && IsFinalState(receive->GetState());
+            },
+            300000, &pause);
+        pauses.push_back(pause);
+        const Clock::time_point complete = Clock::now();
+        const double seconds = watch.Wait();
+        b.Check(ended && receive->GetState() == DCC_DONE && seconds > 0, "the receive from weechat");
+        ours.push_back(seconds);
+        if (watch.First())
+            ourComplete.push_back(Seconds(*watch.First(), complete));
+        b.receiving.Clear();
+
+        const std::string theirTarget = wee2.Downloads() + "/" + name;
+        unlink(theirTarget.c_str());
+        DiskWatch theirWatch(theirTarget, b.size);
+        wee1.Command("irc.server.t */dcc send wee2 " + b.source);
+        theirs.push_back(theirWatch.Wait());
+        b.Check(theirs.back() > 0, "weechat to weechat");
+        // Until weechat is done with the transfer.
+        RunUntil([] { return false; }, 1000);
+        unlink(theirTarget.c_str());
+        if (run == kRuns - 1)
+            b.Check(SameFiles(b.source, target), "the file received from weechat");
+        unlink(target.c_str());
+    }
+    InstallDccOffers(nullptr);
+    const double mib = static_cast<double>(b.size) / static_cast<double>(kMiB);
+    std::printf("receive, %.0f MiB from weechat, first to last byte on disk: engine %.1f MiB/s (\"complete\" %.2f s "
+                "after the last byte, event loop held %.1f ms at most), weechat %.1f MiB/s: engine at %.0f%% of it\n",
+                mib, mib / Median(ours), Median(ourComplete) - Median(ours), 1000 * Median(pauses),
+                mib / Median(theirs), 100 * Median(theirs) / Median(ours));
 }
 
 }  // namespace
@@ -177,6 +754,9 @@ double PlainCopySeconds(const std::string& from, const std::string& to)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Notes the process's CPUs before anything is pinned.
+    PinTo({});
+    const std::uint64_t size = (argc > 1 ? std::stoull(argv[1]) : 1024) * kMiB;
     IODispatcher dispatcher;
     TIdentd identd(dispatcher, 0);
     HostResolver resolver;
@@ -190,7 +770,7 @@ int main(int argc, char** argv)
     }
     const std::string folder = std::filesystem::absolute(folderPattern).string();
     const std::string source = folder + "/source.bin";
-    if (!WriteRandomFile(source)) {
+    if (!WriteRandomFile(source, size)) {
         std::fprintf(stderr, "cannot write %s\n", source.c_str());
         return 1;
     }
@@ -218,55 +798,19 @@ int main(int argc, char** argv)
 
     TDCCMgr sending(DCCServices{&dispatcher, [&](std::string_view) { return &sender; }, {}, 200});
     TDCCMgr receiving(DCCServices{&dispatcher, [&](std::string_view) { return &receiver; }, {}, 200});
-    int status = 0;
-    double engineMiBs[2] = {0, 0};
-    for (int bound = 0; bound < 2; ++bound) {
-        CountingRows rows;
-        if (bound) {
-            sending.SetView(&rows);
-            receiving.SetView(&rows);
-        }
-        const std::string target = folder + "/received" + std::to_string(bound) + ".bin";
-        TDCCTransfer::ResetCallbackDepth();
-        const double cpuBefore = CpuSeconds();
-        QElapsedTimer clock;
-        clock.start();
-        TDCCTransfer* send = sending.SendFile(sender, "receiver", source);
-        if (!send || send->GetState() != DCC_WAITING) {
-            std::fprintf(stderr, "the offer failed\n");
-            return 1;
-        }
-        receiving.ReceiveFile(receiver, "sender", false, send->GetPort(), htonl(INADDR_LOOPBACK), kSize, target);
-        TDCCTransfer* receive = receiving.GetTransfers().back().get();
-        const bool ended = RunUntil([&] { return IsFinalState(send->GetState()) && IsFinalState(receive->GetState()); });
-        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        const double cpu = CpuSeconds() - cpuBefore;
-        if (!ended || receive->GetState() != DCC_DONE || send->GetState() != DCC_DONE || !SameFiles(source, target)) {
-            std::fprintf(stderr, "the transfer did not complete: %s / %s\n", send->GetReason().c_str(),
-                         receive->GetReason().c_str());
-            status = 1;
-        }
-        engineMiBs[bound] = 256.0 / seconds;
-        std::printf("engine, %s: 256 MiB in %.3f s: %.1f MiB/s, CPU %.3f s, row refreshes %ld, max callback depth %d\n",
-                    bound ? "bound view" : "no view", seconds, engineMiBs[bound], cpu, rows.changes,
-                    TDCCTransfer::PeakCallbackDepth());
-        sending.SetView(nullptr);
-        receiving.SetView(nullptr);
-        unlink(target.c_str());
-    }
-    const std::string copy = folder + "/copy.bin";
-    const double plain = PlainCopySeconds(source, copy);
-    if (plain <= 0) {
-        std::fprintf(stderr, "the plain copy failed\n");
-        status = 1;
-    } else {
-        std::printf("plain loopback copy: 256 MiB in %.3f s: %.1f MiB/s (engine at %.0f%% / %.0f%% of it)\n", plain,
-                    256.0 / plain, 100 * engineMiBs[0] * plain / 256.0, 100 * engineMiBs[1] * plain / 256.0);
+    Bench bench{folder, source, size, dispatcher, sender, receiver, sending, receiving};
+    EngineToEngine(bench);
+    SendBesidePlainCopy(bench);
+    ReceiveFromSendfile(bench);
+    {
+        // The connections to weechat's server print through it.
+        TDCCMgr fromWeechat(DCCServices{&dispatcher, [&](std::string_view) { return nullptr; }, {}, 200});
+        Bench weechat{folder, source, size, dispatcher, sender, receiver, sending, fromWeechat};
+        ReceiveFromWeechat(weechat);
+        bench.status |= weechat.status;
     }
     sending.Clear();
     receiving.Clear();
-    unlink(copy.c_str());
-    unlink(source.c_str());
-    rmdir(folder.c_str());
-    return status;
+    std::filesystem::remove_all(folder);
+    return bench.status;
 }

@@ -2,6 +2,7 @@
 
 #include "dcc/DCCOfferDialogs.h"
 #include "dcc/DCCRowSink.h"
+#include "dcc/FileKey.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/socket/SocketClosing.h"
@@ -11,18 +12,8 @@
 #include "session/SessionSink.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-std::string NormalPath(const std::string& path)
-{
-    return std::filesystem::path(path).lexically_normal().string();
-}
-
-}  // namespace
 
 TDCCMgr::TDCCMgr(DCCServices services) : services_(std::move(services))
 {
@@ -189,10 +180,10 @@ bool TDCCMgr::HoldsPath(const std::string& path)
 
 bool TDCCMgr::HoldsPath(const std::string& path, bool writersOnly) const
 {
-    const std::string wanted = NormalPath(path);
+    const FileKey wanted = FileKeyOf(path);
     return std::any_of(transfers_.begin(), transfers_.end(), [&](const std::unique_ptr<TDCCTransfer>& each) {
         return !IsFinalState(each->GetState()) && !(writersOnly && each->IsSending())
-               && NormalPath(each->GetFile()) == wanted;
+               && FileKeyOf(each->GetFile()) == wanted;
     });
 }
 
@@ -230,7 +221,7 @@ void TDCCMgr::ReportRefused()
     refusals_.start();
 }
 
-void TDCCMgr::ListenerOpened()
+void TDCCMgr::OfferWaiting()
 {
     if (!sweep_.isActive())
         sweep_.start();
@@ -243,9 +234,9 @@ void TDCCMgr::ExpireOffers()
     // Failing one may reach scripts that change the list.
     std::vector<TDCCTransfer*> due;
     for (const std::unique_ptr<TDCCTransfer>& each : transfers_) {
-        if (each->ListeningSince() == 0)
+        if (each->WaitingSince() == 0)
             continue;
-        if (each->ListeningSince() <= since)
+        if (each->WaitingSince() <= since)
             due.push_back(each.get());
         else
             waiting = true;
@@ -281,9 +272,9 @@ bool TDCCMgr::CanResend(const TDCCTransfer& transfer)
     return IsFinalState(transfer.GetState());
 }
 
-bool TDCCMgr::CanDelete(const TDCCTransfer& transfer)
+bool TDCCMgr::CanDelete(const TDCCTransfer& transfer) const
 {
-    return IsFinalState(transfer.GetState());
+    return IsFinalState(transfer.GetState()) && !HoldsPath(transfer.GetFile(), false);
 }
 
 void TDCCMgr::Cancel(TDCCTransfer& transfer)
@@ -299,8 +290,13 @@ bool TDCCMgr::Resend(TDCCTransfer& transfer)
 
 void TDCCMgr::DeleteFile(TDCCTransfer& transfer)
 {
-    if (!CanDelete(transfer))
+    if (!IsFinalState(transfer.GetState()))
         return;
+    if (!CanDelete(transfer)) {
+        if (ConnectionContext* connection = FindServer(transfer.GetServer()))
+            connection->Sink().PrintToCurrent({}, "Cannot delete \"" + transfer.GetFile() + "\": a transfer is using it", EvError);
+        return;
+    }
     unlink(transfer.GetFile().c_str());
     Remove(&transfer);
 }

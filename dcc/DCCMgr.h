@@ -35,8 +35,8 @@ struct DCCServices {
     FindServer findServer;
     Clock clock;                   // default: time()
     int refreshMs = 200;           // least gap between progress refreshes of a row
-    int offerTimeoutSeconds = 300; // a listener no one connected to closes then
-    int sweepMs = 1000;            // how often listeners are checked for it
+    int offerTimeoutSeconds = 300; // a listener or a resume request no peer answered ends then
+    int sweepMs = 1000;            // how often they are checked for it
     int refusalLineMs = 1000;      // least gap between two lines of refused offers
 };
 
@@ -83,7 +83,8 @@ public:
     TDCCTransfer* FindByPort(std::uint16_t port) const;
     std::optional<std::uint64_t> FileSizeOf(const std::string& path) override;
     bool HoldsPath(const std::string& path) override;
-    // Whether a transfer that is not over, or only such a receive, holds the path.
+    // Whether a transfer that is not over, or only such a receive, holds the
+    // file of the path, however it is spelt.
     bool HoldsPath(const std::string& path, bool writersOnly) const;
     bool AdmitOffer(ConnectionContext& connection, std::string_view nick, bool ask) override;
     void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,
@@ -95,10 +96,12 @@ public:
     // operation does nothing where its rule says no.
     static bool CanCancel(const TDCCTransfer& transfer);  // not done, aborted or error
     static bool CanResend(const TDCCTransfer& transfer);  // the opposite
-    static bool CanDelete(const TDCCTransfer& transfer);  // as Resend
+    // As Resend, and no transfer that is not over holds the file.
+    bool CanDelete(const TDCCTransfer& transfer) const;
     void Cancel(TDCCTransfer& transfer);
     bool Resend(TDCCTransfer& transfer);
-    // Deletes the file from the disk, then the transfer.
+    // Deletes the file from the disk, then the transfer. A file another
+    // transfer still holds is refused with an Error line.
     void DeleteFile(TDCCTransfer& transfer);
     // Removes every done, aborted and failed transfer.
     void TidyUp();
@@ -109,8 +112,8 @@ public:
     std::time_t Now() const;
     // A state change reaches the view at once; progress at most every refreshMs.
     void RowChanged(TDCCTransfer& transfer, bool stateChanged);
-    // Starts the checks for listeners that waited too long.
-    void ListenerOpened();
+    // Starts the checks for offers that waited too long for their peer.
+    void OfferWaiting();
     // Silences the socket and frees it on the next pass of the event loop;
     // drained first, what was written still reaches the peer.
     void Retire(std::unique_ptr<TcpSocket> socket, bool drain = false);

@@ -60,6 +60,7 @@ TDCCTransfer::~TDCCTransfer()
 
 void TDCCTransfer::Reset()
 {
+    End.reset();
     Done = 0;
     Resume = 0;
     State = DCC_WAITING;
@@ -95,6 +96,8 @@ bool TDCCTransfer::HasRow() const
 
 void TDCCTransfer::SetState(DCCTransferState state)
 {
+    if (IsFinalState(state) && !End)
+        End = manager_.Now();
     State = state;
 }
 
@@ -117,7 +120,7 @@ bool TDCCTransfer::Offer()
         return false;
     }
     Sending = true;
-    listening_ = 0;
+    waitingSince_ = 0;
     file_.Close();
     if (manager_.HoldsPath(Path, true)) {
         Fail("\"" + Path + "\" is in use by another transfer");
@@ -154,8 +157,8 @@ bool TDCCTransfer::Offer()
         return ok;
     }
     Reset();
-    listening_ = manager_.Now();
-    manager_.ListenerOpened();
+    waitingSince_ = manager_.Now();
+    manager_.OfferWaiting();
     UpdateRow();
     return ok;
 }
@@ -164,6 +167,7 @@ bool TDCCTransfer::Connect(std::uint32_t address, std::uint16_t port, std::uint6
 {
     Address = address;
     Port = port;
+    waitingSince_ = 0;
     if (!socket_)
         CreateSocket();
     const bool ok = socket_->IsValid() && socket_->Connect(address, port);
@@ -189,6 +193,8 @@ void TDCCTransfer::SetResuming(std::uint32_t address, std::uint16_t port, std::u
     if (!socket_)
         CreateSocket();
     SetState(DCC_RESUMING);
+    waitingSince_ = manager_.Now();
+    manager_.OfferWaiting();
     UpdateRow();
 }
 
@@ -202,17 +208,22 @@ std::string TDCCTransfer::Describe() const
     return TransferDescription(Sending, Path, Nick);
 }
 
-void TDCCTransfer::ExpireOffer(std::time_t listeningSince)
+void TDCCTransfer::ExpireOffer(std::time_t waitingSince)
 {
-    if (Sending && State == DCC_WAITING && listening_ != 0 && listening_ <= listeningSince)
+    if (waitingSince_ == 0 || waitingSince_ > waitingSince)
+        return;
+    if (Sending && State == DCC_WAITING)
         Fail("the offer timed out: no one connected within 5 minutes");
+    else if (!Sending && State == DCC_RESUMING)
+        Fail("the resume request timed out: no answer within 5 minutes");
 }
 
 void TDCCTransfer::Fail(std::string_view reason)
 {
+    flushing_.reset();
     DropSocket(false);
     SetState(DCC_ERROR);
-    listening_ = 0;
+    waitingSince_ = 0;
     file_.Close();
     Reason = reason;
     if (ConnectionContext* connection = manager_.FindServer(Server))
@@ -226,14 +237,19 @@ void TDCCTransfer::Finish(bool aborted)
 {
     if (State == DCC_DONE)
         return;
+    if (!aborted && !Sending && file_.IsOpen()) {
+        FlushThenFinish();
+        return;
+    }
+    flushing_.reset();
     // Late write errors (a full quota, a network file system) show here.
-    if (!file_.Close(!aborted && !Sending) && !aborted) {
+    if (!file_.Close() && !aborted) {
         Fail("cannot write to the file \"" + Path + "\"!");
         return;
     }
     DropSocket(!aborted);
     SetState(DCC_DONE);
-    listening_ = 0;
+    waitingSince_ = 0;
     if (ConnectionContext* connection = manager_.FindServer(Server)) {
         if (!Sending && file_.Touched())
             WriteReceivedFileProperties(Path, Nick, Server);
@@ -246,6 +262,25 @@ void TDCCTransfer::Finish(bool aborted)
         }
     }
     UpdateRow();
+}
+
+void TDCCTransfer::FlushThenFinish()
+{
+    // The peer has everything: its side closes now, the row waits for the disk.
+    DropSocket(true);
+    End = manager_.Now();
+    flushing_ = std::make_unique<QFutureWatcher<bool>>();
+    QObject::connect(flushing_.get(), &QFutureWatcherBase::finished, [this] {
+        QFutureWatcher<bool>* watcher = flushing_.release();
+        const bool flushed = watcher->result();
+        watcher->deleteLater();
+        if (flushed)
+            Finish(false);
+        else
+            Fail("cannot write to the file \"" + Path + "\"!");
+    });
+    flushing_->setFuture(file_.CloseSynced());
+    Progressed();
 }
 
 std::string_view TDCCTransfer::StatusTextOf(DCCTransferState state)
@@ -270,7 +305,7 @@ std::string TDCCTransfer::ProgressText() const
 
 std::string TDCCTransfer::SpeedText() const
 {
-    return TransferSpeedText(Done - std::min(Resume, Done), manager_.Now() - Start);
+    return TransferSpeedText(Done - std::min(Resume, Done), End.value_or(manager_.Now()) - Start);
 }
 
 void TDCCTransfer::SocketCallback(Socket* socket, SocketEvent event, std::intptr_t value, void* user)
@@ -331,7 +366,7 @@ void TDCCTransfer::OnAccept(TcpSocket* accepted)
     socket_->SetDispatcher(manager_.Dispatcher());
     socket_->SetCallback(&TDCCTransfer::SocketCallback, this);
     SetState(DCC_SENDING);
-    listening_ = 0;
+    waitingSince_ = 0;
     Done = Resume;
     handed_ = Resume;
     ackKept_ = 0;
@@ -341,6 +376,7 @@ void TDCCTransfer::OnAccept(TcpSocket* accepted)
     }
     data_.resize(kBlockSize + kAckReadSize);
     Start = manager_.Now();
+    End.reset();
     SendNextBlock();
     if (!socket_)
         return;
@@ -352,7 +388,7 @@ void TDCCTransfer::SendNextBlock()
 {
     // Blocks the socket takes at once are followed by the next one at once,
     // a few at a time; the last of a burst reports from the event loop.
-    for (int block = 0; block < kBurst && handed_ < Size; ++block) {
+    for (int block = 0; block < kSendBurst && handed_ < Size; ++block) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, Size - handed_));
         const ssize_t got = file_.Read(data_.data(), wanted);
         // A file that shrank under a send would leave both sides waiting.
@@ -361,7 +397,7 @@ void TDCCTransfer::SendNextBlock()
             return;
         }
         handed_ += static_cast<std::uint64_t>(got);
-        if (block == kBurst - 1 || handed_ >= Size) {
+        if (block == kSendBurst - 1 || handed_ >= Size) {
             socket_->Send(data_.data(), static_cast<int>(got));
             return;
         }
@@ -370,21 +406,41 @@ void TDCCTransfer::SendNextBlock()
     }
 }
 
+std::optional<std::uint64_t> TDCCTransfer::BytesTaken() const
+{
+    int queued = 0;
+    if (::ioctl(socket_->Handle(), SIOCOUTQ, &queued) != 0)
+        return std::nullopt;
+    return handed_ - static_cast<std::uint64_t>(socket_->Unsent()) - static_cast<std::uint64_t>(queued);
+}
+
 void TDCCTransfer::OnAcks(int count)
 {
     char* acks = data_.data() + kBlockSize;
     const int total = ackKept_ + count;
     const int complete = total / 4;
     if (complete > 0) {
-        std::uint32_t wire = 0;
-        std::memcpy(&wire, acks + (complete - 1) * 4, 4);
-        const std::uint32_t low = ntohl(wire);
-        // The acknowledgement is the low 32 bits of the position; the
-        // position is never past what was handed to the socket.
-        std::uint64_t position = (handed_ & ~(kAckModulus - 1)) | low;
-        if (position > handed_)
-            position = position >= kAckModulus ? position - kAckModulus : handed_;
-        Done = std::max(Done, position);
+        // The peer's stack has acknowledged what its reader acknowledges.
+        const std::optional<std::uint64_t> taken = BytesTaken();
+        if (!taken) {
+            Fail("socket error!");
+            return;
+        }
+        for (int i = 0; i < complete; ++i) {
+            std::uint32_t wire = 0;
+            std::memcpy(&wire, acks + i * 4, 4);
+            // The acknowledgement is the low 32 bits of the position: the
+            // latest position with those bits that the peer can have read.
+            std::uint64_t position = (*taken & ~(kAckModulus - 1)) | ntohl(wire);
+            if (position > *taken) {
+                if (position < kAckModulus) {
+                    Fail("the peer acknowledged bytes that were not sent");
+                    return;
+                }
+                position -= kAckModulus;
+            }
+            Done = std::max(Done, position);
+        }
     }
     ackKept_ = total % 4;
     std::memmove(acks, acks + complete * 4, static_cast<std::size_t>(ackKept_));
@@ -447,14 +503,12 @@ bool TDCCTransfer::ArmDataRecv()
 
 bool TDCCTransfer::PeerGotAll() const
 {
-    if (handed_ < Size || socket_->Unsent() != 0)
-        return false;
-    int unacknowledged = 0;
+    const std::optional<std::uint64_t> taken = BytesTaken();
     int error = 0;
     socklen_t length = sizeof error;
     // A peer that closed unread resets the connection.
-    return ::ioctl(socket_->Handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0
-           && ::getsockopt(socket_->Handle(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    return taken && *taken >= Size && ::getsockopt(socket_->Handle(), SOL_SOCKET, SO_ERROR, &error, &length) == 0
+           && error == 0;
 }
 
 void TDCCTransfer::OnPeerClosed()
@@ -484,5 +538,6 @@ void TDCCTransfer::OpenForWrite()
     data_.resize(kBlockSize);
     ArmDataRecv();
     Start = manager_.Now();
+    End.reset();
     UpdateRow();
 }

@@ -6,11 +6,13 @@
 #include "dcc/TransferState.h"
 #include "platform/socket/SocketEvent.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +26,11 @@ class TDCCTransfer {
 public:
     // Bytes read from the file or the socket at a time.
     static constexpr int kBlockSize = 131072;
-    // Blocks moved in one socket callback at most.
+    // Blocks read from the socket in one callback at most.
     static constexpr int kBurst = 4;
+    // Blocks handed to the socket in one callback at most; each return to
+    // the event loop costs a send time, so it comes only every 2 MiB.
+    static constexpr int kSendBurst = 16;
 
     // server is the host name of the connection that arranged it; path is
     // absolute (bytes).
@@ -48,16 +53,19 @@ public:
     void ConnectStored();
     void Fail(std::string_view reason);
     void Finish(bool aborted);
-    // A send's listener that no one connected to since the time fails.
-    void ExpireOffer(std::time_t listeningSince);
-    // When the listener of a waiting send opened; 0 when there is none.
-    std::time_t ListeningSince() const { return listening_; }
+    // A send's listener that no one connected to, or a receive's resume
+    // request that no one answered, since the time fails.
+    void ExpireOffer(std::time_t waitingSince);
+    // When a waiting send's listener opened or a receive asked to resume;
+    // 0 when it waits for no peer.
+    std::time_t WaitingSince() const { return waitingSince_; }
 
     // UTF-8 texts for the list and the printed lines.
     static std::string_view StatusTextOf(DCCTransferState state);
     std::string StatusText() const;
     std::string SizeText() const;
     std::string ProgressText() const;
+    // Up to now, or up to its end once it is over.
     std::string SpeedText() const;
     // Tells the bound view about a change.
     void UpdateRow();
@@ -97,9 +105,15 @@ private:
     bool ArmDataRecv();
     // Every byte handed to the socket reached the peer's stack.
     bool PeerGotAll() const;
+    // The bytes of a send, from the start of the file, that the peer's stack
+    // has acknowledged; none when the system does not tell.
+    std::optional<std::uint64_t> BytesTaken() const;
     // "DCC send of \"path\" to nick" and its receive form.
     std::string Describe() const;
     void SetState(DCCTransferState state);
+    // A receive with all its bytes: closes the connection, then finishes
+    // once the file is on the disk.
+    void FlushThenFinish();
     void Progressed();
 
     TDCCMgr& manager_;
@@ -115,11 +129,13 @@ private:
     std::uint64_t Resume = 0;
     bool Sending = false;
     std::time_t Start = 0;
+    std::optional<std::time_t> End;  // when data stopped moving
     std::string Reason;
     QPointer<ConnectionContext> connection_;
     TransferFile file_;
-    std::time_t listening_ = 0;
+    std::time_t waitingSince_ = 0;
     std::uint64_t handed_ = 0;    // a send's bytes given to the socket, from the start of the file
     int ackKept_ = 0;             // bytes of an incomplete acknowledgement
     std::vector<char> data_;      // file blocks, or acknowledgements on a send
+    std::unique_ptr<QFutureWatcher<bool>> flushing_;  // a finished receive's file on its way to the disk
 };

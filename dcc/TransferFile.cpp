@@ -5,8 +5,12 @@
 #include "settings/VersionInfo.h"
 
 #include <QByteArray>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <cerrno>
+#include <memory>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,21 +122,51 @@ bool TransferFile::Write(const char* data, std::size_t length)
 
 void TransferFile::WriteBack(std::uint64_t end)
 {
-    if (end - writtenBack_ < kWriteBackBytes)
+    // Starting a write-back blocks while the disk is behind: a worker starts
+    // it, one at a time, on its own handle of the file.
+    if (end - writtenBack_ < kWriteBackBytes || writingBack_->exchange(true))
         return;
-    ::sync_file_range(fd_, static_cast<off_t>(writtenBack_), static_cast<off_t>(end - writtenBack_),
-                      SYNC_FILE_RANGE_WRITE);
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        writingBack_->store(false);
+        return;
+    }
+    const auto from = static_cast<off_t>(writtenBack_);
+    const auto length = static_cast<off_t>(end - writtenBack_);
     writtenBack_ = end;
+    QThreadPool::globalInstance()->start([fd, from, length, busy = writingBack_] {
+        ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+        busy->store(false);
+    });
 }
 
-bool TransferFile::Close(bool sync)
+bool TransferFile::Close()
 {
     if (fd_ < 0)
         return true;
-    const bool synced = !sync || ::fdatasync(fd_) == 0;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    return synced && closed;
+    return closed;
+}
+
+QFuture<bool> TransferFile::CloseSynced()
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> result = promise->future();
+    promise->start();
+    const int fd = std::exchange(fd_, -1);
+    const auto work = [promise, fd] {
+        const bool synced = fd < 0 || ::fdatasync(fd) == 0;
+        const bool closed = fd < 0 || ::close(fd) == 0;
+        promise->addResult(synced && closed);
+        promise->finish();
+    };
+    if (fd < 0)
+        work();
+    else
+        QThreadPool::globalInstance()->start(work);
+    return result;
 }
 
 void WriteReceivedFileProperties(const std::string& path, const std::string& nick, const std::string& server)

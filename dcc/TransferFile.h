@@ -3,10 +3,14 @@
 // regular file.
 #pragma once
 
+#include <QFuture>
+
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TransferFile {
@@ -29,11 +33,14 @@ public:
     ssize_t Read(char* data, std::size_t length);
     // Writes everything or fails.
     bool Write(const char* data, std::size_t length);
-    // Starts the write-back of what was written up to end once enough
-    // waits, so that the flush at the end finds little left to do.
+    // Starts the write-back of what was written up to end, off this thread,
+    // once enough waits, so that the flush at the end finds little left to do.
     void WriteBack(std::uint64_t end);
-    // False when a late write error shows; sync flushes the data first.
-    bool Close(bool sync = false);
+    // False when a late write error shows.
+    bool Close();
+    // Flushes the data to the disk and closes the file on a worker thread;
+    // the result is whether both worked. The file counts as closed at once.
+    QFuture<bool> CloseSynced();
     // A receive created the file or wrote into it.
     bool Touched() const { return touched_; }
 
@@ -41,6 +48,7 @@ private:
     int fd_ = -1;
     bool touched_ = false;
     std::uint64_t writtenBack_ = 0;  // bytes whose write-back has started
+    std::shared_ptr<std::atomic<bool>> writingBack_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Notes on a received file the program that saved it and where it came from.

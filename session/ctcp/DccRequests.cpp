@@ -63,31 +63,28 @@ std::vector<std::string> SplitDccWords(std::string_view text, bool& badQuote)
 }
 
 // A size word; old clients send the sizes from 2 GiB to 4 GiB as negative
-// 32-bit numbers. 0 for a word that does not convert.
-std::uint64_t ParseOfferSize(std::string_view word)
+// 32-bit numbers. 0 for a word that is no number; none for a size that is
+// still negative or that no file offset holds (2^63 and above).
+std::optional<std::uint64_t> ParseOfferSize(std::string_view word)
 {
     constexpr std::uint64_t kWrap = std::uint64_t{1} << 32;
-    if (word.size() > 1 && word.front() == '-') {
+    if (!word.empty() && word.front() == '-') {
         const std::optional<std::uint32_t> negated = ParseDecimal32(word.substr(1));
         if (negated && *negated >= 1 && *negated <= kWrap / 2)
             return kWrap - *negated;
-        return 0;
+        return std::nullopt;
     }
-    return ParseDecimal64(word).value_or(0);
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    const std::optional<std::uint64_t> size = ParseDecimal64(word);
+    if (!size || *size > static_cast<std::uint64_t>(INT64_MAX))
+        return std::nullopt;
+    return size;
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view start)
 {
     return text.size() >= start.size() && EqualsNoCase(text.substr(0, start.size()), start);
-}
-
-// A size word of digits that no file offset can hold (2^63 and above).
-bool IsOversizedOffer(std::string_view word)
-{
-    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    const std::optional<std::uint64_t> size = ParseDecimal64(word);
-    return !size || *size > static_cast<std::uint64_t>(INT64_MAX);
 }
 
 // A port word in 0..65535; none when it does not convert or is larger.
@@ -135,7 +132,7 @@ void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::
             const std::optional<std::uint32_t> port = ParseDecimal32(words[3]);
             const bool acceptable = !badQuote && address && port && IsAcceptableDccPeer(ntohl(*address), *port)
                                     && !(send && SafeBaseName(words[1]).empty())
-                                    && !(send && words.size() > 4 && IsOversizedOffer(words[4]));
+                                    && !(send && words.size() > 4 && !ParseOfferSize(words[4]));
             if (!acceptable) {
                 connection_.Sink().PrintToCurrent({}, "Refused DCC request from " + nick + ": " + std::string(whole), EvError);
                 return;
@@ -149,22 +146,25 @@ void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::
                 malformed = false;
                 HandleDccSendOffer(prefix, words, *address, offerPort);
             }
-        } else if (badQuote && (EqualsNoCase(words[0], "RESUME") || EqualsNoCase(words[0], "ACCEPT"))) {
-            connection_.Sink().PrintToCurrent({}, "Refused DCC request from " + nick + ": " + std::string(whole), EvError);
-            return;
-        } else if (EqualsNoCase(words[0], "RESUME")) {
+        } else if (EqualsNoCase(words[0], "RESUME") || EqualsNoCase(words[0], "ACCEPT")) {
+            const bool resume = EqualsNoCase(words[0], "RESUME");
+            // A resume names its position as a whole number.
+            const std::optional<std::uint64_t> position = ParseDecimal64(words[3]);
+            if (badQuote || (resume && !position)) {
+                connection_.Sink().PrintToCurrent({}, "Refused DCC request from " + nick + ": " + std::string(whole), EvError);
+                return;
+            }
             malformed = false;
-            const std::optional<std::uint16_t> port = ParsePort(words[2]);
-            const std::uint64_t position = ParseDecimal64(words[3]).value_or(0);
             DccOffers* offers = InstalledDccOffers();
-            if (offers && port && offers->SetResumePosition(connection_, nick, *port, position))
+            const std::optional<std::uint16_t> port = ParsePort(words[2]);
+            if (!resume) {
+                if (offers)
+                    offers->ConnectByPort(connection_, nick, port.value_or(0));
+            } else if (offers && port && offers->SetResumePosition(connection_, nick, *port, *position)) {
                 connection_.Queue().QueueLine("PRIVMSG " + nick + " :"
                                  + Ctcp("DCC ACCEPT " + (words[1].find(' ') == std::string::npos ? words[1] : '"' + words[1] + '"')
                                         + " " + words[2] + " " + words[3]));
-        } else if (EqualsNoCase(words[0], "ACCEPT")) {
-            malformed = false;
-            if (DccOffers* offers = InstalledDccOffers())
-                offers->ConnectByPort(connection_, nick, ParsePort(words[2]).value_or(0));
+            }
         }
     }
     if (malformed) {
@@ -203,7 +203,7 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
     const std::string name = SafeBaseName(words[1]);
     if (!Preferences.GetFileFilters().Accepts(name))
         return;
-    const std::uint64_t size = words.size() > 4 ? ParseOfferSize(words[4]) : 0;
+    const std::uint64_t size = words.size() > 4 ? ParseOfferSize(words[4]).value_or(0) : 0;
     const std::uint8_t onSend = Preferences.GetOnSendRequest();
     DccOffers* offers = InstalledDccOffers();
     if (onSend > 1 || !offers)

@@ -313,9 +313,12 @@ inline int Accept(int listener)
     return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-inline int Connect(std::uint16_t port)
+// receiveBuffer, when not 0, fixes the socket's receive buffer.
+inline int Connect(std::uint16_t port, int receiveBuffer = 0)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -138,7 +138,7 @@ TEST_F(Operations, MenuOperationsActOnlyWhereTheirRuleAllows)
     for (const Rule& r : {Rule{&waiting, true, false, false}, Rule{&failed, false, true, true}, Rule{&done, false, true, true}}) {
         EXPECT_EQ(TDCCMgr::CanCancel(*r.transfer), r.cancel) << r.transfer->StatusText();
         EXPECT_EQ(TDCCMgr::CanResend(*r.transfer), r.resend) << r.transfer->StatusText();
-        EXPECT_EQ(TDCCMgr::CanDelete(*r.transfer), r.remove) << r.transfer->StatusText();
+        EXPECT_EQ(ann->manager.CanDelete(*r.transfer), r.remove) << r.transfer->StatusText();
     }
 
     // Refused: nothing changes.
@@ -160,6 +160,28 @@ TEST_F(Operations, MenuOperationsActOnlyWhereTheirRuleAllows)
     EXPECT_EQ(ann->manager.GetTransfers()[0].get(), &waiting);
     EXPECT_TRUE(Exists(downloads.Path() + "/failed.bin"));
     ann->manager.SetView(nullptr);
+}
+
+TEST_F(Operations, DeleteFileLeavesAFileALiveTransferStillHolds)
+{
+    // A receive failed part-way; the same file is being resumed by another.
+    const std::string path = downloads.Path() + "/again.bin";
+    TDCCTransfer& failed = FailedReceive(path);
+    ann->manager.ReceiveFile(ann->Connection(), "rob", true, 5555, htonl(INADDR_LOOPBACK), 100, path);
+    TDCCTransfer& live = *ann->Last();
+    ASSERT_EQ(live.GetState(), DCC_RESUMING);
+    EXPECT_FALSE(ann->manager.CanDelete(failed));
+    Forget();
+    ann->manager.DeleteFile(failed);
+    EXPECT_EQ(ReadFileAt(path), "partial");
+    EXPECT_TRUE(ann->manager.Contains(&failed));
+    EXPECT_EQ(ann->Printed(), std::vector<std::string>{"Error: Cannot delete \"" + path + "\": a transfer is using it"});
+
+    ann->manager.Cancel(live);
+    EXPECT_TRUE(ann->manager.CanDelete(failed));
+    ann->manager.DeleteFile(failed);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(ann->manager.Contains(&failed));
 }
 
 TEST_F(Operations, RowTextsFollowTheLocaleWithoutGroupSeparators)

@@ -229,32 +229,73 @@ TEST_F(Hostile, ASendIsCompleteOnlyWhenThePeerGotEveryByte)
     }
 }
 
-TEST_F(Hostile, AListenerNoOneConnectsToClosesAfterFiveMinutes)
+TEST_F(Hostile, AnOfferNoOneAnswersEndsAfterFiveMinutes)
 {
     EXPECT_EQ(DCCServices{}.offerTimeoutSeconds, 300);
     EXPECT_EQ(DCCServices{}.sweepMs, 1000);
     EXPECT_EQ(DCCServices{}.refusalLineMs, 1000);
+    struct Case {
+        const char* name;
+        bool sending;
+        std::string line;  // printed after five minutes, for each
+    };
+    const Case cases[] = {
+        {"a send no one connects to", true,
+         "Error: DCC send of \"" + Outgoing("late.bin") + "\" to rob failed: the offer timed out: no one connected "
+                                                        "within 5 minutes"},
+        // As many as may wait: once they end, offers are taken again.
+        {"resumes no one accepts", false,
+         "Error: DCC receive of \"" + Incoming("late.bin") + "\" from rob failed: the resume request timed out: no "
+                                                            "answer within 5 minutes"},
+    };
     RecordingRows rows;
     ann->manager.SetView(&rows);
-    ASSERT_TRUE(WriteFileAt(Outgoing("late.bin"), RandomBytes(3000)));
-    TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("late.bin"));
-    ASSERT_NE(t, nullptr);
-    const std::uint16_t port = t->GetPort();
-    ann->clock += 299;
-    RunEventLoopFor(1200);
-    EXPECT_EQ(t->GetState(), DCC_WAITING);
-    Forget();
-    rows.calls.clear();
-    ann->clock += 1;
-    ASSERT_TRUE(WaitUntil([&] { return t->GetState() == DCC_ERROR; }, 3000));
-    const std::string reason = "the offer timed out: no one connected within 5 minutes";
-    EXPECT_EQ(t->GetReason(), reason);
-    EXPECT_FALSE(t->HasSocket());
-    EXPECT_EQ(ann->Printed(), std::vector<std::string>{"Error: DCC send of \"" + Outgoing("late.bin") + "\" to rob failed: " + reason});
-    EXPECT_EQ(rows.calls, std::vector<std::string>{"changed rob error 0"});
-    RunEventLoopFor(50);
-    EXPECT_LT(rawpeer::Connect(port), 0);
-    ann->manager.SetView(nullptr);
+    const std::unique_ptr<TDCCMgr, void (*)(TDCCMgr*)> unbind(&ann->manager, [](TDCCMgr* m) { m->SetView(nullptr); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ann->manager.Clear();
+        std::vector<TDCCTransfer*> started;
+        if (c.sending) {
+            ASSERT_TRUE(WriteFileAt(Outgoing("late.bin"), RandomBytes(3000)));
+            started.push_back(ann->manager.SendFile(ann->Connection(), "rob", Outgoing("late.bin")));
+            ASSERT_NE(started.back(), nullptr);
+        } else {
+            ASSERT_TRUE(WriteFileAt(Incoming("late.bin"), "part"));
+            for (int i = 0; i < kMaxWaitingReceives; ++i) {
+                // Each on a path of its own but the last, which shows the line.
+                const std::string path = i + 1 < kMaxWaitingReceives ? Incoming("late" + std::to_string(i) + ".bin")
+                                                                     : Incoming("late.bin");
+                ASSERT_TRUE(WriteFileAt(path, "part"));
+                ann->manager.ReceiveFile(ann->Connection(), "rob", true, 5555, htonl(INADDR_LOOPBACK), 1000, path);
+                started.push_back(ann->Last());
+                ASSERT_EQ(started.back()->GetState(), DCC_RESUMING);
+            }
+            EXPECT_FALSE(ann->manager.AdmitOffer(ann->Connection(), "eve", false));
+        }
+        const std::uint16_t port = started.back()->GetPort();
+        ann->clock += 299;
+        RunEventLoopFor(1200);
+        EXPECT_FALSE(IsFinalState(started.back()->GetState()));
+        Forget();
+        rows.calls.clear();
+        ann->clock += 1;
+        ASSERT_TRUE(WaitUntil([&] { return started.back()->GetState() == DCC_ERROR; }, 3000));
+        for (TDCCTransfer* t : started) {
+            EXPECT_EQ(t->GetState(), DCC_ERROR);
+            EXPECT_FALSE(t->HasSocket());
+        }
+        ASSERT_EQ(ann->Printed().size(), started.size());
+        EXPECT_EQ(ann->Printed().back(), c.line);
+        EXPECT_EQ(rows.calls.size(), started.size());
+        EXPECT_EQ(rows.calls.back(), std::string("changed rob error ") + (c.sending ? "0" : "4"));
+        EXPECT_FALSE(ann->manager.HoldsPath(started.back()->GetFile()));
+        if (c.sending) {
+            RunEventLoopFor(50);
+            EXPECT_LT(rawpeer::Connect(port), 0);
+        } else {
+            EXPECT_TRUE(ann->manager.AdmitOffer(ann->Connection(), "eve", false));
+        }
+    }
 }
 
 TEST_F(Hostile, AnOfferThatNeverWroteLeavesAnExistingFileAsItWas)
@@ -434,18 +475,21 @@ TEST_F(Hostile, QuotedNamesWithBlanksAreReadAsOneWord)
     EXPECT_EQ(t->GetResume(), 100u);
 }
 
-TEST_F(Hostile, NegativeSizesOfOldClientsAreReadAsUnsigned32Bit)
+TEST_F(Hostile, NegativeSizesOfOldClientsAreReadAsUnsigned32BitAndOthersRefused)
 {
     struct Case {
         const char* word;
-        std::uint64_t size;
+        std::optional<std::uint64_t> size;  // none: refused
     };
     const Case cases[] = {
         {"-1", 4294967295u},
         {"-1073741824", 3221225472u},
         {"-2147483648", 2147483648u},
-        {"-2147483649", 0},
-        {"-", 0},
+        {"-2147483649", std::nullopt},
+        {"-9223372036854775808", std::nullopt},
+        {"-", std::nullopt},
+        {"9223372036854775807", 9223372036854775807u},
+        {"9223372036854775808", std::nullopt},
     };
     Preferences.SetIfExists(1);
     int n = 0;
@@ -455,13 +499,70 @@ TEST_F(Hostile, NegativeSizesOfOldClientsAreReadAsUnsigned32Bit)
         std::uint16_t port = 0;
         const int listener = rawpeer::Listen(port);
         Forget();
-        Offer(rob, "DCC SEND " + name + " " + kLoopbackNumber + " " + std::to_string(port) + " " + c.word);
-        ASSERT_NE(ann->Last(), nullptr);
+        const std::size_t transfers = ann->manager.GetTransfers().size();
+        const std::string offer = "DCC SEND " + name + " " + kLoopbackNumber + " " + std::to_string(port) + " " + c.word;
+        Offer(rob, offer);
+        if (!c.size) {
+            EXPECT_EQ(ann->Printed(), std::vector<std::string>{"Error: Refused DCC request from rob: " + offer});
+            EXPECT_EQ(ann->manager.GetTransfers().size(), transfers);
+            EXPECT_FALSE(Pending(listener));
+            close(listener);
+            continue;
+        }
+        ASSERT_EQ(ann->manager.GetTransfers().size(), transfers + 1);
         EXPECT_EQ(ann->Last()->GetFile(), Incoming(name));
-        EXPECT_EQ(ann->Last()->GetSize(), c.size);
-        EXPECT_EQ(IsFinalState(ann->Last()->GetState()), c.size == 0);
+        EXPECT_EQ(ann->Last()->GetSize(), *c.size);
+        EXPECT_FALSE(IsFinalState(ann->Last()->GetState()));
         ann->manager.Cancel(*ann->Last());
         close(listener);
+    }
+}
+
+TEST_F(Hostile, APathIsHeldWhateverItsSpelling)
+{
+    // A second name for the download folder.
+    const std::string alias = files.Path() + "/alias";
+    ASSERT_EQ(symlink(downloads.Path().c_str(), alias.c_str()), 0);
+    const std::string spellings[] = {
+        alias + "/held.bin",
+        downloads.Path() + "/./held.bin",
+        alias + "/./held.bin",
+        downloads.Path() + "//held.bin",
+    };
+    struct Case {
+        const char* name;
+        bool created;  // the held file exists on the disk
+    };
+    for (const Case& c : {Case{"an existing file", true}, Case{"a file not made yet", false}}) {
+        SCOPED_TRACE(c.name);
+        ann->manager.Clear();
+        unlink(Incoming("held.bin").c_str());
+        if (c.created) {
+            ASSERT_TRUE(WriteFileAt(Incoming("held.bin"), "part"));
+        }
+        // A receive that has not ended holds its path.
+        TDCCTransfer& live = ann->manager.Add(std::make_unique<TDCCTransfer>(
+            ann->manager, ann->Connection().Session().ServerHost, "rob", Incoming("held.bin")));
+        live.SetConnection(ann->Connection());
+        for (const std::string& spelling : spellings) {
+            SCOPED_TRACE(spelling);
+            EXPECT_TRUE(ann->manager.HoldsPath(spelling));
+            Forget();
+            ann->manager.ReceiveFile(ann->Connection(), "eve", false, 5555, htonl(INADDR_LOOPBACK), 1000, spelling);
+            EXPECT_EQ(ann->Last()->GetState(), DCC_ERROR);
+            EXPECT_EQ(ann->Last()->GetReason(), "\"" + spelling + "\" is in use by another transfer");
+            if (c.created) {
+                // Nor is it sent while it is written.
+                TDCCTransfer* send = ann->manager.SendFile(ann->Connection(), "eve", spelling);
+                ASSERT_NE(send, nullptr);
+                EXPECT_EQ(send->GetReason(), "\"" + spelling + "\" is in use by another transfer");
+            }
+        }
+        EXPECT_FALSE(ann->manager.HoldsPath(Incoming("other.bin")));
+        EXPECT_EQ(Exists(Incoming("held.bin")), c.created);
+        if (c.created) {
+            EXPECT_EQ(ReadFileAt(Incoming("held.bin")), "part");
+        }
     }
 }
 

@@ -39,6 +39,16 @@ struct RawPeer : testing::Test, RawPeersWorld {
         size = std::stoull(words[5]);
         return true;
     }
+    // ann offers a 30000-byte r.bin to rob: the send and its port.
+    void OfferToRob(TDCCTransfer*& t, std::uint16_t& port)
+    {
+        ASSERT_TRUE(WriteFileAt(Outgoing("r.bin"), RandomBytes(30000)));
+        t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("r.bin"));
+        ASSERT_NE(t, nullptr);
+        RunEventLoopFor(200);
+        std::uint64_t size = 0;
+        ASSERT_TRUE(ReadOffer(rob, port, size));
+    }
 };
 
 TEST_F(RawPeer, AcknowledgementsInPiecesCountOnlyWhenWhole)
@@ -144,6 +154,10 @@ TEST_F(RawPeer, AReceiveEndsByWhatArrivedNotByTheClose)
         }
         EXPECT_EQ(scripts.TextsOf(failed ? SE_GETFAIL : SE_FILERCVD).size(), 1u);
         EXPECT_EQ(sounds.played, std::vector<std::string>{failed ? "sound6" : "sound8"});
+        // An ended transfer keeps the speed it ended with.
+        const std::string speed = t.SpeedText();
+        ann->clock += 150;
+        EXPECT_EQ(t.SpeedText(), speed);
     }
 }
 
@@ -241,21 +255,13 @@ TEST_F(RawPeer, AWriteThatFailsFailsTheReceive)
 
 TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
 {
-    ASSERT_TRUE(WriteFileAt(Outgoing("r.bin"), RandomBytes(30000)));
-    TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing("r.bin"));
-    ASSERT_NE(t, nullptr);
-    RunEventLoopFor(200);
+    TDCCTransfer* t = nullptr;
     std::uint16_t port = 0;
-    std::uint64_t size = 0;
-    ASSERT_TRUE(ReadOffer(rob, port, size));
+    ASSERT_NO_FATAL_FAILURE(OfferToRob(t, port));
     const std::string p = std::to_string(port);
 
     Ctcp(eve, "DCC RESUME file.ext " + p + " 100");
     EXPECT_FALSE(Reached(eve, "ACCEPT"));
-    for (const char* position : {"30000", "30001"}) {
-        Ctcp(rob, "DCC RESUME file.ext " + p + " " + position);
-        EXPECT_FALSE(Reached(rob, "ACCEPT")) << position;
-    }
     LineRig elsewhere(Settings("elsewhere.example", 0));
     elsewhere.connection->Session().ServerHost = "elsewhere.example";
     EXPECT_FALSE(ann->manager.SetResumePosition(*elsewhere.connection, "rob", port, 100));
@@ -266,6 +272,92 @@ TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
     ASSERT_TRUE(accept);
     EXPECT_EQ(rawpeer::CtcpWords(*accept), (std::vector<std::string>{"DCC", "ACCEPT", "file.ext", p, "100"}));
     EXPECT_EQ(t->GetResume(), 100u);
+}
+
+TEST_F(RawPeer, ResumeIsAnsweredOnlyForAWholeNumberInsideTheFile)
+{
+    TDCCTransfer* t = nullptr;
+    std::uint16_t port = 0;
+    ASSERT_NO_FATAL_FAILURE(OfferToRob(t, port));
+    const std::string p = std::to_string(port);
+    struct Case {
+        const char* position;
+        bool answered;
+        bool refusedLine;  // not a number: an Error line
+    };
+    const Case cases[] = {
+        {"0", true, false},       {"29999", true, false}, {"30000", false, false}, {"30001", false, false},
+        {"-5", false, true},      {"abc", false, true},   {"5x", false, true},     {"+5", false, true},
+        {"18446744073709551616", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        t->SetResume(7);
+        ann->irc.Forget();
+        const std::string request = "DCC RESUME file.ext " + p + " " + c.position;
+        Ctcp(rob, request);
+        const std::optional<std::string> accept = Reached(rob, "ACCEPT");
+        if (c.answered) {
+            ASSERT_TRUE(accept);
+            EXPECT_EQ(rawpeer::CtcpWords(*accept), (std::vector<std::string>{"DCC", "ACCEPT", "file.ext", p, c.position}));
+            EXPECT_EQ(t->GetResume(), std::stoull(c.position));
+        } else {
+            EXPECT_FALSE(accept);
+            EXPECT_EQ(t->GetResume(), 7u);
+        }
+        EXPECT_EQ(ann->Printed(), c.refusedLine ? std::vector<std::string>{"Error: Refused DCC request from rob: " + request}
+                                                : std::vector<std::string>{});
+    }
+}
+
+TEST_F(RawPeer, AnAcknowledgementAheadOfWhatWasSentFailsTheSend)
+{
+    constexpr std::size_t kSize = 4 << 20;
+    struct Case {
+        const char* name;
+        std::uint64_t ack;  // in every acknowledgement
+    };
+    const Case cases[] = {{"all ones", 0xFFFFFFFFu}, {"the whole size", kSize}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "ahead" + std::to_string(++n) + ".bin";
+        ASSERT_TRUE(WriteFileAt(Outgoing(name), RandomBytes(kSize)));
+        ann->irc.Forget();
+        scripts.fired.clear();
+        sounds.played.clear();
+        TDCCTransfer* t = ann->manager.SendFile(ann->Connection(), "rob", Outgoing(name));
+        ASSERT_NE(t, nullptr);
+        std::size_t read = 0;
+        PeerThread peer;
+        peer.Start([&] {
+            std::uint16_t port = 0;
+            std::uint64_t size = 0;
+            if (!ReadOffer(rob, port, size))
+                return;
+            // A small window keeps most of the file on the engine's side.
+            const int fd = rawpeer::Connect(port, 65536);
+            // Every block read is answered with the same acknowledgement, until the engine closes.
+            for (;;) {
+                const std::string block = rawpeer::Read(fd, 16384, 2000);
+                read += block.size();
+                if (block.empty() || !rawpeer::Send(fd, rawpeer::Ack(c.ack)))
+                    break;
+            }
+            close(fd);
+        });
+        ASSERT_TRUE(WaitUntil([&] { return IsFinalState(t->GetState()); }, 20000));
+        EXPECT_TRUE(peer.Wait());
+        EXPECT_EQ(t->GetState(), DCC_ERROR);
+        EXPECT_LT(read, kSize);
+        const std::string reason = "the peer acknowledged bytes that were not sent";
+        EXPECT_EQ(t->GetReason(), reason);
+        ASSERT_FALSE(ann->Printed().empty());
+        EXPECT_EQ(ann->Printed().back(), "Error: DCC send of \"" + Outgoing(name) + "\" to rob failed: " + reason);
+        EXPECT_EQ(scripts.TextsOf(SE_SENDFAIL).size(), 1u);
+        EXPECT_TRUE(scripts.TextsOf(SE_FILESENT).empty());
+        EXPECT_EQ(sounds.played, std::vector<std::string>{"sound6"});
+    }
 }
 
 TEST_F(RawPeer, AcceptConnectsOnlyAResumingReceiveOfThatNickAndConnection)

@@ -8,6 +8,7 @@
 #include "session/targets/ConnectionWindows.h"
 #include "session/who/WhoQueue.h"
 #include "settings/Server.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/windows_dcc/DCCWindowsTestSupport.h"
 #include "windows/dcc/AskRemoveWin.h"
 #include "windows/dcc/CentreOnFrame.h"
@@ -22,6 +23,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 class DCCDialogsTest : public DccWindowsFixture {
@@ -32,9 +39,9 @@ protected:
         server = frame.OpenServerWindow(ServerSettings("irc.test"));
     }
 
-    TDCCSendOfferWin* SendOffer(std::uint64_t size, const std::string& name = "offer.bin")
+    TDCCSendOfferWin* SendOffer(std::uint64_t size, const std::string& name = "offer.bin", std::uint16_t port = 5000)
     {
-        auto* dialog = new TDCCSendOfferWin(*server, size, name, HostMask("bob!b@bob.host"), 5000, 0x0100007F);
+        auto* dialog = new TDCCSendOfferWin(*server, size, name, HostMask("bob!b@bob.host"), port, 0x0100007F);
         dialog->show();
         return dialog;
     }
@@ -125,6 +132,53 @@ TEST_F(DCCDialogsTest, AcceptingAnOfferStartsAReceiveAndOpensTheTransfersWindow)
     EXPECT_FALSE(transfer.IsSending());
     EXPECT_EQ(transfer.GetFile(), Path("offer.bin"));
     EXPECT_EQ(transfer.GetNick(), "bob");
+}
+
+TEST_F(DCCDialogsTest, AReceiveAcceptedInTheDialogShowsItsSpeedToTheEnd)
+{
+    // The peer listens, sends the file and reads the acknowledgements.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    constexpr std::size_t kSize = 200000;
+    std::thread peer([&] {
+        pollfd waiting{listener, POLLIN, 0};
+        if (poll(&waiting, 1, 5000) != 1)
+            return;
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const std::string data(kSize, 'd');
+        send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        char acks[4096];
+        while (recv(fd, acks, sizeof acks, 0) > 0) {
+        }
+        close(fd);
+    });
+    SendOffer(kSize, "offer.bin", ntohs(address.sin_port))->OkButton()->click();
+    ASSERT_EQ(Engine().GetTransfers().size(), 1U);
+    const TDCCTransfer& transfer = *Engine().GetTransfers().front();
+    EXPECT_TRUE(WaitUntil([&] { return IsFinalState(transfer.GetState()); }, 10000));
+    peer.join();
+    close(listener);
+    EXPECT_EQ(transfer.GetState(), DCC_DONE);
+    const auto speedCell = [&] {
+        return TDCCMgrWin::Instance()->Model()->index(0, DCCTransferModel::SpeedColumn).data().toString().toStdString();
+    };
+    ASSERT_NE(TDCCMgrWin::Instance(), nullptr);
+    const std::string speed = speedCell();
+    EXPECT_NE(speed, "");
+    EXPECT_EQ(speed, transfer.SpeedText());
+    now += 150;
+    EXPECT_EQ(speedCell(), speed) << "an ended row keeps its speed";
+    // So does a row listed again by a reopened window.
+    TDCCMgrWin::Instance()->parentWidget()->close();
+    FreeClosedWindows();
+    Window();
+    EXPECT_EQ(speedCell(), speed);
 }
 
 TEST_F(DCCDialogsTest, AnOfferOfAPathAnotherTransferHoldsAsksOnlyForANewName)

@@ -141,6 +141,30 @@ TEST_F(DCCMgrWinTest, DeleteAsksAboutEachFinishedSelectedRowLastFirst)
     }
 }
 
+TEST_F(DCCMgrWinTest, DeleteNeverOffersAFileALiveTransferHolds)
+{
+    Add(DCC_ERROR, "held");
+    Add(DCC_RESUMING, "held");
+    Add(DCC_DONE, "free");
+    TDCCMgrWin& window = Window();
+    std::deque<int> answers = {DeleteAsker::YesToAll};
+    std::vector<std::string> asked;
+    window.SetAskerFactory([&]() -> std::unique_ptr<DeleteAsker> {
+        return std::make_unique<ScriptedAsker>(answers, asked, std::function<void()>{});
+    });
+    Select(window, {0, 1});
+    window.UpdateMenus();
+    EXPECT_FALSE(window.DeleteFileMenu()->isEnabled());
+    Select(window, {0, 1, 2});
+    window.UpdateMenus();
+    EXPECT_TRUE(window.DeleteFileMenu()->isEnabled());
+    window.DeleteFileMenuClick();
+    EXPECT_EQ(asked, std::vector<std::string>{"free"});
+    EXPECT_EQ(Files(window), (std::vector<std::string>{"held", "held"}));
+    EXPECT_TRUE(FileExists(Path("held")));
+    EXPECT_FALSE(FileExists(Path("free")));
+}
+
 TEST_F(DCCMgrWinTest, ClosingTheWindowDuringTheQuestionEndsTheDelete)
 {
     Add(DCC_DONE, "d1");

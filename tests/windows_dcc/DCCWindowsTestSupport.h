@@ -36,7 +36,7 @@ public:
     TDCCMgr& Engine() { return *DCCMgr(); }
 
 protected:
-    DccWindowsFixture() : frame(QuietSetup(&queries))
+    DccWindowsFixture() : frame(QuietSetup(&queries, &now))
     {
         frame.resize(900, 600);
         frame.show();
@@ -88,6 +88,7 @@ protected:
     DefaultPreferences preferences;
     RegisteredDccWindows registered;
     SilentQueries queries;
+    std::time_t now = 1000000;  // the frame's and the engine's clock
     TMainWin frame;
     TempDir files;
 };

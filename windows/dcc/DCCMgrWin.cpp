@@ -194,12 +194,12 @@ TDCCTransfer* TDCCMgrWin::StillThere(std::uint64_t serial) const
 void TDCCMgrWin::UpdateMenus()
 {
     const std::vector<TDCCTransfer*> selected = SelectedTransfers();
-    const auto any = [&](bool (*rule)(const TDCCTransfer&)) {
+    const auto any = [&](const std::function<bool(const TDCCTransfer&)>& rule) {
         return std::any_of(selected.begin(), selected.end(), [&](const TDCCTransfer* t) { return rule(*t); });
     };
     cancelMenu_->setEnabled(any(&TDCCMgr::CanCancel));
     resendMenu_->setEnabled(any(&TDCCMgr::CanResend));
-    deleteFileMenu_->setEnabled(any(&TDCCMgr::CanDelete));
+    deleteFileMenu_->setEnabled(any([](const TDCCTransfer& t) { return DCCMgr()->CanDelete(t); }));
     openFileMenu_->setEnabled(!selected.empty());
     tidyUpMenu_->setEnabled(model_->rowCount() > 0);
 }
@@ -257,7 +257,7 @@ void TDCCMgrWin::DeleteFileMenuClick()
     bool yesToAll = false;
     for (std::uint64_t serial : SelectedSerials()) {
         TDCCTransfer* transfer = StillThere(serial);
-        if (!transfer || !TDCCMgr::CanDelete(*transfer))
+        if (!transfer || !DCCMgr()->CanDelete(*transfer))
             continue;
         if (!yesToAll) {
             const QString message = QStringLiteral("Do you really want to delete the file\n'%1'?")
@@ -272,7 +272,7 @@ void TDCCMgrWin::DeleteFileMenuClick()
                 continue;
             yesToAll = answer == DeleteAsker::YesToAll;
             transfer = StillThere(serial);
-            if (!transfer || !TDCCMgr::CanDelete(*transfer))
+            if (!transfer)
                 continue;
         }
         DCCMgr()->DeleteFile(*transfer);

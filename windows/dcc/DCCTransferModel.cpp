@@ -71,7 +71,7 @@ QVariant DCCTransferModel::data(const QModelIndex& index, int role) const
     case StatusColumn: return Utf8(transfer.StatusText());
     case SizeColumn: return Utf8(transfer.SizeText());
     case ProgressColumn: return Utf8(transfer.ProgressText());
-    case SpeedColumn: return row.updated ? Utf8(transfer.SpeedText()) : QString();
+    case SpeedColumn: return row.updated || IsFinalState(transfer.GetState()) ? Utf8(transfer.SpeedText()) : QString();
     case FileColumn: return DecodeForDisplay(transfer.GetFile());
     default: return {};
     }

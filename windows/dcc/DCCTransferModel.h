@@ -43,7 +43,7 @@ private:
     struct Row {
         TDCCTransfer* transfer;
         std::uint64_t serial;
-        bool updated;  // the speed shows from the first update on
+        bool updated;  // the speed shows from the first update on, or once it is over
     };
     std::optional<int> RowOf(const TDCCTransfer& transfer) const;
 
