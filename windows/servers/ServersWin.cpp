@@ -75,6 +75,7 @@ TServersWin::TServersWin(TMainWin& frame, QWidget* parent)
     for (QPushButton* button : {connect_, switch_, ok_, cancel_})
         buttons->addWidget(button);
     layout->addLayout(buttons);
+    KeepTabsInView();
     resize(760, 480);
 
     committed_ = std::make_unique<TServer>();
