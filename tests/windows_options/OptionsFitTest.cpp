@@ -9,6 +9,7 @@ TEST_F(OptionsFixture, TheDialogFitsTheScreenWithOkAndCancelInReach)
     for (const Look& look : Looks()) {
         AppliedLook applied(look);
         TOptionsWin* dialog = Open();
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(AvailableArea().contains(dialog->frameGeometry())) << look.name;
         for (QPushButton* button : {dialog->Ok, dialog->Cancel}) {
             EXPECT_TRUE(OnScreen(*dialog).contains(OnScreen(*button))) << button->text().toStdString() << ", "

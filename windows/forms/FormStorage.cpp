@@ -3,7 +3,9 @@
 #include "settings/StoredBinary.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -42,6 +44,22 @@ QScreen* ScreenOf(const QWidget& form)
     return form.screen();
 }
 
+// Fits the form again each time it shows, once its frame is known.
+class RefitWhenShown : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            const QPointer<QWidget> form = static_cast<QWidget*>(watched);
+            QMetaObject::invokeMethod(
+                this, [form] { if (form) FitFormToScreen(*form); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 void ApplyStored(QWidget& form, const std::string& bytes)
 {
     const QRect before = form.geometry();
@@ -62,8 +80,11 @@ void RestoreFormPlacement(QWidget& form, std::string_view name)
 {
     if (const auto bytes = ReadStoredBinary(FormKey(name), kPlacementValue))
         ApplyStored(form, *bytes);
-    if (form.isWindow())
-        FitFormToScreen(form);
+    if (!form.isWindow())
+        return;
+    FitFormToScreen(form);
+    if (!form.findChild<RefitWhenShown*>(QString(), Qt::FindDirectChildrenOnly))
+        form.installEventFilter(new RefitWhenShown(&form));
 }
 
 void SaveFormPlacement(const QWidget& form, std::string_view name)

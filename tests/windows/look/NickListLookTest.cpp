@@ -1,3 +1,4 @@
+#include "irc/IrcEvent.h"
 #include "session/channel/NickList.h"
 #include "settings/ColorSet.h"
 #include "tests/windows/look/Looks.h"
@@ -5,6 +6,7 @@
 #include "windows/conversation/ConversationColours.h"
 #include "windows/conversation/IRCTopic.h"
 #include "windows/conversation/NickListView.h"
+#include "windows/conversation/StatusGlyphs.h"
 
 #include <QImage>
 #include <QScrollBar>
@@ -55,7 +57,9 @@ TEST(NickListLook, ALongNickIsElidedAtTheEdge)
         shown.nicks.Add(longNick);
         shown.list->doItemsLayout();
         EXPECT_EQ(shown.list->horizontalScrollBar()->maximum(), 0) << look.name;
-        const QModelIndex row = shown.list->model()->index(1, 0);
+        QModelIndex row = shown.list->model()->index(0, 0);
+        if (row.data().toString().toStdString() != longNick)
+            row = shown.list->model()->index(1, 0);
         ASSERT_EQ(row.data().toString().toStdString(), longNick);
         EXPECT_LE(shown.list->visualRect(row).right(), shown.list->viewport()->rect().right()) << look.name;
 

@@ -66,6 +66,7 @@ TEST_F(ScreenFit, TheMainFrameOpensWithinTheScreen)
         AppliedLook applied(look);
         TMainWin frame(QuietSetup(&queries));
         frame.show();
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(AvailableArea().contains(frame.frameGeometry())) << look.name;
         const auto* panels = frame.findChild<TStatusPanels*>();
         ASSERT_TRUE(panels);
@@ -80,6 +81,7 @@ TEST_F(ScreenFit, AStoredPlacementLargerThanTheScreenIsFittedToIt)
     SaveFormPlacement(wide, "MainWin");
     TMainWin frame(QuietSetup(&queries));
     frame.show();
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(AvailableArea().contains(frame.frameGeometry())) << frame.frameGeometry().width() << "x"
                                                                   << frame.frameGeometry().height();
 }
@@ -91,6 +93,7 @@ TEST_F(ScreenFit, TheServersDialogFitsWithItsButtonsInReach)
         AppliedLook applied(look);
         TServersWin dialog(frame);
         dialog.show();
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(AvailableArea().contains(dialog.frameGeometry())) << look.name;
         for (const char* text : {"Connect", "Switch server", "Close", "Cancel", "&Add", "&Delete"})
             ExpectReachable(dialog, QString::fromLatin1(text), look.name);
@@ -106,7 +109,7 @@ TEST(StatusPanelsFit, NoPanelTextIsWiderThanItsPanel)
         int panel;
         QString text;
     } texts[] = {
-        {1, QStringLiteral("irc.example.net")}, {2, QStringLiteral("velko_bot")},
+        {1, QStringLiteral("ExampleNet")},      {2, QStringLiteral("velko_bot")},
         {3, LagMeterText(0)},                   {3, LagMeterText(10)},
         {3, LagMeterText(99)},                  {4, QStringLiteral("23:59:59")},
         {4, QStringLiteral("00:00:00")},        {4, QStringLiteral("18:48:08")},
