@@ -83,8 +83,13 @@ void RestoreFormPlacement(QWidget& form, std::string_view name)
     if (!form.isWindow())
         return;
     FitFormToScreen(form);
-    if (!form.findChild<RefitWhenShown*>(QString(), Qt::FindDirectChildrenOnly))
-        form.installEventFilter(new RefitWhenShown(&form));
+    // Found by name: without its own meta-object any child would match its type.
+    const QString refitName = QStringLiteral("refitWhenShown");
+    if (!form.findChild<QObject*>(refitName, Qt::FindDirectChildrenOnly)) {
+        auto* refit = new RefitWhenShown(&form);
+        refit->setObjectName(refitName);
+        form.installEventFilter(refit);
+    }
 }
 
 void SaveFormPlacement(const QWidget& form, std::string_view name)

@@ -155,6 +155,8 @@ void TServersWin::Expand(Item item)
 
 void TServersWin::FormShow()
 {
+    // Again now that the window's frame is known.
+    KeepTabsInView();
     quiet_ = true;
     tree_->setUpdatesEnabled(false);
     tree_->clear();
