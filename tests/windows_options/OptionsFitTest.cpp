@@ -3,6 +3,9 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 
 TEST_F(OptionsFixture, TheDialogFitsTheScreenWithOkAndCancelInReach)
 {
@@ -22,6 +25,27 @@ TEST_F(OptionsFixture, TheDialogFitsTheScreenWithOkAndCancelInReach)
             EXPECT_LE(dialog->List->fontMetrics().horizontalAdvance(dialog->List->item(i)->text()),
                       dialog->List->viewport()->width())
                 << dialog->List->item(i)->text().toStdString() << ", " << look.name;
+        dialog->close();
+    }
+}
+
+TEST_F(OptionsFixture, APageThatFitsDoesNotScrollForALargerOne)
+{
+    for (const Look& look : Looks()) {
+        AppliedLook applied(look);
+        TOptionsWin* dialog = Open();
+        auto* area = qobject_cast<QScrollArea*>(dialog->Pages->parentWidget()->parentWidget());
+        ASSERT_NE(area, nullptr);
+        for (int row = 0; row < dialog->List->count(); ++row) {
+            dialog->List->setCurrentRow(row);
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            const QSize needs = dialog->Pages->currentWidget()->minimumSizeHint();
+            if (needs.width() > area->width() || needs.height() > area->height())
+                continue;
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible())
+                << dialog->List->item(row)->text().trimmed().toStdString() << ", " << look.name;
+        }
         dialog->close();
     }
 }

@@ -1,6 +1,20 @@
 #include "windows/forms/ScrollablePage.h"
 
 #include <QScrollArea>
+#include <QStackedWidget>
+
+namespace {
+
+// A stacked layout leaves pages of the Ignored policy out of its size.
+void SizeByShownPage(QStackedWidget& pages)
+{
+    for (int i = 0; i < pages.count(); ++i) {
+        const QSizePolicy::Policy policy = i == pages.currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        pages.widget(i)->setSizePolicy(policy, policy);
+    }
+}
+
+}  // namespace
 
 QScrollArea* ScrollablePage(QWidget* page, QWidget* parent)
 {
@@ -12,4 +26,11 @@ QScrollArea* ScrollablePage(QWidget* page, QWidget* parent)
     area->viewport()->setAutoFillBackground(false);
     page->setAutoFillBackground(false);
     return area;
+}
+
+QScrollArea* ScrollablePages(QStackedWidget* pages, QWidget* parent)
+{
+    SizeByShownPage(*pages);
+    QObject::connect(pages, &QStackedWidget::currentChanged, pages, [pages] { SizeByShownPage(*pages); });
+    return ScrollablePage(pages, parent);
 }

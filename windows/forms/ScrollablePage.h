@@ -3,6 +3,11 @@
 #pragma once
 
 class QScrollArea;
+class QStackedWidget;
 class QWidget;
 
 QScrollArea* ScrollablePage(QWidget* page, QWidget* parent);
+
+// The same for a stack of pages, sized by the page shown alone, so that a
+// page that fits never scrolls because another page is larger.
+QScrollArea* ScrollablePages(QStackedWidget* pages, QWidget* parent);

@@ -63,7 +63,7 @@ TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame)
             PageDCC, PageDCCSend, PageDCCChat, PageMisc, PageDoubleClick, PageAliases, PageScripts})
         Pages->addWidget(page);
     body->addWidget(List);
-    body->addWidget(ScrollablePage(Pages, this), 1);
+    body->addWidget(ScrollablePages(Pages, this), 1);
     layout->addLayout(body, 1);
 
     const DialogButtons buttons = AddOkCancel(*this, *layout);
