@@ -1,5 +1,6 @@
 #include "tests/windows/look/Looks.h"
 #include "tests/windows_options/OptionsTestSupport.h"
+#include "windows/forms/FormStorage.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -47,5 +48,23 @@ TEST_F(OptionsFixture, APageThatFitsDoesNotScrollForALargerOne)
                 << dialog->List->item(row)->text().trimmed().toStdString() << ", " << look.name;
         }
         dialog->close();
+    }
+}
+
+TEST_F(OptionsFixture, TheFirstPageShowsWholeWhereTheScreenHasRoomForIt)
+{
+    for (const Look& look : Looks()) {
+        AppliedLook applied(look);
+        TOptionsWin* dialog = Open();
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        auto* area = qobject_cast<QScrollArea*>(dialog->Pages->parentWidget()->parentWidget());
+        ASSERT_NE(area, nullptr);
+        const QSize needs = dialog->Pages->currentWidget()->minimumSizeHint() + (dialog->size() - area->size());
+        if (ScreenRoom(*dialog).size().boundedTo(needs) == needs)
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible())
+                << look.name;
+        // Hidden, not closed: no look leaves its placement to the next.
+        dialog->hide();
     }
 }

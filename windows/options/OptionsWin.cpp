@@ -32,6 +32,8 @@ const char* const kEntries[TOptionsWin::kPageCount] = {
 };
 
 constexpr int kListWidth = 130;
+constexpr int kWidth = 640;
+constexpr int kHeight = 520;
 
 }  // namespace
 
@@ -69,7 +71,7 @@ TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame)
     const DialogButtons buttons = AddOkCancel(*this, *layout);
     Ok = buttons.ok;
     Cancel = buttons.cancel;
-    resize(640, 520);
+    resize(ScaledToFont(kWidth, fontMetrics()), ScaledToFont(kHeight, fontMetrics()));
 
     connect(List, &QListWidget::currentRowChanged, this, &TOptionsWin::ListClick);
     connect(Ok, &QPushButton::clicked, this, &TOptionsWin::OkClick);
