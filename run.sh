@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velko and starts it.
+# Installs what is missing, builds Velko and starts it. Only the program is
+# built, without the tests (those are ./test.sh's, in build-test/).
 #   ./run.sh             set up, build, start
 #   ./run.sh --no-start  set up and build only
 set -euo pipefail
@@ -9,8 +10,8 @@ start=1
 [[ "${1:-}" == "--no-start" ]] && start=0
 
 scripts/setup-debian.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKO_TESTS=ON >/dev/null
-cmake --build build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKO_TESTS=OFF >/dev/null
+cmake --build build --target velko
 
 [[ $start -eq 1 ]] || exit 0
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then

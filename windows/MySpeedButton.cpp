@@ -1,6 +1,7 @@
 #include "windows/MySpeedButton.h"
 
 #include "platform/DisplayText.h"
+#include "windows/FontScale.h"
 #include "windows/QtColors.h"
 
 #include <QStyleOptionToolButton>
@@ -9,6 +10,8 @@
 #include <map>
 
 namespace {
+
+constexpr double kCaptionContrast = 3.0;
 
 // The palette a caption colour is painted with: the same one for every
 // button on the same palette.
@@ -23,13 +26,26 @@ const QPalette& CaptionPalette(const QPalette& natural, std::uint32_t color)
     auto found = palettes.find(color);
     if (found == palettes.end()) {
         QPalette palette = natural;
-        palette.setColor(QPalette::ButtonText, ToQColor(color));
+        palette.setColor(QPalette::ButtonText,
+                         ShownCaptionColor(color, natural.color(QPalette::Button), natural.color(QPalette::ButtonText)));
         found = palettes.emplace(color, palette).first;
     }
     return found->second;
 }
 
 }  // namespace
+
+QColor ShownCaptionColor(std::uint32_t color, const QColor& face, const QColor& buttonText)
+{
+    if (color == kCaptionBlack)
+        return buttonText;
+    return ReadableOn(ToQColor(color), face, kCaptionContrast);
+}
+
+int MySpeedButton::HeightFor(const QFont& font)
+{
+    return ScaledToFont(kHeight, QFontMetrics(font));
+}
 
 std::uint32_t NewTextCaptionColor(std::uint32_t current, TIRCEvent kind, bool keepGreen)
 {
@@ -45,7 +61,7 @@ MySpeedButton::MySpeedButton(QWidget* parent, TFrameChild* window, WindowBarKind
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setFixedSize(kDefaultWidth, kHeight);
+    setFixedSize(kDefaultWidth, HeightFor(font()));
     // However the window goes, its button goes with it.
     if (window)
         connect(window, &QObject::destroyed, this, [this] { delete this; });

@@ -1,6 +1,8 @@
 // One button of the window bar: the caption of its window, an optional Alt
-// number in front of it, and a caption colour telling of new text. The
-// colour is painted with a palette shared by every button of that colour:
+// number in front of it, and a caption colour telling of new text. Black
+// stands for the palette's button text; red and green keep their hue but
+// are made readable on the palette's button face. The colour is painted
+// with a palette shared by every button of that colour:
 // the style keeps its button pictures under the palette's key, and a
 // palette of each button's own would leave pictures of every button that
 // ever existed in the application's pixmap cache.
@@ -9,6 +11,7 @@
 #include "irc/IrcEvent.h"
 #include "windows/FrameChild.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QToolButton>
 
@@ -21,6 +24,10 @@ inline constexpr std::uint32_t kCaptionBlack = 0x000000;
 inline constexpr std::uint32_t kCaptionRed = 0x0000FF;
 inline constexpr std::uint32_t kCaptionGreen = 0x008000;
 
+// The colour painted for a caption colour on a button face: the text colour
+// for black, else the colour at a contrast of at least 3:1 to the face.
+QColor ShownCaptionColor(std::uint32_t color, const QColor& face, const QColor& buttonText);
+
 // The colour a line of the kind gives an inactive window's button: green
 // for a highlight, else red; keepGreen leaves a green caption green.
 std::uint32_t NewTextCaptionColor(std::uint32_t current, TIRCEvent kind, bool keepGreen);
@@ -30,7 +37,9 @@ class MySpeedButton : public QToolButton {
 
 public:
     static constexpr int kDefaultWidth = 100;
+    // The design height; the font may need more (HeightFor).
     static constexpr int kHeight = 21;
+    static int HeightFor(const QFont& font);
 
     MySpeedButton(QWidget* parent, TFrameChild* window, WindowBarKind kind);
 

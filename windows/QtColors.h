@@ -14,3 +14,10 @@ QColor ToQColor(std::uint32_t value);
 std::uint32_t FromQColor(const QColor& colour);
 
 QFont ToQFont(const FontSetting& setting);
+
+// The contrast ratio of two colours by their relative luminance, 1 to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
+// The colour itself when it has the contrast to the face; else the same
+// hue and saturation made lighter or darker, whichever gets further from
+// the face, until it has.
+QColor ReadableOn(const QColor& colour, const QColor& face, double ratio);

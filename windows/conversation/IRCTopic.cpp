@@ -9,13 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-// Black and plain; reversed text without a background turns white.
-constexpr DrawBase kTopicBase{0x000000, false, false, 0xFFFFFF};
-
-}  // namespace
-
 TIRCTopic::TIRCTopic(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -30,6 +23,12 @@ void TIRCTopic::SetTopic(std::string_view topic)
 void TIRCTopic::SetBackground(std::uint32_t colour)
 {
     background_ = colour;
+    update();
+}
+
+void TIRCTopic::SetForeground(std::uint32_t colour)
+{
+    foreground_ = colour;
     update();
 }
 
@@ -48,8 +47,10 @@ void TIRCTopic::Paint(RunSink& sink, const TextMeasurer& measurer) const
     const QRect area = rect();
     sink.FillRect(area, ToQColor(background_));
     const LineCanvas canvas{sink, measurer, area, measurer.Height() + 1, {}, {}};
-    DrawState state = ResetState(kTopicBase);
-    DrawLine(canvas, topic_, RowIsUtf8(topic_), state, kTopicBase, 0, 0, {});
+    // Plain style.
+    const DrawBase base{foreground_, false, false, background_};
+    DrawState state = ResetState(base);
+    DrawLine(canvas, topic_, RowIsUtf8(topic_), state, base, 0, 0, {});
     sink.FillRect(QRect(0, height() - 1, width(), 1), palette().color(QPalette::Button));
 }
 

@@ -23,8 +23,11 @@ public:
     // Bytes with their formatting codes.
     void SetTopic(std::string_view topic);
     const std::string& GetTopic() const { return topic_; }
-    // 0x00BBGGRR.
+    // 0x00BBGGRR. The background is also the colour of reversed text
+    // without a background of its own.
     void SetBackground(std::uint32_t colour);
+    // The text's base colour, 0x00BBGGRR.
+    void SetForeground(std::uint32_t colour);
     // Gets the focus when a mouse button is released over the bar.
     void SetInputCtrl(QWidget* input);
     // Shown on a right click; not owned.
@@ -51,6 +54,7 @@ protected:
 private:
     std::string topic_;
     std::uint32_t background_ = 0xFFFFFF;
+    std::uint32_t foreground_ = 0x000000;
     QPointer<QWidget> input_;
     QPointer<QMenu> popupMenu_;
 };

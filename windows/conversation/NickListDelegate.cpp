@@ -22,8 +22,10 @@ void TNickListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setClipRect(textRect);
     painter->setFont(option.font);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
+    // A nick too long for the row ends in an ellipsis.
+    const QString nick = QFontMetrics(option.font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                              textRect.width());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, nick);
     painter->restore();
 
     if (option.state & QStyle::State_HasFocus) {
@@ -36,9 +38,10 @@ void TNickListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
 }
 
-QSize TNickListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize TNickListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
+    // As narrow as an elided nick: the list gives every row its whole width
+    // and never scrolls sideways.
     const QFontMetrics metrics(option.font);
-    return {kStatusGlyphSize + 2 + metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()),
-            metrics.height() + kExtraRowHeight};
+    return {kStatusGlyphSize + 2 + metrics.horizontalAdvance(QChar(0x2026)), metrics.height() + kExtraRowHeight};
 }

@@ -1,5 +1,6 @@
 // Draws one row of a channel's nick list: the status icon of the member's
-// highest status (none without one) and the nick beside it.
+// highest status (none without one) and the nick beside it, elided at the
+// row's right edge.
 #pragma once
 
 #include <QStyledItemDelegate>

@@ -15,16 +15,19 @@ constexpr std::uint32_t kLagGreen = 0x008000;
 
 }  // namespace
 
+QString LagMeterText(int lag)
+{
+    return lag == 0 ? QStringLiteral("No lag") : QStringLiteral("Lag: %1s").arg(lag);
+}
+
 LagMeterLook LagMeterLayout(const QRect& panel, int lag, bool meterOn)
 {
     LagMeterLook look;
     if (!meterOn)
         return look;
-    if (lag == 0) {
-        look.text = QStringLiteral("No lag");
+    look.text = LagMeterText(lag);
+    if (lag == 0)
         return look;
-    }
-    look.text = QStringLiteral("Lag: %1s").arg(lag);
     const int width = (panel.width() - 1) * lag / 10;
     const int left = panel.left() + 1;
     const int right = std::min(left + width, panel.left() + panel.width() - 1);  // exclusive

@@ -16,6 +16,9 @@ struct LagMeterLook {
     QColor barColor;
 };
 
+// What the meter writes for a lag in seconds, the meter on.
+QString LagMeterText(int lag);
+
 // The panel's rectangle; lag in seconds; meterOn false when the user
 // switched the meter off.
 LagMeterLook LagMeterLayout(const QRect& panel, int lag, bool meterOn);

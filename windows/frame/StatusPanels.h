@@ -1,5 +1,6 @@
 // The frame's status bar: five panels painted by one widget. Panel 0 the
 // hint, 1 the network, 2 the own nick, 3 the lag meter, 4 the clock.
+// Panels 1 to 4 have their design widths, wider where the font needs it.
 #pragma once
 
 #include <QString>
@@ -32,14 +33,21 @@ public:
     // Asked at every paint.
     void SetLagSource(LagSource source) { lagSource_ = std::move(source); }
 
+    using PanelWidths = std::array<int, kPanelCount>;
+    // The widths of panels 1 to 4 with the font; entry 0 is not used.
+    static PanelWidths FixedPanelWidths(const QFont& font);
     // Panel 0 takes what the others and the grip leave, at least 0.
-    static int FirstPanelWidth(int barWidth);
+    static int FirstPanelWidth(int barWidth, const QFont& font = QFont());
     QRect PanelRect(int panel) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void FitToFont();
+
     std::array<QString, kPanelCount> texts_;
+    PanelWidths widths_{};
     LagSource lagSource_;
 };

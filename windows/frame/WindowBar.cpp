@@ -10,7 +10,7 @@
 TWindowBar::TWindowBar(QWidget* parent) : QWidget(parent)
 {
     group_.setExclusive(true);
-    setFixedHeight(MySpeedButton::kHeight);
+    setFixedHeight(MySpeedButton::HeightFor(font()));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
@@ -92,6 +92,11 @@ bool TWindowBar::event(QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest)
         LayOutPending();
+    if (event->type() == QEvent::FontChange) {
+        setFixedHeight(MySpeedButton::HeightFor(font()));
+        MovedFrom(0);
+        RequestLayout();
+    }
     return QWidget::event(event);
 }
 
@@ -122,11 +127,12 @@ void TWindowBar::PlaceButtons()
     const std::size_t first = width == buttonWidth_ ? std::min(firstMoved_, buttons_.size()) : 0;
     buttonWidth_ = width;
     firstMoved_ = kNoneMoved;
+    const int height = MySpeedButton::HeightFor(font());
     int x = static_cast<int>(first) * buttonWidth_;
     for (std::size_t i = first; i < buttons_.size(); ++i) {
         MySpeedButton* button = buttons_[i];
-        button->setGeometry(x, 0, buttonWidth_, MySpeedButton::kHeight);
-        button->setFixedSize(buttonWidth_, MySpeedButton::kHeight);
+        button->setGeometry(x, 0, buttonWidth_, height);
+        button->setFixedSize(buttonWidth_, height);
         if (button->isHidden())
             button->show();
         x += buttonWidth_;

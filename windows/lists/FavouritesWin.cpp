@@ -2,6 +2,7 @@
 
 #include "platform/DisplayText.h"
 #include "settings/Prefs.h"
+#include "windows/FontScale.h"
 #include "windows/forms/ColumnLayout.h"
 #include "windows/forms/FieldText.h"
 #include "windows/frame/MainWin.h"
@@ -42,9 +43,9 @@ TFavouritesWin::TFavouritesWin(QWidget* owner, std::string_view host, TMainWin* 
     auto* body = new QHBoxLayout;
     List = NewReportList(this, {QStringLiteral("Channel"), QStringLiteral("Description"), QStringLiteral("Network")},
                          QAbstractItemView::ExtendedSelection);
-    List->setColumnWidth(0, 80);
-    List->setColumnWidth(1, 150);
-    List->setColumnWidth(2, 80);
+    List->setColumnWidth(0, ScaledToFont(80, List->fontMetrics()));
+    List->setColumnWidth(1, ScaledToFont(150, List->fontMetrics()));
+    List->setColumnWidth(2, ScaledToFont(80, List->fontMetrics()));
     body->addWidget(List, 1);
     body->addLayout(NewButtonColumn(this, {{&Add, QStringLiteral("&Add...")},
                                            {&Edit, QStringLiteral("&Edit...")},

@@ -3,6 +3,7 @@
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
 #include "settings/Prefs.h"
+#include "windows/FontScale.h"
 #include "windows/forms/ColumnLayout.h"
 #include "windows/forms/FieldText.h"
 #include "windows/forms/ModalDialog.h"
@@ -57,7 +58,7 @@ TNotifyWin::TNotifyWin(QWidget* owner) : TModelessDialog(owner, QStringLiteral("
     List = NewReportList(this, {QStringLiteral("User"), QStringLiteral("Online")},
                          QAbstractItemView::ExtendedSelection);
     List->headerItem()->setTextAlignment(ColumnOnline, Qt::AlignCenter);
-    List->setColumnWidth(ColumnUser, 200);
+    List->setColumnWidth(ColumnUser, ScaledToFont(200, List->fontMetrics()));
     List->setSortingEnabled(true);
     List->header()->setSortIndicatorShown(true);
     List->sortByColumn(ColumnUser, Qt::AscendingOrder);

@@ -1,6 +1,7 @@
 #include "windows/options/DCCPages.h"
 
 #include "platform/DisplayText.h"
+#include "windows/FontScale.h"
 #include "windows/forms/FileEdit.h"
 #include "windows/forms/RecordItem.h"
 #include "windows/forms/ReportList.h"
@@ -127,8 +128,8 @@ TDCCSendPage::TDCCSendPage(QWidget* parent) : QWidget(parent)
     auto* filtersLayout = new QHBoxLayout(filters);
     DCCSendFilters =
         NewReportList(filters, {QStringLiteral("Name"), QStringLiteral("Action")}, QAbstractItemView::SingleSelection);
-    DCCSendFilters->setColumnWidth(0, 90);
-    DCCSendFilters->setColumnWidth(1, 185);
+    DCCSendFilters->setColumnWidth(0, ScaledToFont(90, DCCSendFilters->fontMetrics()));
+    DCCSendFilters->setColumnWidth(1, ScaledToFont(185, DCCSendFilters->fontMetrics()));
     filtersLayout->addWidget(DCCSendFilters, 1);
     filtersLayout->addLayout(NewButtonColumn(filters, {{&DCCSendAdd, QStringLiteral("&Add...")},
                                                        {&DCCSendEdit, QStringLiteral("&Edit...")},

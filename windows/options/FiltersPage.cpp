@@ -1,6 +1,7 @@
 #include "windows/options/FiltersPage.h"
 
 #include "platform/DisplayText.h"
+#include "windows/FontScale.h"
 #include "windows/forms/RecordItem.h"
 #include "windows/forms/ReportList.h"
 #include "windows/options/FilterDescriptionView.h"
@@ -30,7 +31,7 @@ TFiltersPage::TFiltersPage(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     Filters = NewReportList(this, {QStringLiteral("Filter")}, QAbstractItemView::SingleSelection);
-    Filters->setColumnWidth(0, 230);
+    Filters->setColumnWidth(0, ScaledToFont(230, Filters->fontMetrics()));
     Filters->header()->hide();
     FiltersShow = new QTextEdit(this);
     FiltersShow->setReadOnly(true);

@@ -2,6 +2,7 @@
 
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
+#include "windows/FontScale.h"
 #include "windows/forms/RecordItem.h"
 #include "windows/forms/ReportList.h"
 #include "windows/options/EditAliasWin.h"
@@ -65,8 +66,8 @@ TAliasesPage::TAliasesPage(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout;
     Aliases =
         SortedList(this, {QStringLiteral("Alias"), QStringLiteral("Command")}, QAbstractItemView::SingleSelection);
-    Aliases->setColumnWidth(0, 120);
-    Aliases->setColumnWidth(1, 255);
+    Aliases->setColumnWidth(0, ScaledToFont(120, Aliases->fontMetrics()));
+    Aliases->setColumnWidth(1, ScaledToFont(255, Aliases->fontMetrics()));
     row->addWidget(Aliases, 1);
     row->addLayout(NewButtonColumn(this, {{&AliasesAdd, QStringLiteral("&Add...")},
                                           {&AliasesEdit, QStringLiteral("&Edit...")},
@@ -167,7 +168,7 @@ TScriptsPage::TScriptsPage(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     Scripts = SortedList(this, {QStringLiteral("File")}, QAbstractItemView::ExtendedSelection);
-    Scripts->setColumnWidth(0, 370);
+    Scripts->setColumnWidth(0, ScaledToFont(370, Scripts->fontMetrics()));
     layout->addWidget(Scripts, 1);
     layout->addLayout(NewButtonColumn(this, {{&ScriptsAdd, QStringLiteral("&Add...")},
                                              {&ScriptsRemove, QStringLiteral("&Remove")}}));

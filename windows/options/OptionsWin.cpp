@@ -1,6 +1,8 @@
 #include "windows/options/OptionsWin.h"
 
+#include "windows/FontScale.h"
 #include "windows/forms/DialogButtons.h"
+#include "windows/forms/ScrollablePage.h"
 #include "windows/view/IRCList.h"
 #include "windows/frame/MainWin.h"
 #include "windows/ScriptBridgeCalls.h"
@@ -15,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +31,10 @@ const char* const kEntries[TOptionsWin::kPageCount] = {
     "    Send",   "    Chat",          "Miscellaneous", "    Double click", "Aliases", "Scripts",
 };
 
+constexpr int kListWidth = 130;
+constexpr int kWidth = 640;
+constexpr int kHeight = 520;
+
 }  // namespace
 
 TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame)
@@ -38,7 +45,7 @@ TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame)
     List = new QListWidget(this);
     for (const char* entry : kEntries)
         List->addItem(QString::fromLatin1(entry));
-    List->setFixedWidth(130);
+    List->setFixedWidth(ScaledToFont(kListWidth, List->fontMetrics()));
     Pages = new QStackedWidget(this);
     PageAppearance = new TAppearancePage(Pages);
     PageFonts = new TFontsPage(Pages);
@@ -58,13 +65,13 @@ TOptionsWin::TOptionsWin(QWidget* owner, TMainWin* frame)
             PageDCC, PageDCCSend, PageDCCChat, PageMisc, PageDoubleClick, PageAliases, PageScripts})
         Pages->addWidget(page);
     body->addWidget(List);
-    body->addWidget(Pages, 1);
+    body->addWidget(ScrollablePages(Pages, this), 1);
     layout->addLayout(body, 1);
 
     const DialogButtons buttons = AddOkCancel(*this, *layout);
     Ok = buttons.ok;
     Cancel = buttons.cancel;
-    resize(640, 520);
+    resize(ScaledToFont(kWidth, fontMetrics()), ScaledToFont(kHeight, fontMetrics()));
 
     connect(List, &QListWidget::currentRowChanged, this, &TOptionsWin::ListClick);
     connect(Ok, &QPushButton::clicked, this, &TOptionsWin::OkClick);

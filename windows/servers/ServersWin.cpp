@@ -75,6 +75,7 @@ TServersWin::TServersWin(TMainWin& frame, QWidget* parent)
     for (QPushButton* button : {connect_, switch_, ok_, cancel_})
         buttons->addWidget(button);
     layout->addLayout(buttons);
+    KeepTabsInView();
     resize(760, 480);
 
     committed_ = std::make_unique<TServer>();
@@ -154,6 +155,8 @@ void TServersWin::Expand(Item item)
 
 void TServersWin::FormShow()
 {
+    // Again now that the window's frame is known.
+    KeepTabsInView();
     quiet_ = true;
     tree_->setUpdatesEnabled(false);
     tree_->clear();

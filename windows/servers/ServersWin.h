@@ -116,6 +116,7 @@ private:
 
     void BuildTreePanel();
     void BuildPages();
+    void KeepTabsInView();
     QWidget* BuildDetailsPage();
     QWidget* BuildUserPage();
     QWidget* BuildConnectionPage();

@@ -5,6 +5,8 @@
 #include "settings/Server.h"
 #include "windows/forms/FieldText.h"
 #include "windows/forms/FileEdit.h"
+#include "windows/forms/FormStorage.h"
+#include "windows/forms/ScrollablePage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
@@ -97,15 +100,25 @@ constexpr int kTabBarSlack = 8;
 void TServersWin::BuildPages()
 {
     pages_ = new QTabWidget(this);
-    pages_->addTab(BuildDetailsPage(), QStringLiteral("Server de&tails"));
-    pages_->addTab(BuildUserPage(), QStringLiteral("User in&formation"));
-    pages_->addTab(BuildConnectionPage(), QStringLiteral("C&onnection"));
-    pages_->addTab(BuildOnConnectPage(), QStringLiteral("&On connect"));
-    pages_->addTab(BuildMessagesPage(), QStringLiteral("&Messages"));
-    pages_->addTab(BuildEventsPage(), QStringLiteral("&Events"));
-    // Every tab in view, none behind scroll arrows.
+    pages_->addTab(ScrollablePage(BuildDetailsPage(), pages_), QStringLiteral("Server de&tails"));
+    pages_->addTab(ScrollablePage(BuildUserPage(), pages_), QStringLiteral("User in&formation"));
+    pages_->addTab(ScrollablePage(BuildConnectionPage(), pages_), QStringLiteral("C&onnection"));
+    pages_->addTab(ScrollablePage(BuildOnConnectPage(), pages_), QStringLiteral("&On connect"));
+    pages_->addTab(ScrollablePage(BuildMessagesPage(), pages_), QStringLiteral("&Messages"));
+    pages_->addTab(ScrollablePage(BuildEventsPage(), pages_), QStringLiteral("&Events"));
+}
+
+void TServersWin::KeepTabsInView()
+{
+    // Every tab in view, none behind scroll arrows, as far as the screen is
+    // wide enough for it.
     const int frame = pages_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pages_);
-    pages_->setMinimumWidth(pages_->tabBar()->sizeHint().width() + 2 * frame + kTabBarSlack);
+    const int allTabs = pages_->tabBar()->sizeHint().width() + 2 * frame + kTabBarSlack;
+    pages_->setMinimumWidth(allTabs);
+    layout()->activate();
+    const int excess = minimumSizeHint().width() - ScreenRoom(*this).width();
+    if (excess > 0)
+        pages_->setMinimumWidth(std::max(0, allTabs - excess));
 }
 
 QWidget* TServersWin::BuildDetailsPage()

@@ -4,6 +4,7 @@
 #include "platform/DisplayText.h"
 #include "windows/view/Hotspot.h"
 #include "windows/view/LineRuns.h"
+#include "windows/view/LinkDesktopQt.h"
 #include "windows/view/RowBytes.h"
 #include "windows/view/ServerLineSink.h"
 
@@ -201,8 +202,14 @@ void TIRCList::mouseDoubleClickEvent(QMouseEvent* event)
     }
     if (!hit)
         emit OnDblClick();
-    else if (hit->Kind() != LinkKind::Other)
+    else if (hit->Kind() != LinkKind::Other) {
+        // A link that cannot be opened says so in this view.
+        const LinkFailureReport report([self](const QString& line) {
+            if (self)
+                self->AddRow(std::nullopt, line.toStdString(), EvError);
+        });
         hit->Open(linkOpener_ ? *linkOpener_ : DesktopLinkOpener());
+    }
     else if (server_)
         server_->QueueLine("JOIN " + hit->Text());
     // Opening may have asked the user, and the window may be gone.

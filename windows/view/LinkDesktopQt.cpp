@@ -4,6 +4,27 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
+
+namespace {
+
+LinkFailureReport* innermostReport = nullptr;
+
+// The desktop's opener tells no reason; the usual one is a missing xdg-open.
+QString DesktopFailureReason()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return QStringLiteral("xdg-open is not installed");
+    return QStringLiteral("the desktop has no program for it");
+}
+
+}  // namespace
+
+LinkDesktopQt::LinkDesktopQt(Opener opener) : opener_(std::move(opener))
+{
+    if (!opener_)
+        opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
 
 bool LinkDesktopQt::ConfirmOpen(const QString& link)
 {
@@ -21,5 +42,24 @@ bool LinkDesktopQt::ConfirmOpen(const QString& link)
 
 void LinkDesktopQt::OpenWithDesktop(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    if (!opener_(url))
+        LinkFailureReport::Tell(QStringLiteral("Cannot open %1: %2").arg(url.toString(), DesktopFailureReason()));
+}
+
+LinkFailureReport::LinkFailureReport(Report report) : report_(std::move(report)), outer_(innermostReport)
+{
+    innermostReport = this;
+}
+
+LinkFailureReport::~LinkFailureReport()
+{
+    innermostReport = outer_;
+}
+
+void LinkFailureReport::Tell(const QString& line)
+{
+    if (innermostReport && innermostReport->report_)
+        innermostReport->report_(line);
+    else
+        qWarning("%s", qPrintable(line));
 }
