@@ -184,8 +184,7 @@ TEST(ChannelEvents, AWindowThatGoesDuringTheWalkIsSkipped)
     }
 }
 
-// Disabled: an own rename keeps the old nick in OwnMask, so pieces are cut for a shorter prefix.
-TEST(ChannelEvents, DISABLED_AfterAnOwnRenameRelayedMessagesStayWithin512Bytes)
+TEST(ChannelEvents, AfterAnOwnRenameRelayedMessagesStayWithin512Bytes)
 {
     FakeConnection fake;
     fake.session.OwnMask = "me!u@h.x";
