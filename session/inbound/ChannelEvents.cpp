@@ -151,7 +151,7 @@ void ChannelEvents::HandleNick(const IrcMessage& message, ConnectionContext& con
     for (const QPointer<ChannelTarget>& window : channels)
         if (window)
             window->NickChanged(oldNick, newNick);
-    for (const QPointer<QueryTarget>& window : windows.QuerySnapshot()) {
+    for (const QPointer<QueryTarget>& window : windows.QueriesWith(oldNick)) {
         if (!window)
             continue;
         window->NickChanged(oldNick, newNick);
