@@ -28,7 +28,6 @@
 #include "windows/ToolWindows.h"
 #include "windows/conversation/ConversationWindows.h"
 #include "windows/conversation/ServerWin.h"
-#include "windows/frame/ChildFrames.h"
 #include "windows/frame/MainWin.h"
 
 #include <QApplication>
@@ -99,23 +98,15 @@ bool RunPhase(QApplication& app, TMainWin& frame, const Phase& phase, std::vecto
 
 int RunInProcess(int argc, char** argv, int channels, int members)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    char home[] = "/tmp/velko-connect-burst-XXXXXX";
-    if (!::mkdtemp(home))
+    const std::string home = UseBenchHome("connect-burst");
+    if (home.empty())
         return 1;
-    ::setenv("VELKO_HOME", home, 1);
 
     QApplication app(argc, argv);
-    UseCheapChildFrames();
-    RegisterConversationWindows();
+    PrepareBenchApplication();
     std::vector<Clock::time_point> created;
     created.reserve(8000);
-    WindowRegistry& windows = RegisteredWindows();
-    windows.channelWindow = [make = windows.channelWindow, &created](TServerWin& server, std::string_view channel) {
-        created.push_back(Clock::now());
-        return make(server, channel);
-    };
+    NoteCreationTimes(RegisteredWindows().channelWindow, created);
 
     NoLookups lookups;
     TMainWin frame(BenchFrameSetup(lookups));

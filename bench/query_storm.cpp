@@ -15,7 +15,6 @@
 #include "bench/BurstWorkload.h"
 #include "bench/FakeRoundServer.h"
 #include "bench/ResidentMemory.h"
-#include "windows/frame/ChildFrames.h"
 #include "windows/conversation/ConversationWindows.h"
 #include "windows/frame/MainWin.h"
 #include "windows/conversation/ServerWin.h"
@@ -75,24 +74,16 @@ void CloseQueries(QApplication& app, TServerWin& server)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    char home[] = "/tmp/velko-query-storm-XXXXXX";
-    if (!::mkdtemp(home))
+    const std::string home = UseBenchHome("query-storm");
+    if (home.empty())
         return 1;
-    ::setenv("VELKO_HOME", home, 1);
 
     QApplication app(argc, argv);
-    UseCheapChildFrames();
-    RegisterConversationWindows();
+    PrepareBenchApplication();
     // Each new query window's creation time, taken as the factory is asked.
     std::vector<Clock::time_point> created;
     created.reserve(kSenders + 15500);
-    WindowRegistry& windows = RegisteredWindows();
-    windows.queryWindow = [make = windows.queryWindow, &created](TServerWin& server, std::string_view nick) {
-        created.push_back(Clock::now());
-        return make(server, nick);
-    };
+    NoteCreationTimes(RegisteredWindows().queryWindow, created);
 
     NoLookups lookups;
     TMainWin frame(BenchFrameSetup(lookups));
