@@ -4,14 +4,17 @@
 // shown offscreen (1200x800) with its default preferences in a temporary
 // home. Prints the milliseconds per new window for the first 100 and the
 // last 100 windows (from one window's creation to the next; the last ends
-// at the PONG), the whole storm, and resident memory per window. Then the
-// churn: resident memory after the storm's windows are closed and after
-// rounds of channel windows opened and closed; and the whole time of
-// storms of 500, 1,000, 2,000 and 4,000 senders.
+// at the PONG), the whole storm, and resident memory per window. Renames:
+// 1,000 rounds of a join, a rename and a part on one channel, before the
+// storm and again with its windows open. Then the churn: resident memory
+// after the storm's windows are closed and after rounds of channel windows
+// opened and closed; and the whole time of storms of 500, 1,000, 2,000,
+// 4,000 and 8,000 senders, with the first and the last quarter's time per
+// window.
 #include "bench/BenchFrame.h"
+#include "bench/BurstWorkload.h"
 #include "bench/FakeRoundServer.h"
 #include "bench/ResidentMemory.h"
-#include "windows/frame/ChildFrames.h"
 #include "windows/conversation/ConversationWindows.h"
 #include "windows/frame/MainWin.h"
 #include "windows/conversation/ServerWin.h"
@@ -40,13 +43,21 @@ double Ms(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+constexpr int kRenameRounds = 1000;
+
 std::string Storm(int senders, const std::string& tag)
 {
-    std::string lines;
-    for (int i = 0; i < senders; ++i)
-        lines += ":" + tag + std::to_string(i) + "!u@host" + std::to_string(i) +
-                 " PRIVMSG me :hello there, a line from a new sender\r\n";
-    return lines;
+    return bench::QueryStorm("me", senders, tag);
+}
+
+// The rename rounds' time to the PONG, in milliseconds; negative when they
+// did not complete.
+double RenameStorm(QApplication& app, FakeServer& fake, const std::string& tag)
+{
+    const Clock::time_point start = Clock::now();
+    if (!bench::RunRound(app, fake, bench::RenameRounds("me", kRenameRounds, tag)))
+        return -1;
+    return Ms(start, fake.PongAt());
 }
 
 // Closes the connection's query windows and lets their deletion run.
@@ -63,24 +74,16 @@ void CloseQueries(QApplication& app, TServerWin& server)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    char home[] = "/tmp/velko-query-storm-XXXXXX";
-    if (!::mkdtemp(home))
+    const std::string home = UseBenchHome("query-storm");
+    if (home.empty())
         return 1;
-    ::setenv("VELKO_HOME", home, 1);
 
     QApplication app(argc, argv);
-    UseCheapChildFrames();
-    RegisterConversationWindows();
+    PrepareBenchApplication();
     // Each new query window's creation time, taken as the factory is asked.
     std::vector<Clock::time_point> created;
-    created.reserve(kSenders + 7500);
-    WindowRegistry& windows = RegisteredWindows();
-    windows.queryWindow = [make = windows.queryWindow, &created](TServerWin& server, std::string_view nick) {
-        created.push_back(Clock::now());
-        return make(server, nick);
-    };
+    created.reserve(kSenders + 15500);
+    NoteCreationTimes(RegisteredWindows().queryWindow, created);
 
     NoLookups lookups;
     TMainWin frame(BenchFrameSetup(lookups));
@@ -90,6 +93,11 @@ int main(int argc, char** argv)
     FakeServer fake;
     const double before = ResidentMiB();
     TServerWin* server = frame.OpenServerWindow(fake.Settings());
+    const double renamesAlone = bench::RunRound(app, fake, "") ? RenameStorm(app, fake, "alone") : -1;
+    if (renamesAlone < 0) {
+        std::fprintf(stderr, "the renames did not complete\n");
+        return 1;
+    }
     if (!bench::RunRound(app, fake, Storm(kSenders, "peer")) || created.size() != static_cast<std::size_t>(kSenders)) {
         std::fprintf(stderr, "the storm did not complete: %zu query windows\n", created.size());
         return 1;
@@ -103,6 +111,13 @@ int main(int argc, char** argv)
     std::printf("whole storm: %.0f ms from the first window to the PONG\n", Ms(created[0], fake.PongAt()));
     std::printf("resident memory: %.1f MiB before, %.1f MiB after, %.1f KB per window\n", before, after,
                 (after - before) * 1024.0 / kSenders);
+    const double renamesAfter = RenameStorm(app, fake, "after");
+    if (renamesAfter < 0) {
+        std::fprintf(stderr, "the renames after the storm did not complete\n");
+        return 1;
+    }
+    std::printf("%d joins, renames and parts: %.0f ms with no query windows, %.0f ms with %d open\n",
+                kRenameRounds, renamesAlone, renamesAfter, kSenders);
     std::fflush(stdout);
 
     // Churn: the storm's windows closed, then rounds of channel windows
@@ -124,15 +139,19 @@ int main(int argc, char** argv)
 
     // The freeze for storms of each size, each on a frame with no query
     // windows left from the one before.
-    for (const int senders : {500, 1000, 2000, 4000}) {
+    for (const int senders : {500, 1000, 2000, 4000, 8000}) {
         const std::size_t from = created.size();
         if (!bench::RunRound(app, fake, Storm(senders, "s" + std::to_string(senders) + "p")) ||
             created.size() != from + static_cast<std::size_t>(senders)) {
             std::fprintf(stderr, "the %d-sender storm did not complete\n", senders);
             return 1;
         }
-        std::printf("%4d senders: %8.0f ms from the first window to the PONG\n", senders,
-                    Ms(created[from], fake.PongAt()));
+        const std::size_t quarter = static_cast<std::size_t>(senders / 4);
+        const double first = Ms(created[from], created[from + quarter]) / static_cast<double>(quarter);
+        const double last = Ms(created[created.size() - quarter], fake.PongAt()) / static_cast<double>(quarter);
+        std::printf("%4d senders: %8.0f ms from the first window to the PONG; per window %.3f ms in the first "
+                    "quarter, %.3f ms in the last (%.2f times the first)\n",
+                    senders, Ms(created[from], fake.PongAt()), first, last, last / first);
         std::fflush(stdout);
         CloseQueries(app, *server);
     }

@@ -139,7 +139,11 @@ void ChannelEvents::HandleNick(const IrcMessage& message, ConnectionContext& con
         return;
     // Case-sensitive: a change of letter case alone is not taken as the own nick.
     if (oldNick == connection.Session().Nick) {
-        connection.Session().Nick = newNick;
+        TIRCSession& session = connection.Session();
+        session.Nick = newNick;
+        // The pieces of what we say are cut for the mask the server relays.
+        if (const std::size_t bang = session.OwnMask.find('!'); bang != std::string::npos)
+            session.OwnMask.replace(0, bang, newNick);
         connection.Sink().UpdateStatusPanels();
     }
     ConnectionWindows& windows = connection.Windows();
@@ -147,7 +151,7 @@ void ChannelEvents::HandleNick(const IrcMessage& message, ConnectionContext& con
     for (const QPointer<ChannelTarget>& window : channels)
         if (window)
             window->NickChanged(oldNick, newNick);
-    for (const QPointer<QueryTarget>& window : windows.QuerySnapshot()) {
+    for (const QPointer<QueryTarget>& window : windows.QueriesWith(oldNick)) {
         if (!window)
             continue;
         window->NickChanged(oldNick, newNick);

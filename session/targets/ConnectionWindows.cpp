@@ -10,12 +10,6 @@
 namespace {
 
 template <typename T>
-void Prune(std::vector<QPointer<T>>& windows)
-{
-    std::erase_if(windows, [](const QPointer<T>& window) { return window.isNull(); });
-}
-
-template <typename T>
 std::vector<QPointer<T>> Alive(const std::vector<QPointer<T>>& windows)
 {
     std::vector<QPointer<T>> alive;
@@ -29,10 +23,7 @@ std::vector<QPointer<T>> Alive(const std::vector<QPointer<T>>& windows)
 
 ChannelTarget* ConnectionWindows::FindChanWin(std::string_view name) const
 {
-    for (const QPointer<ChannelTarget>& window : chanWindows_)
-        if (window && EqualsNoCase(window->Name(), name))
-            return window;
-    return nullptr;
+    return channelsByName_.Find(name, [](const ChannelTarget&) { return true; });
 }
 
 QueryTarget* ConnectionWindows::FindQueryWin(std::string_view nick, bool create, bool skipDCC)
@@ -49,7 +40,10 @@ QueryTarget* ConnectionWindows::FindQueryWin(std::string_view nick, bool create,
 
 void ConnectionWindows::RemoveChanWin(ChannelTarget* window)
 {
-    std::erase_if(chanWindows_, [&](const QPointer<ChannelTarget>& w) { return w.isNull() || w == window; });
+    DropGoneChannels();
+    std::erase_if(chanWindows_, [&](const QPointer<ChannelTarget>& w) { return w == window; });
+    if (window)
+        channelsByName_.Unfile(window, window->Name());
 }
 
 void ConnectionWindows::RemoveQueryWin(QueryTarget* window)
@@ -82,8 +76,22 @@ void ConnectionWindows::AddChanWin(ChannelTarget* window)
     // The host may list a window before it opens; a second add is the same window.
     if (!chanWindows_.empty() && chanWindows_.back() == window)
         return;
-    Prune(chanWindows_);
+    DropGoneChannels();
     chanWindows_.emplace_back(window);
+    channelsByName_.File(window, window->Name());
+}
+
+void ConnectionWindows::DropGoneChannels()
+{
+    const std::size_t before = chanWindows_.size();
+    std::erase_if(chanWindows_, [](const QPointer<ChannelTarget>& w) { return w.isNull(); });
+    goneChannels_ += before - chanWindows_.size();
+    // Once as many have gone as are left: a sweep of the names costs no
+    // more than the changes before it.
+    if (goneChannels_ > chanWindows_.size()) {
+        channelsByName_.DropGone();
+        goneChannels_ = 0;
+    }
 }
 
 void ConnectionWindows::AddQueryWin(QueryTarget* window)

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "session/targets/ChannelTarget.h"
+#include "session/targets/FiledWindows.h"
 #include "session/targets/QueryTarget.h"
 #include "session/targets/QueryWindowList.h"
 
 #include <QPointer>
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -43,14 +45,26 @@ public:
     QueryTarget* FindQueryWin(std::string_view nick, bool create, bool skipDCC);
     // A new channel window from the host, appended to the list; null when none is made.
     ChannelTarget* CreateChanWin(std::string_view name);
+    // The query windows whose peer has the nick, chats included.
+    std::vector<QPointer<QueryTarget>> QueriesWith(std::string_view nick) const
+    {
+        return queryWindows_.FiledUnder(nick);
+    }
     // Files the query window under its peer's new nick.
     void PeerRenamed(QueryTarget* window, std::string_view oldNick) { queryWindows_.PeerRenamed(window, oldNick); }
     // The channel members and query peers with that nick take the user@host.
     void UpdateUserHost(std::string_view nick, std::string_view userHost);
 
 private:
+    // Drops the gone windows from the channel list, and now and then from
+    // the names.
+    void DropGoneChannels();
+
     ConnectionContext& connection_;
     WindowHost* host_ = nullptr;
     std::vector<QPointer<ChannelTarget>> chanWindows_;
+    FiledWindows<ChannelTarget> channelsByName_;
+    // Gone windows dropped from the channel list since the names were swept.
+    std::size_t goneChannels_ = 0;
     QueryWindowList queryWindows_;
 };

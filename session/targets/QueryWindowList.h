@@ -3,15 +3,13 @@
 // with the number of windows. A window that has gone counts as none.
 #pragma once
 
-#include "platform/Text.h"
+#include "session/targets/FiledWindows.h"
 #include "session/targets/QueryTarget.h"
 
 #include <QPointer>
 
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class QueryWindowList {
@@ -23,6 +21,8 @@ public:
     void Remove(const QueryTarget* window);
     // The peer's window; skipDCC passes over windows holding a chat.
     QueryTarget* Find(std::string_view nick, bool skipDCC) const;
+    // Every window filed under the nick, chats included, in filing order.
+    std::vector<Entry> FiledUnder(std::string_view nick) const { return byPeer_.Under(nick); }
     // Files the window under its peer's new nick when it was filed under
     // the old one.
     void PeerRenamed(QueryTarget* window, std::string_view oldNick);
@@ -31,11 +31,8 @@ public:
     const std::vector<Entry>& Order() const { return order_; }
 
 private:
-    // Also drops gone windows filed under the nick; true when the window was there.
-    bool Unfile(const QueryTarget* window, std::string_view nick);
-
     std::vector<Entry> order_;
     // Gone windows are dropped from the order once it has doubled since.
     std::size_t prunedSize_ = 0;
-    std::unordered_map<std::string, std::vector<Entry>, NoCaseHash, NoCaseEqual> byPeer_;
+    FiledWindows<QueryTarget> byPeer_;
 };

@@ -41,19 +41,50 @@ TChanWin::TChanWin(TServerWin& server, std::string_view channel)
     model_->setParent(this);
     model_->SetView(this);
 
-    BuildUserListMenu();
-    BuildChanPopup();
-    BuildTopicPopup();
-    BuildLayout();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    view_ = new TIRCList(splitter_, &server_, &Preferences.GetColors());
+    MirrorToolTipInStatusBar(*view_);
+    splitter_->addWidget(view_);
+    layout->addWidget(splitter_, 1);
 
-    view_->SetPopupMenu(chanPopup_);
-    view_->SetInputCtrl(input_);
     view_->ShowTimestamp(Preferences.GetShowTimestamp());
     view_->ShowNick(true);
     view_->SetAdaptToNick(Preferences.GetAdaptiveNick());
     view_->setAcceptDrops(true);
     view_->installEventFilter(this);
     connect(view_, &TIRCList::OnDblClick, this, &TChanWin::ViewDblClick);
+
+    caption_ = channel_ + " on " + server_.Connection().Server().Host;
+    setWindowTitle(DecodeForDisplay(caption_));
+    if (Preferences.GetLogChannels())
+        log_.Open(server_.Connection().Server().Host, std::string_view(channel_).substr(channel_.empty() ? 0 : 1));
+    AddMessage(std::nullopt, "You are now talking on " + channel_, EvInfo, true);
+    ApplyFonts();
+}
+
+TChanWin::~TChanWin()
+{
+    model_->SetView(nullptr);
+    if (input_)
+        input_->SetNickList(nullptr);
+    if (users_)
+        users_->SetNickList(nullptr);
+}
+
+void TChanWin::BuildControls()
+{
+    if (input_)
+        return;
+    BuildUserListMenu();
+    BuildTopicPopup();
+    BuildLayout();
+
+    view_->SetPopupMenu(ChanPopup());
+    view_->SetInputCtrl(input_);
 
     input_->OnMessage = [this](const std::string& text) { model_->InputText(text); };
     input_->OnCommand = [this](const std::string& text) { model_->InputCommand(text); };
@@ -68,30 +99,47 @@ TChanWin::TChanWin(TServerWin& server, std::string_view channel)
     connect(users_, &TNickListView::UsersDblClick, this, &TChanWin::UsersDblClick);
     connect(users_, &TNickListView::FilesDropped, this, &TChanWin::FilesDropped);
 
-    caption_ = channel_ + " on " + server_.Connection().Server().Host;
-    setWindowTitle(DecodeForDisplay(caption_));
-    if (Preferences.GetLogChannels())
-        log_.Open(server_.Connection().Server().Host, std::string_view(channel_).substr(channel_.empty() ? 0 : 1));
-    AddMessage(std::nullopt, "You are now talking on " + channel_, EvInfo, true);
-
     topic_->SetPopupMenu(topicPopup_);
     topic_->SetInputCtrl(input_);
     ApplyFonts();
     setFocusProxy(input_);
+
+    // What the model told while there was nothing to show it in.
+    if (!model_->GetTopic().empty())
+        TopicChanged(model_->GetTopic());
+    if (!statsLabel_.empty())
+        usersBox_->SetText(DecodeForDisplay(statsLabel_));
+    ModesChanged();
+    if (model_->InputDisabled())
+        InputDisabledChanged(true);
+    LayoutModeButtons();
+    if (isVisible()) {
+        panelTopic_->setVisible(true);
+        panelRight_->setVisible(true);
+        panelBottom_->setVisible(true);
+    }
 }
 
-TChanWin::~TChanWin()
+TChanWin& TChanWin::Built() const
 {
-    model_->SetView(nullptr);
-    input_->SetNickList(nullptr);
-    users_->SetNickList(nullptr);
+    auto* self = const_cast<TChanWin*>(this);
+    self->BuildControls();
+    return *self;
+}
+
+QMenu* TChanWin::ChanPopup() const
+{
+    if (!chanPopup_) {
+        auto* self = const_cast<TChanWin*>(this);
+        self->BuildChanPopup();
+        self->logAction_->setChecked(log_.IsOpen());
+    }
+    return chanPopup_;
 }
 
 void TChanWin::BuildLayout()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
 
     panelTopic_ = new QFrame(this);
     static_cast<QFrame*>(panelTopic_)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -105,12 +153,8 @@ void TChanWin::BuildLayout()
     panelModes_ = new QWidget(panelTopic_);
     BuildModeButtons();
     topicRow->addWidget(panelModes_);
-    layout->addWidget(panelTopic_);
+    layout->insertWidget(0, panelTopic_);
 
-    splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setChildrenCollapsible(false);
-    view_ = new TIRCList(splitter_, &server_, &Preferences.GetColors());
-    MirrorToolTipInStatusBar(*view_);
     panelRight_ = new QWidget(splitter_);
     auto* right = new QVBoxLayout(panelRight_);
     right->setContentsMargins(0, 0, 0, 0);
@@ -121,14 +165,12 @@ void TChanWin::BuildLayout()
     right->addWidget(usersBox_);
     users_ = new TNickListView(panelRight_);
     right->addWidget(users_, 1);
-    splitter_->addWidget(view_);
     splitter_->addWidget(panelRight_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
     // The nick list gives way first; a drag sets the width it wants.
     splitter_->installEventFilter(this);
     connect(splitter_, &QSplitter::splitterMoved, this, [this] { rightPanelWidth_ = panelRight_->width(); });
-    layout->addWidget(splitter_, 1);
 
     panelBottom_ = new QFrame(this);
     static_cast<QFrame*>(panelBottom_)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -163,6 +205,7 @@ ConversationTarget* TChanWin::Target()
 
 void TChanWin::showEvent(QShowEvent* event)
 {
+    BuildControls();
     TConversationWin::showEvent(event);
     if (shown_)
         return;
@@ -180,11 +223,21 @@ void TChanWin::FormShow()
     RestoreRightPanelWidth();
     LayoutModeButtons();
     UpdateNickLed();
-    button_ = frame_.AddWindowButton(channel_, this, WindowBarKind::Channel, chanPopup_);
+    // The frame activated the window as it appeared.
+    if (frame_.ActiveChild() == this)
+        FormActivate();
+}
+
+void TChanWin::Open()
+{
+    if (opened_)
+        return;
+    opened_ = true;
+    button_ = frame_.AddWindowButtonWithMenuSource(channel_, this, WindowBarKind::Channel,
+                                                   [this] { return ChanPopup(); });
     // The frame activated the window as it appeared, before the button was there.
     if (frame_.ActiveChild() == this)
         FormActivate();
-    logAction_->setChecked(log_.IsOpen());
     FireScriptEvent(SE_OPEN, static_cast<ChannelTarget*>(model_));
 }
 
@@ -192,7 +245,8 @@ void TChanWin::FormActivate()
 {
     server_.SetCurrentWindow(this);
     frame_.SelectWindowButton(button_);
-    input_->setFocus();
+    if (input_)
+        input_->setFocus();
 }
 
 void TChanWin::closeEvent(QCloseEvent* event)
@@ -207,6 +261,9 @@ void TChanWin::FormClose()
     if (server_.CurrentWindow() == this)
         server_.SetCurrentWindow(nullptr);
     frame_.RemoveWindowButton(button_);
+    // A window that was never seen was never placed.
+    if (!shown_)
+        return;
     if (parentWidget())
         SaveFormPlacement(*parentWidget(), kFormName);
     SaveRightPanelWidth();
@@ -222,10 +279,12 @@ void TChanWin::CloseRequested()
 
 void TChanWin::ApplyFonts()
 {
+    view_->setFont(ToQFont(Preferences.GetChannelFont()));
+    if (!input_)
+        return;
     const QFont topicFont = ToQFont(Preferences.GetTopicFont());
     const QFont inputFont = ToQFont(Preferences.GetInputFont());
     topic_->setFont(topicFont);
-    view_->setFont(ToQFont(Preferences.GetChannelFont()));
     input_->setFont(inputFont);
     nickLabel_->setFont(inputFont);
     users_->setFont(ToQFont(Preferences.GetNicklistFont()));
@@ -268,6 +327,8 @@ void TChanWin::AddMessage(std::optional<std::string_view> nick, std::string_view
 
 void TChanWin::InputDisabledChanged(bool disabled)
 {
+    if (!input_)
+        return;
     QPalette palette = inputPalette_;
     if (disabled)
         palette.setColor(QPalette::Base, ToQColor(kDisabledInputColour));
@@ -281,6 +342,8 @@ void TChanWin::OwnStatusChanged()
 
 void TChanWin::UpdateNickLed()
 {
+    if (!nickLabel_)
+        return;
     nickLabel_->setText(DecodeForDisplay(server_.Connection().Session().Nick));
     const int icon = model_->OwnStatusIcon();
     const QColor background = panelBottom_->palette().color(QPalette::Base);
@@ -293,13 +356,17 @@ void TChanWin::UpdateNickLed()
 
 void TChanWin::TopicChanged(std::string_view topic)
 {
+    if (!topic_)
+        return;
     topic_->SetTopic(topic);
     topic_->setToolTip(DecodeForDisplay(StripFormatting(topic)));
 }
 
 void TChanWin::StatsChanged(std::string_view label)
 {
-    usersBox_->SetText(DecodeForDisplay(label));
+    statsLabel_ = label;
+    if (usersBox_)
+        usersBox_->SetText(DecodeForDisplay(label));
 }
 
 void TChanWin::ClearView()

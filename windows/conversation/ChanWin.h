@@ -53,18 +53,20 @@ public:
     ChannelModel& Model() const { return *model_; }
     const std::string& Channel() const { return channel_; }
     TIRCList* View() const { return view_; }
-    TIRCEdit* Input() const { return input_; }
-    TIRCTopic* Topic() const { return topic_; }
-    TNickListView* Users() const { return users_; }
-    QLabel* UsersStats() const { return usersStats_; }
-    QLabel* NickLabel() const { return nickLabel_; }
+    // The controls are made at the first show or the first of these.
+    TIRCEdit* Input() const { return Built().input_; }
+    TIRCTopic* Topic() const { return Built().topic_; }
+    TNickListView* Users() const { return Built().users_; }
+    QLabel* UsersStats() const { return Built().usersStats_; }
+    QLabel* NickLabel() const { return Built().nickLabel_; }
     // The icon beside the own nick (the status icons' numbering).
-    int StatusLedIcon() const { return statusLedIcon_; }
-    QWidget* PanelModes() const { return panelModes_; }
+    int StatusLedIcon() const { return Built().statusLedIcon_; }
+    QWidget* PanelModes() const { return Built().panelModes_; }
     // Null for a letter without a button.
     QToolButton* ModeButton(char letter) const;
-    QMenu* UserListMenu() const { return userListMenu_; }
-    QMenu* ChanPopup() const { return chanPopup_; }
+    QMenu* UserListMenu() const { return Built().userListMenu_; }
+    // Made when first asked for.
+    QMenu* ChanPopup() const;
     MySpeedButton* WindowButton() const { return button_; }
     Logger& Log() { return log_; }
 
@@ -95,6 +97,8 @@ public:
     void ClearView() override;
 
     void ApplyFonts();
+    // Its button and the script event; once.
+    void Open() override;
     void LayoutModeButtons();
     void UpdateNickLed();
     void SortUsers();
@@ -134,6 +138,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The topic bar, the nick list, the input line and their menus: only a
+    // window that is seen needs them.
+    void BuildControls();
+    // This window with its controls made.
+    TChanWin& Built() const;
     void BuildLayout();
     void BuildModeButtons();
     void BuildUserListMenu();
@@ -190,5 +199,8 @@ private:
     QAction* searchAction_ = nullptr;
     QAction* logAction_ = nullptr;
     QPointer<MySpeedButton> button_;
+    // The label above the nick list, kept while there is none.
+    std::string statsLabel_;
+    bool opened_ = false;
     bool shown_ = false;
 };

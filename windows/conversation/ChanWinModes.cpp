@@ -66,11 +66,13 @@ void TChanWin::BuildModeButtons()
 QToolButton* TChanWin::ModeButton(char letter) const
 {
     const std::size_t i = kModeLetters.find(letter);
-    return i == std::string_view::npos ? nullptr : modeButtons_[i];
+    return i == std::string_view::npos ? nullptr : Built().modeButtons_[i];
 }
 
 void TChanWin::LayoutModeButtons()
 {
+    if (!panelModes_)
+        return;
     const std::string& allowed = server_.Connection().Session().ChanModes;
     for (std::size_t i = 0; i < kModeLetters.size(); ++i)
         modeButtons_[i]->setVisible(allowed.find(kModeLetters[i]) != std::string::npos);
@@ -79,6 +81,8 @@ void TChanWin::LayoutModeButtons()
 
 void TChanWin::ModesChanged()
 {
+    if (!panelModes_)
+        return;
     for (std::size_t i = 0; i < kModeLetters.size(); ++i)
         modeButtons_[i]->setChecked(model_->Data.Modes.IsSet(ChannelModeBit(kModeLetters[i])));
 }

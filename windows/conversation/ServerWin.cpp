@@ -11,14 +11,17 @@
 #include "windows/QtColors.h"
 #include "windows/ToolWindows.h"
 #include "windows/conversation/IRCEdit.h"
+#include "windows/conversation/LinkBacklog.h"
 #include "windows/conversation/StatusHint.h"
 #include "windows/forms/FormStorage.h"
+#include "windows/frame/ChildFrames.h"
 #include "windows/frame/MainWin.h"
 #include "windows/view/IRCList.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TServerWin::TServerWin(TMainWin& frame, const TServer& settings) : frame_(frame)
@@ -197,8 +200,38 @@ ChannelTarget* TServerWin::CreateChannel(ConnectionContext& connection, std::str
     // Listed before it opens, so its SE_OPEN handlers find it.
     if (target)
         connection.Windows().AddChanWin(target);
-    AdoptConversation(window);
+    if (!connection_->IsLinkUp()) {
+        AdoptConversation(window);
+        return target;
+    }
+    // It waits behind until the server pauses: of the windows a replay or a
+    // run of forced joins makes, only the newest comes to the front.
+    AdoptConversation(window, true);
+    BringForwardWhenQuiet(window);
     return target;
+}
+
+void TServerWin::BringForwardWhenQuiet(TConversationWin* window)
+{
+    comingForward_ = window;
+    if (forwardCheckPosted_)
+        return;
+    forwardCheckPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+        forwardCheckPosted_ = false;
+        if (!comingForward_)
+            return;
+        // Counted, so that a link that never drains still lets one come forward now and then.
+        if (LinkHasBytesWaiting(*connection_) && ++forwardChecks_ < kMaxForwardChecks) {
+            BringForwardWhenQuiet(comingForward_);
+            return;
+        }
+        forwardChecks_ = 0;
+        const QPointer<TConversationWin> window = comingForward_;
+        comingForward_ = nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && IsWaitingSubWindow(*sub))
+            sub->show();
+    });
 }
 
 QueryTarget* TServerWin::CreateQuery(ConnectionContext& connection, std::string_view nick)

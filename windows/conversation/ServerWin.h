@@ -133,8 +133,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // At most this many passes a new window waits behind while the server keeps sending.
+    static constexpr int kMaxForwardChecks = 10000;
+
     void FormShow();
     void FormClose();
+    // Brings the window to the front once the link has nothing more
+    // waiting; a newer one takes its place, and it stays behind.
+    void BringForwardWhenQuiet(TConversationWin* window);
     void BuildPopupMenu();
     bool IsActiveForm() const;
 
@@ -153,6 +159,9 @@ private:
     QPointer<TFrameChild> current_;
     QPointer<TChanListWin> chanList_;
     std::vector<QPointer<TConversationWin>> conversations_;
+    QPointer<TConversationWin> comingForward_;
+    bool forwardCheckPosted_ = false;
+    int forwardChecks_ = 0;
     // The list's size at which closed windows are next swept out of it.
     std::size_t sweepAt_ = 16;
     std::string caption_;  // bytes, as shown

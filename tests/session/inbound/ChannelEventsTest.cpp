@@ -77,6 +77,18 @@ TEST(ChannelEvents, OwnNickAndOthers)
              EXPECT_NE(f.Windows().FindQueryWin("robert", false, false), nullptr);
              EXPECT_EQ(f.Windows().FindQueryWin("bob", false, false), nullptr);
          }},
+        {"a rename reaches only the queries of that peer, chats included", &E::HandleNick, ":bob!b@h NICK robert",
+         {"#c NickChanged bob robert", "query bob NickChanged bob robert", "query BOB NickChanged bob robert"},
+         [](FakeConnection& f) {
+             f.OpenChannel("#c");
+             f.OpenQuery("bob");
+             f.OpenQuery("carol");
+             f.OpenQuery("BOB").dcc = true;
+         },
+         [](FakeConnection& f) {
+             EXPECT_NE(f.Windows().FindQueryWin("robert", false, true), nullptr);
+             EXPECT_EQ(f.Windows().FindQueryWin("bob", false, false), nullptr);
+         }},
         {"own rename", &E::HandleNick, ":me!m@h NICK me2", {"status panels", "#c NickChanged me me2"}, kChannel,
          [](FakeConnection& f) { EXPECT_EQ(f.session.Nick, "me2"); }},
         {"own rename without a channel is printed", &E::HandleNick, ":me!m@h NICK me2",
@@ -184,8 +196,7 @@ TEST(ChannelEvents, AWindowThatGoesDuringTheWalkIsSkipped)
     }
 }
 
-// Disabled: an own rename keeps the old nick in OwnMask, so pieces are cut for a shorter prefix.
-TEST(ChannelEvents, DISABLED_AfterAnOwnRenameRelayedMessagesStayWithin512Bytes)
+TEST(ChannelEvents, AfterAnOwnRenameRelayedMessagesStayWithin512Bytes)
 {
     FakeConnection fake;
     fake.session.OwnMask = "me!u@h.x";

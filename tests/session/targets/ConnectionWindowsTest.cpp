@@ -36,6 +36,20 @@ TEST(ConnectionWindows, ChannelsAreFoundByFoldedNameAndGoneOnesCountAsNone)
     EXPECT_EQ(windows.ChanWindows().size(), 1u);
 }
 
+TEST(ConnectionWindows, AChannelJoinedAgainIsFoundUnderItsName)
+{
+    FakeConnection fake;
+    ConnectionWindows& windows = fake.Windows();
+    RecordingChannel& closed = fake.OpenChannel("#a");
+    windows.RemoveChanWin(&closed);
+    delete &fake.OpenChannel("#A");
+    RecordingChannel& again = fake.OpenChannel("#a");
+    EXPECT_EQ(windows.FindChanWin("#A"), &again);
+    windows.RemoveChanWin(&again);
+    EXPECT_EQ(windows.FindChanWin("#a"), nullptr);
+    EXPECT_TRUE(windows.ChanWindows().empty());
+}
+
 TEST(ConnectionWindows, ASnapshotKeepsTheWindowsOfItsMoment)
 {
     FakeConnection fake;

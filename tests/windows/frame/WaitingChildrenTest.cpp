@@ -1,10 +1,14 @@
 // Windows opened by others wait hidden behind the active child, with their
 // button on the bar, until the user brings them forward or arranges the
 // children; a query window makes its tool bar and input line only then.
+// Channel windows that open while the server is still sending wait the
+// same way, and the newest of them comes forward once it pauses.
 #include "tests/windows/ConversationTestSupport.h"
 
 #include "session/IRCSession.h"
+#include "tests/support/BoundedWait.h"
 #include "windows/MySpeedButton.h"
+#include "windows/conversation/IRCTopic.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +16,12 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +157,116 @@ TEST_F(WaitingChildren, OneCloseShortcutServesEveryChild)
     QApplication::processEvents();
     EXPECT_EQ(Query("dave"), query);
     EXPECT_TRUE(server->Conversations().size() == 1) << "Ctrl+F4 closed the channel window";
+}
+
+// A server on a loopback port, served from the test's own event loop: it
+// takes the connection and writes without blocking.
+class LoopbackServer {
+public:
+    LoopbackServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(listener_, 1);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~LoopbackServer()
+    {
+        if (client_ >= 0)
+            ::close(client_);
+        ::close(listener_);
+    }
+
+    int Port() const { return port_; }
+    // Pumps the event loop until the client has sent the text.
+    bool WaitFor(const std::string& text)
+    {
+        return WaitUntil([&] {
+            if (client_ < 0)
+                client_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK);
+            char buffer[4096];
+            for (ssize_t n; client_ >= 0 && (n = ::recv(client_, buffer, sizeof buffer, 0)) > 0;)
+                received_.append(buffer, static_cast<std::size_t>(n));
+            return received_.find(text) != std::string::npos;
+        });
+    }
+    // Everything, in as few writes as the socket takes.
+    bool Send(std::string bytes)
+    {
+        return WaitUntil([&] {
+            const ssize_t n = ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n > 0)
+                bytes.erase(0, static_cast<std::size_t>(n));
+            return bytes.empty();
+        });
+    }
+
+private:
+    int listener_ = -1;
+    int client_ = -1;
+    int port_ = 0;
+    std::string received_;
+};
+
+std::string Replayed(int channel)
+{
+    const std::string name = "#r" + std::to_string(channel);
+    std::string bytes = ":tester!t@h JOIN " + name + "\r\n:srv 332 tester " + name + " :topic of " + name +
+                        "\r\n:srv 353 tester = " + name + " :@tester";
+    for (int member = 0; member < 40; ++member)
+        bytes += " m" + std::to_string(channel) + "x" + std::to_string(member);
+    return bytes + "\r\n:srv 366 tester " + name + " :End of NAMES list\r\n:op!o@h MODE " + name + " +nt\r\n";
+}
+
+TEST_F(WaitingChildren, ChannelsJoinedWhileTheServerSendsWaitAndTheNewestComesForward)
+{
+    LoopbackServer link;
+    TServerWin* replayed = frame.OpenServerWindow(ServerSettings("127.0.0.1", link.Port()));
+    ASSERT_TRUE(link.WaitFor("USER "));
+    constexpr int kChannels = 30;
+    std::string burst = ":srv 001 tester :Welcome\r\n:srv 004 tester srv v1 iw imnpst\r\n";
+    for (int i = 0; i < kChannels; ++i)
+        burst += Replayed(i);
+    ASSERT_TRUE(link.Send(burst + "PING :replayed\r\n"));
+    ASSERT_TRUE(link.WaitFor("PONG"));
+
+    std::vector<TChanWin*> channels;
+    for (TConversationWin* window : replayed->Conversations())
+        if (auto* chan = qobject_cast<TChanWin*>(window))
+            channels.push_back(chan);
+    ASSERT_EQ(channels.size(), static_cast<std::size_t>(kChannels));
+    TChanWin* newest = channels.back();
+    ASSERT_TRUE(WaitUntil([&] { return frame.ActiveChild() == newest; }));
+    int waiting = 0;
+    for (TChanWin* chan : channels) {
+        ASSERT_NE(chan->WindowButton(), nullptr) << chan->Channel();
+        if (chan == newest)
+            continue;
+        EXPECT_TRUE(SubOf(chan)->isHidden()) << chan->Channel();
+        waiting += chan->findChild<TIRCEdit*>() == nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(waiting, kChannels - 1) << "no controls are made for a window nobody has seen";
+
+    // What the server told while it waited is there when it comes forward.
+    TChanWin* first = channels.front();
+    frame.WindowButtonClick(first->WindowButton());
+    EXPECT_EQ(frame.ActiveChild(), first);
+    EXPECT_TRUE(first->Users()->isVisible());
+    EXPECT_EQ(first->Users()->model()->rowCount(), 41);
+    EXPECT_EQ(first->Topic()->GetTopic(), "topic of #r0");
+    EXPECT_EQ(first->UsersStats()->text(), QStringLiteral("41 users, 1 ops"));
+    EXPECT_EQ(first->StatusLedIcon(), 0);
+    EXPECT_TRUE(first->ModeButton('n')->isChecked() && first->ModeButton('t')->isChecked());
+    EXPECT_FALSE(first->ModeButton('m')->isChecked());
+    EXPECT_TRUE(first->ModeButton('a')->isHidden());
+    const IRCListRow* talking = first->View()->GetRow(0);
+    ASSERT_NE(talking, nullptr);
+    EXPECT_EQ(talking->Text(), "You are now talking on #r0");
 }
 
 }  // namespace

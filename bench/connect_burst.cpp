@@ -1,0 +1,278 @@
+// Windows made by the server. A fake server on a loopback port signs the
+// real frame's server window on (offscreen, 1200x800, default preferences
+// in a temporary home), then sends in one write what a bouncer replays as
+// a heavy user connects: the own JOINs of many channels, each with its
+// topic and its members, then a PING; the burst ends at our PONG. Then, on
+// new connections, JOINs forced on the client: 1,000, then 4,000.
+//
+//   connect_burst [channels] [members]     200 channels of 500 unless given
+//
+// Prints for each: seconds to the PONG, resident memory before and after
+// (KB per channel window), and the milliseconds per window in the first
+// and the last quarter (from one window's creation to the next; the last
+// ends at the PONG).
+//
+//   connect_burst --serve PORT PHASE...
+//
+// Serves the same workloads to an outside client (another program, or the
+// program itself) on 127.0.0.1:PORT: signs it on, then each phase and a
+// PING, printing the seconds from its first byte to the PONG. Phases:
+// burst=CxM, joins=N, storm=N (private messages from N new senders),
+// renames=N (N joins, renames and parts on one channel) and pause=S (S
+// seconds of nothing, for a look at the client meanwhile). After the last
+// it keeps the link until the client closes it.
+#include "bench/BenchFrame.h"
+#include "bench/BurstWorkload.h"
+#include "bench/FakeRoundServer.h"
+#include "bench/ResidentMemory.h"
+#include "windows/ToolWindows.h"
+#include "windows/conversation/ConversationWindows.h"
+#include "windows/conversation/ServerWin.h"
+#include "windows/frame/MainWin.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <netinet/tcp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bench::Clock;
+
+double Ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct Phase {
+    std::string name;
+    std::string bytes;
+    int windows = 0;
+};
+
+// Runs the phase on a new connection of the frame and prints its figures;
+// false when it did not complete.
+bool RunPhase(QApplication& app, TMainWin& frame, const Phase& phase, std::vector<Clock::time_point>& created)
+{
+    bench::FakeServer fake;
+    TServerWin* server = frame.OpenServerWindow(fake.Settings());
+    if (!bench::RunRound(app, fake, "")) {
+        std::fprintf(stderr, "%s: the sign-on did not complete\n", phase.name.c_str());
+        return false;
+    }
+    created.clear();
+    const double before = ResidentMiB();
+    const Clock::time_point start = Clock::now();
+    if (!bench::RunRound(app, fake, phase.bytes) || created.size() != static_cast<std::size_t>(phase.windows)) {
+        std::fprintf(stderr, "%s did not complete: %zu channel windows\n", phase.name.c_str(), created.size());
+        return false;
+    }
+    const double after = ResidentMiB();
+    const int quarter = phase.windows / 4;
+    const double first = Ms(created[0], created[static_cast<std::size_t>(quarter)]) / quarter;
+    const double last = Ms(created[static_cast<std::size_t>(phase.windows - quarter)], fake.PongAt()) / quarter;
+    std::printf("%s: %.3f s to the PONG\n", phase.name.c_str(), Ms(start, fake.PongAt()) / 1000);
+    std::printf("  resident memory %.1f MiB before, %.1f MiB after: %.0f KB per channel window\n", before, after,
+                (after - before) * 1024.0 / phase.windows);
+    std::printf("  first quarter %.3f ms per window, last quarter %.3f ms (%.2f times the first)\n", first, last,
+                last / first);
+    std::fflush(stdout);
+
+    // The connection and its windows go before the next phase.
+    fake.Close();
+    delete server->parentWidget();
+    QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    app.exec();
+    return true;
+}
+
+int RunInProcess(int argc, char** argv, int channels, int members)
+{
+    const std::string home = UseBenchHome("connect-burst");
+    if (home.empty())
+        return 1;
+
+    QApplication app(argc, argv);
+    PrepareBenchApplication();
+    std::vector<Clock::time_point> created;
+    created.reserve(8000);
+    NoteCreationTimes(RegisteredWindows().channelWindow, created);
+
+    NoLookups lookups;
+    TMainWin frame(BenchFrameSetup(lookups));
+    frame.resize(1200, 800);
+    frame.show();
+
+    const std::string burst = bench::ConnectBurst("me", channels, members);
+    const std::vector<Phase> phases = {
+        {std::to_string(channels) + "-channel burst (" + std::to_string(burst.size() / 1024) + " KB, " +
+             std::to_string(channels * members) + " memberships)",
+         burst, channels},
+        {"1000 forced joins", bench::ForcedJoins("me", 1000, "f"), 1000},
+        {"4000 forced joins", bench::ForcedJoins("me", 4000, "g"), 4000},
+    };
+    for (const Phase& phase : phases)
+        if (!RunPhase(app, frame, phase, created))
+            return 1;
+    std::filesystem::remove_all(home);
+    std::_Exit(0);  // tearing down the frame is not what is measured
+}
+
+// The outside client's side.
+
+bool ReadMore(int fd, std::string& seen)
+{
+    char buffer[65536];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0)
+        return false;
+    seen.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+// Answers CAP LS with no capabilities; returns the nick once NICK and USER
+// have come, empty when the client left.
+std::string SignOn(int fd)
+{
+    std::string seen;
+    std::string nick;
+    bool user = false;
+    bool capAnswered = false;
+    while (nick.empty() || !user) {
+        if (!ReadMore(fd, seen))
+            return {};
+        std::size_t end;
+        while ((end = seen.find('\n')) != std::string::npos) {
+            std::string line = seen.substr(0, end);
+            seen.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.starts_with("NICK ")) {
+                nick = line.substr(5);
+                if (!nick.empty() && nick.front() == ':')
+                    nick.erase(0, 1);
+            } else if (line.starts_with("USER ")) {
+                user = true;
+            } else if (line.starts_with("CAP LS") && !capAnswered) {
+                capAnswered = true;
+                bench::SendAll(fd, ":irc.example.org CAP * LS :\r\n");
+            }
+        }
+    }
+    bench::SendAll(fd, ":irc.example.org 001 " + nick + " :Welcome to the fake network " + nick + "\r\n" +
+                           ":irc.example.org 002 " + nick + " :Your host is irc.example.org\r\n" +
+                           ":irc.example.org 003 " + nick + " :This server was created today\r\n" +
+                           ":irc.example.org 004 " + nick + " irc.example.org fake-1 iosw biklmnopstv\r\n" +
+                           ":irc.example.org 005 " + nick +
+                           " PREFIX=(ov)@+ CHANTYPES=# CHANMODES=b,k,l,imnpst NETWORK=Fake :are supported\r\n" +
+                           ":irc.example.org 376 " + nick + " :End of MOTD command\r\n");
+    return nick;
+}
+
+std::string PhaseBytes(const std::string& spec, const std::string& nick, int index)
+{
+    const std::size_t equals = spec.find('=');
+    const std::string kind = spec.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : spec.substr(equals + 1);
+    const std::string tag = "p" + std::to_string(index);
+    if (kind == "burst") {
+        int channels = 200;
+        int members = 500;
+        std::sscanf(value.c_str(), "%dx%d", &channels, &members);
+        return bench::ConnectBurst(nick, channels, members);
+    }
+    const int count = std::max(1, std::atoi(value.c_str()));
+    if (kind == "joins")
+        return bench::ForcedJoins(nick, count, tag + "j");
+    if (kind == "storm")
+        return bench::QueryStorm(nick, count, tag + "q");
+    if (kind == "renames")
+        return bench::RenameRounds(nick, count, tag + "r");
+    return {};
+}
+
+int Serve(int port, const std::vector<std::string>& specs)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int reuse = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::printf("listening\n");
+    std::fflush(stdout);
+    const int client = ::accept(listener, nullptr, nullptr);
+    const int noDelay = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    const std::string nick = SignOn(client);
+    if (nick.empty()) {
+        std::fprintf(stderr, "the client left before signing on\n");
+        return 1;
+    }
+    std::string seen;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].starts_with("pause=")) {
+            std::printf("pause\n");
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(std::atoi(specs[i].c_str() + 6)));
+            continue;
+        }
+        const std::string bytes = PhaseBytes(specs[i], nick, static_cast<int>(i));
+        if (bytes.empty()) {
+            std::fprintf(stderr, "unknown phase %s\n", specs[i].c_str());
+            return 1;
+        }
+        const std::string token = "bench-round-end-" + std::to_string(i);
+        const Clock::time_point start = Clock::now();
+        if (!bench::SendAll(client, bytes + "PING :" + token + "\r\n")) {
+            std::fprintf(stderr, "the client left during %s\n", specs[i].c_str());
+            return 1;
+        }
+        seen.clear();
+        while (seen.find(token) == std::string::npos) {
+            if (!ReadMore(client, seen)) {
+                std::fprintf(stderr, "the client left during %s\n", specs[i].c_str());
+                return 1;
+            }
+            // Only the tail can still hold the token.
+            if (seen.size() > 65536)
+                seen.erase(0, seen.size() - 256);
+        }
+        std::printf("%s: %.3f s to the PONG (%zu KB)\n", specs[i].c_str(), Ms(start, Clock::now()) / 1000,
+                    bytes.size() / 1024);
+        std::fflush(stdout);
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    while (ReadMore(client, seen))
+        seen.clear();
+    ::close(client);
+    ::close(listener);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::string_view(argv[1]) == "--serve")
+        return Serve(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+    const int channels = argc > 1 ? std::max(4, std::atoi(argv[1])) : 200;
+    const int members = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
+    return RunInProcess(argc, argv, channels, members);
+}
