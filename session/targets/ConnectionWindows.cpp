@@ -74,7 +74,7 @@ ChannelTarget* ConnectionWindows::CreateChanWin(std::string_view name)
 void ConnectionWindows::AddChanWin(ChannelTarget* window)
 {
     // The host may list a window before it opens; a second add is the same window.
-    if (!chanWindows_.empty() && chanWindows_.back() == window)
+    if (channelsByName_.Holds(window, window->Name()))
         return;
     DropGoneChannels();
     chanWindows_.emplace_back(window);

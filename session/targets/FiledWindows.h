@@ -38,6 +38,12 @@ public:
         return found;
     }
 
+    bool Holds(const Window* window, std::string_view name) const
+    {
+        const auto filed = byName_.find(name);
+        return filed != byName_.end() && std::find(filed->second.begin(), filed->second.end(), window) != filed->second.end();
+    }
+
     // The first window under the name that accept takes.
     template <typename Accept>
     Window* Find(std::string_view name, Accept accept) const

@@ -6,7 +6,8 @@
 
 void QueryWindowList::Add(QueryTarget* window)
 {
-    if (!order_.empty() && order_.back() == window)
+    // The host may list a window before it opens; a second add is the same window.
+    if (byPeer_.Holds(window, window->Peer()))
         return;
     if (order_.size() >= 2 * prunedSize_ + 16) {
         std::erase_if(order_, [](const Entry& entry) { return entry.isNull(); });

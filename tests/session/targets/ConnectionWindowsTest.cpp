@@ -165,4 +165,44 @@ TEST(ConnectionWindows, ARenamedPeersWindowIsFiledUnderItsNewNickOnly)
     EXPECT_EQ(windows.QuerySnapshot().size(), 1u);
 }
 
+// Lists each window before it "opens", as the frame does, and opens the
+// next one while the first is opening, as an open handler may.
+class NestingHost : public WindowHost {
+public:
+    explicit NestingHost(FakeConnection& fake) : fake_(fake) {}
+
+    ChannelTarget* CreateChannel(ConnectionContext&, std::string_view channel) override
+    {
+        auto& window = fake_.Make<RecordingChannel>(fake_.sink, channel);
+        fake_.Windows().AddChanWin(&window);
+        if (channel == "#outer")
+            fake_.Windows().CreateChanWin("#inner");
+        return &window;
+    }
+    QueryTarget* CreateQuery(ConnectionContext&, std::string_view nick) override
+    {
+        auto& window = fake_.Make<RecordingQuery>(fake_.sink, nick);
+        fake_.Windows().AddQueryWin(&window);
+        if (nick == "outer")
+            fake_.Windows().FindQueryWin("inner", true, false);
+        return &window;
+    }
+
+private:
+    FakeConnection& fake_;
+};
+
+TEST(ConnectionWindows, AWindowOpenedWhileAnotherOpensIsListedOnce)
+{
+    FakeConnection fake;
+    ConnectionWindows& windows = fake.Windows();
+    NestingHost host(fake);
+    windows.SetHost(&host);
+
+    ASSERT_NE(windows.CreateChanWin("#outer"), nullptr);
+    ASSERT_NE(windows.FindQueryWin("outer", true, false), nullptr);
+    EXPECT_EQ(windows.ChanWindows().size(), 2u);
+    EXPECT_EQ(windows.QuerySnapshot().size(), 2u);
+}
+
 }  // namespace
