@@ -11,6 +11,7 @@
 #include "settings/Server.h"
 #include "windows/MySpeedButton.h"
 #include "windows/QtColors.h"
+#include "windows/conversation/ConversationColours.h"
 #include "windows/conversation/IRCEdit.h"
 #include "windows/conversation/IRCTopic.h"
 #include "windows/conversation/NickListView.h"
@@ -288,6 +289,7 @@ void TChanWin::ApplyFonts()
     input_->setFont(inputFont);
     nickLabel_->setFont(inputFont);
     users_->setFont(ToQFont(Preferences.GetNicklistFont()));
+    ApplyConversationColours(Preferences.GetColors(), *topic_, *users_);
     const int bottomHeight = QFontMetrics(inputFont).height() + 6;
     panelBottom_->setFixedHeight(bottomHeight);
     input_->setFixedHeight(bottomHeight - 2);
