@@ -295,10 +295,18 @@ std::vector<TFrameChild*> TMainWin::ChildOrder() const
 
 void TMainWin::DestroyServerWindows()
 {
+    if (serverWindows_.empty())
+        return;
+    // Outside the area's view, a closing child no longer makes Qt search
+    // all its siblings for a maximised one: n children go in linear time.
+    QWidget* view = mdiArea_->viewport();
+    view->setParent(nullptr);
     while (!serverWindows_.empty()) {
         const QPointer<TServerWin> server = serverWindows_.back();
         serverWindows_.pop_back();
         if (server)
             delete server->parentWidget();
     }
+    view->setParent(mdiArea_);
+    view->show();
 }
