@@ -22,11 +22,11 @@
 #include "session/ident/Identd.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"
+#include "tests/support/WeechatProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -426,58 +426,6 @@ private:
     std::string buffer_;
 };
 
-// weechat-headless in its own folder, signed on as nick, accepting offered
-// files into its folder's "dl" and taking commands through its fifo.
-class Weechat {
-public:
-    Weechat(const std::string& folder, std::uint16_t port, const std::string& nick) : folder_(folder)
-    {
-        std::filesystem::create_directories(folder + "/dl");
-        const std::string commands =
-            "/plugin load irc; /plugin load xfer; /plugin load fifo; /set fifo.file.path " + folder + "/fifo; "
-            "/server add t 127.0.0.1/" + std::to_string(port) + " -notls; /set irc.server.t.nicks " + nick + "; "
-            "/set irc.server.t.capabilities \"\"; /set xfer.file.auto_accept_files on; "
-            "/set xfer.file.download_path " + folder + "/dl; /set xfer.file.use_nick_in_filename off; "
-            "/set xfer.file.auto_rename off; /set xfer.file.download_temporary_suffix \"\"; /connect t";
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(QStringLiteral("weechat-headless"), {QStringLiteral("--dir"), QString::fromStdString(folder),
-                                                            QStringLiteral("-p"), QStringLiteral("-r"),
-                                                            QString::fromStdString(commands)});
-    }
-    ~Weechat()
-    {
-        Command("*/quit");
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-    bool Started()
-    {
-        if (!process_.waitForStarted(5000))
-            return false;
-        for (int attempt = 0; attempt < 100 && access((folder_ + "/fifo").c_str(), F_OK) != 0; ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return access((folder_ + "/fifo").c_str(), F_OK) == 0;
-    }
-    bool Command(const std::string& line)
-    {
-        const int fd = open((folder_ + "/fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const std::string text = line + "\n";
-        const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        close(fd);
-        return ok;
-    }
-    std::string Downloads() const { return folder_ + "/dl"; }
-
-private:
-    std::string folder_;
-    QProcess process_;
-};
-
 // Watches a file grow on its own thread: when its first byte and its last
 // one were there.
 class DiskWatch {
@@ -689,10 +637,13 @@ void ReceiveFromWeechat(Bench& b)
     HostResolver resolver;
     ServerConnection velko(settings, b.dispatcher, identd, resolver, sink);
     velko.Connect();
-    Weechat wee1(b.folder + "/wee1", server.Port(), "wee1");
-    Weechat wee2(b.folder + "/wee2", server.Port(), "wee2");
-    const bool up = RunUntil([&] { return velko.Session().Flags.IsSet(SESSION_REGISTERED); }, 10000) && wee1.Started()
-                    && wee2.Started() && probe.Online("velko wee1 wee2");
+    std::filesystem::create_directories(b.folder + "/wee1/dl");
+    std::filesystem::create_directories(b.folder + "/wee2/dl");
+    WeechatProcess wee1(b.folder + "/wee1", server.Port(), "wee1");
+    WeechatProcess wee2(b.folder + "/wee2", server.Port(), "wee2");
+    const auto ready = [](WeechatProcess& wee) { return wee.Started() && RunUntil([&] { return wee.FifoReady(); }, 5000); };
+    const bool up = RunUntil([&] { return velko.Session().Flags.IsSet(SESSION_REGISTERED); }, 10000) && ready(wee1)
+                    && ready(wee2) && probe.Online("velko wee1 wee2");
     if (!up) {
         b.Check(false, "signing on velko and two weechats");
         return;

@@ -1,9 +1,9 @@
 // Files both ways, and resumed both ways, between the engine and weechat
 // (an independent client), through the test ngircd.
 #include "tests/dcc/DccTestSupport.h"
+#include "tests/support/WeechatProcess.h"
 
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -14,55 +14,6 @@ QByteArray Sha256(const std::string& path)
 {
     return QCryptographicHash::hash(QByteArray::fromStdString(ReadFileAt(path)), QCryptographicHash::Sha256);
 }
-
-// weechat-headless in its own folder, connected to the server as "wee" and
-// taking commands through its fifo.
-class Weechat {
-public:
-    Weechat(const std::string& dir, int port) : dir_(dir)
-    {
-        const std::string commands =
-            "/plugin load irc; /plugin load xfer; /plugin load fifo; /set fifo.file.path " + dir + "/fifo; "
-            "/server add t 127.0.0.1/" + std::to_string(port) + " -notls; /set irc.server.t.nicks wee; "
-            "/set irc.server.t.capabilities \"\"; /set xfer.file.auto_accept_files on; "
-            "/set xfer.file.download_path " + dir + "/dl; /set xfer.file.use_nick_in_filename off; "
-            "/set xfer.file.auto_rename off; /set xfer.file.download_temporary_suffix \"\"; "
-            "/set xfer.file.convert_spaces off; /connect t";
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(QStringLiteral("weechat-headless"),
-                       {QStringLiteral("--dir"), QString::fromStdString(dir), QStringLiteral("-p"), QStringLiteral("-r"),
-                        QString::fromStdString(commands)});
-    }
-    ~Weechat()
-    {
-        Command("*/quit");
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-    bool Started() { return process_.waitForStarted(5000); }
-    bool WaitFifo()
-    {
-        return WaitUntil([&] { return Exists(dir_ + "/fifo"); }, 5000);
-    }
-    bool Command(const std::string& line)
-    {
-        const int fd = open((dir_ + "/fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const std::string text = line + "\n";
-        const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        close(fd);
-        return ok;
-    }
-    std::string Downloads() const { return dir_ + "/dl"; }
-
-private:
-    std::string dir_;
-    QProcess process_;
-};
 
 // Until the nick is on the server.
 bool WaitOnline(int port, const std::string& nick)
@@ -112,9 +63,9 @@ TEST(WeechatInterop, FilesMoveBothWaysFromTheStartAndResumed)
         ASSERT_TRUE(server.Start());
         EngineClient velko(server, "velko", router);
         ASSERT_TRUE(velko.irc.registered);
-        Weechat weechat(dir.Path(), server.Port());
+        WeechatProcess weechat(dir.Path(), server.Port(), "wee");
         ASSERT_TRUE(weechat.Started());
-        ASSERT_TRUE(weechat.WaitFifo());
+        ASSERT_TRUE(WaitUntil([&] { return weechat.FifoReady(); }, 5000));
         ASSERT_TRUE(WaitOnline(server.Port(), "wee"));
         ASSERT_EQ(mkdir(weechat.Downloads().c_str(), 0755), 0);
 
