@@ -6,9 +6,7 @@
 #include "windows/frame/AppForms.h"
 #include "windows/conversation/BufferSearchWin.h"
 #include "windows/conversation/ChanPropWin.h"
-#include "windows/conversation/ConversationWin.h"
 #include "windows/conversation/ConversationWindows.h"
-#include "windows/conversation/ServerWin.h"
 #include "windows/frame/CrashCatcher.h"
 #include "windows/frame/ExitSignals.h"
 #include "scripting/VelkoScript.h"
@@ -40,24 +38,6 @@ void TellAboutTheStore(TMainWin& frame, const std::string& notice)
     box->show();
 }
 
-// A store or log error: an Error line in the topmost window that shows
-// lines, also while another program has the focus (the frame then has no
-// active child); false when there is none.
-bool TellInTopWindow(const TMainWin& frame, const std::string& text)
-{
-    for (TFrameChild* child : frame.ChildOrder()) {
-        if (auto* server = qobject_cast<TServerWin*>(child)) {
-            server->AddMessage(std::nullopt, text, EvError, false);
-            return true;
-        }
-        if (auto* conversation = qobject_cast<TConversationWin*>(child)) {
-            conversation->AddMessage(std::nullopt, text, EvError, true, true);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -82,7 +62,7 @@ int main(int argc, char** argv)
     // Settings that cannot be saved, a log that cannot be written: an Error
     // line where the user looks.
     const auto toUser = [&forms](const std::string& text) {
-        if (!forms || !TellInTopWindow(forms->MainWin(), text))
+        if (!forms || !forms->MainWin().PrintInTopWindow(text, EvError))
             qWarning("%s", text.c_str());
     };
     SetStoreErrorReporter(toUser);

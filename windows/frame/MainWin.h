@@ -139,6 +139,9 @@ public:
     void UpdateStatusPanels();
     // Scripts: into the active child.
     void PrintInActiveWindow(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind);
+    // The same in the topmost window that shows lines, also while the frame
+    // has no active child; false when there is none.
+    bool PrintInTopWindow(std::string_view text, TIRCEvent kind);
     // The filters' "print on active window": a line of source shown in the
     // active child too, labelled with where it came from.
     void ShowInActiveWindow(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,

@@ -70,13 +70,35 @@ void TMainWin::UpdateStatusPanels()
     statusBar_->update();
 }
 
+namespace {
+
+// False for a child that shows no lines.
+bool PrintInChild(TFrameChild* child, std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind)
+{
+    if (auto* server = qobject_cast<TServerWin*>(child)) {
+        server->AddMessage(std::nullopt, text, kind, false);
+        return true;
+    }
+    if (auto* conversation = qobject_cast<TConversationWin*>(child)) {
+        conversation->AddMessage(nick, text, kind, true, true);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TMainWin::PrintInActiveWindow(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind)
 {
-    TFrameChild* active = ActiveChild();
-    if (auto* server = qobject_cast<TServerWin*>(active))
-        server->AddMessage(std::nullopt, text, kind, false);
-    else if (auto* conversation = qobject_cast<TConversationWin*>(active))
-        conversation->AddMessage(nick, text, kind, true, true);
+    PrintInChild(ActiveChild(), nick, text, kind);
+}
+
+bool TMainWin::PrintInTopWindow(std::string_view text, TIRCEvent kind)
+{
+    for (TFrameChild* child : ChildOrder())
+        if (PrintInChild(child, std::nullopt, text, kind))
+            return true;
+    return false;
 }
 
 void TMainWin::ShowInActiveWindow(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
