@@ -64,8 +64,7 @@ double RenameStorm(QApplication& app, FakeServer& fake, const std::string& tag)
 void CloseQueries(QApplication& app, TServerWin& server)
 {
     for (TConversationWin* window : server.Conversations())
-        if (QWidget* sub = window->parentWidget())
-            sub->close();
+        CloseChild(*window);
     QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     app.exec();
 }

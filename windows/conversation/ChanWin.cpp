@@ -22,6 +22,7 @@
 #include "windows/conversation/SubWindowSize.h"
 #include "windows/conversation/WindowPrint.h"
 #include "windows/forms/FormStorage.h"
+#include "windows/frame/ChildFrames.h"
 #include "windows/frame/MainWin.h"
 #include "windows/view/IRCList.h"
 
@@ -272,10 +273,7 @@ void TChanWin::FormClose()
 
 void TChanWin::CloseRequested()
 {
-    if (QWidget* sub = parentWidget())
-        sub->close();
-    else
-        close();
+    CloseChild(*this);
 }
 
 void TChanWin::ApplyFonts()

@@ -18,6 +18,7 @@
 #include "windows/conversation/QueryWin.h"
 #include "windows/conversation/SendFileDialog.h"
 #include "windows/conversation/ServerWin.h"
+#include "windows/frame/ChildFrames.h"
 #include "windows/view/IRCList.h"
 
 #include <QApplication>
@@ -116,10 +117,7 @@ void TChanWin::BuildChanPopup()
     chanPopup_->addSeparator();
     AddItem(chanPopup_, "Lea&ve && rejoin", this, [this] { RunCommand("CYCLE"); });
     chanPopup_->addSeparator();
-    AddItem(chanPopup_, "&Close window", this, [this] {
-        if (QWidget* sub = parentWidget())
-            sub->close();
-    });
+    AddItem(chanPopup_, "&Close window", this, [this] { CloseChild(*this); });
     connect(chanPopup_, &QMenu::aboutToShow, this,
             [this] { searchAction_->setEnabled(static_cast<bool>(RegisteredWindows().bufferSearch)); });
 }

@@ -247,18 +247,14 @@ void TQueryWin::DccButtonChanged(bool down)
 
 void TQueryWin::CloseRequested()
 {
-    if (QWidget* sub = parentWidget())
-        sub->close();
-    else
-        close();
+    CloseChild(*this);
 }
 
 void TQueryWin::ActivateRequested()
 {
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!sub)
+    frame_.ActivateChild(*this);
+    if (!SubWindowOf(*this))
         return;
-    ActivateSubWindow(*sub);
     // The sub-window keeps the focus it had; the user who asked types here.
     setFocus();
 }

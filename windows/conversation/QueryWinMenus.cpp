@@ -8,6 +8,7 @@
 #include "settings/Server.h"
 #include "windows/ToolWindows.h"
 #include "windows/conversation/ServerWin.h"
+#include "windows/frame/ChildFrames.h"
 #include "windows/view/IRCList.h"
 
 #include <QMenu>
@@ -79,10 +80,7 @@ void TQueryWin::BuildPopup()
             search(frame_, *view_);
     });
     popup_->addSeparator();
-    item(popup_, "Close &window", [this] {
-        if (QWidget* sub = parentWidget())
-            sub->close();
-    });
+    item(popup_, "Close &window", [this] { CloseChild(*this); });
     connect(popup_, &QMenu::aboutToShow, this,
             [this] { searchAction_->setEnabled(static_cast<bool>(RegisteredWindows().bufferSearch)); });
 }

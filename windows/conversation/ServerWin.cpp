@@ -91,8 +91,7 @@ TServerWin::~TServerWin()
     destroying_ = true;
     connection_->Quit();
     for (const QPointer<TConversationWin>& window : conversations_)
-        if (window)
-            delete window->parentWidget();
+        DeleteChild(window);
     connection_.reset();
     delete button_;
 }
@@ -173,11 +172,10 @@ void TServerWin::AdoptConversation(TConversationWin* window, bool behind)
         sweepAt_ = std::max<std::size_t>(16, conversations_.size() * 2);
     }
     conversations_.emplace_back(window);
-    QMdiSubWindow* sub = frame_.AddChild(window);
     if (behind)
-        frame_.ShowChildBehind(sub);
+        frame_.ShowChildBehind(*window);
     else
-        sub->show();
+        frame_.AddChild(window)->show();
     window->Open();
 }
 
@@ -229,8 +227,8 @@ void TServerWin::BringForwardWhenQuiet(TConversationWin* window)
         forwardChecks_ = 0;
         const QPointer<TConversationWin> window = comingForward_;
         comingForward_ = nullptr;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && IsWaitingSubWindow(*sub))
-            sub->show();
+        if (frame_.IsWaiting(*window))
+            frame_.ActivateChild(*window);
     });
 }
 

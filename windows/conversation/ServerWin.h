@@ -80,8 +80,8 @@ public:
     TFrameChild* CurrentWindow() const { return current_; }
 
     // Shows a channel or query window of this connection in the frame; it
-    // is freed with this window at the latest. Behind: under the current
-    // child, without the focus (a window someone else opened).
+    // is freed with this window at the latest. Behind: waiting under the
+    // current child, without the focus (a window someone else opened).
     void AdoptConversation(TConversationWin* window, bool behind = false);
     std::vector<TConversationWin*> Conversations() const;
 

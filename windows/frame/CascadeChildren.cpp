@@ -1,7 +1,5 @@
 #include "windows/frame/CascadeChildren.h"
 
-#include "windows/frame/ChildFrames.h"
-
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -27,7 +25,6 @@ std::vector<QRect> CascadePlaces(QSize area, int count, int step, QSize minimum)
 
 void CascadeChildren(QMdiArea& area)
 {
-    ShowWaitingSubWindows(area);
     std::vector<QMdiSubWindow*> children;
     for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::StackingOrder))
         if (sub->isVisible() && !sub->isMinimized())

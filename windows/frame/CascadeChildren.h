@@ -15,5 +15,6 @@ class QMdiArea;
 std::vector<QRect> CascadePlaces(QSize area, int count, int step, QSize minimum = {});
 
 // The shown, not minimised children in stacking order, the topmost last;
-// a maximised child is restored first.
+// a maximised child is restored first. The waiting children are shown first
+// by the caller.
 void CascadeChildren(QMdiArea& area);

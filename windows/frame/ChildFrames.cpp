@@ -32,20 +32,36 @@ void ActivateSubWindow(QMdiSubWindow& sub)
         area->setActiveSubWindow(&sub);
 }
 
-bool IsWaitingSubWindow(const QMdiSubWindow& sub)
+void ShowInactive(QMdiSubWindow& sub)
 {
-    // A closed one was hidden explicitly.
-    return sub.isHidden() && !sub.testAttribute(Qt::WA_WState_ExplicitShowHide);
+    // A sub-window activates itself as it is shown unless it is disabled.
+    sub.setEnabled(false);
+    sub.show();
+    sub.setEnabled(true);
 }
 
-void ShowWaitingSubWindows(QMdiArea& area)
+QMdiSubWindow* SubWindowOf(const QWidget& child)
 {
-    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::StackingOrder)) {
-        if (!IsWaitingSubWindow(*sub))
-            continue;
-        // A sub-window activates itself as it is shown unless it is disabled.
-        sub->setEnabled(false);
-        sub->show();
-        sub->setEnabled(true);
+    return qobject_cast<QMdiSubWindow*>(child.parentWidget());
+}
+
+void CloseChild(QWidget& child)
+{
+    if (QMdiSubWindow* sub = SubWindowOf(child)) {
+        sub->close();
+        return;
     }
+    // Later: the close may come from inside one of the child's own signals.
+    if (child.close())
+        child.deleteLater();
+}
+
+void DeleteChild(QWidget* child)
+{
+    if (!child)
+        return;
+    if (QMdiSubWindow* sub = SubWindowOf(*child))
+        delete sub;
+    else
+        delete child;
 }

@@ -7,14 +7,19 @@
 
 void UseCheapChildFrames();
 
-class QMdiArea;
 class QMdiSubWindow;
+class QWidget;
 
 // Restores the child when minimised, shows it, brings it to the front and
 // gives it the focus.
 void ActivateSubWindow(QMdiSubWindow& sub);
-// Added and never shown: waiting behind the others.
-bool IsWaitingSubWindow(const QMdiSubWindow& sub);
-// Shows every sub-window that waits hidden behind the others, in its place
-// and none activated: before the children are arranged.
-void ShowWaitingSubWindows(QMdiArea& area);
+// Shows the sub-window in its place without making it active.
+void ShowInactive(QMdiSubWindow& sub);
+
+// The child's sub-window; none while it waits outside the area.
+QMdiSubWindow* SubWindowOf(const QWidget& child);
+// Closes the child and its sub-window, which free themselves; a child that
+// waits outside the area goes the same way.
+void CloseChild(QWidget& child);
+// Frees the child with its sub-window at once.
+void DeleteChild(QWidget* child);

@@ -111,13 +111,12 @@ void TMainWin::FormCreate()
             if (auto* child = qobject_cast<TFrameChild*>(sub->widget()))
                 child->FormActivate();
         CheckActiveForm();
-        // An active child that hides has closed: the child under it takes
-        // its place, shown first when it was waiting.
         const QPointer<QMdiSubWindow> previous = lastActiveSub_;
         lastActiveSub_ = sub;
-        if (previous != sub && (!previous || previous->isHidden()))
+        if (previous != sub)
             QMetaObject::invokeMethod(
-                this, [this, previous] { ActivateWaitingChild(previous); }, Qt::QueuedConnection);
+                this, [this, previous, sub = QPointer<QMdiSubWindow>(sub)] { SettleActivation(previous, sub); },
+                Qt::QueuedConnection);
     });
     connect(qApp, &QApplication::focusChanged, this, &TMainWin::CheckActiveForm);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
@@ -181,6 +180,8 @@ TMainWin::~TMainWin()
     delete favouritesWin_;
     for (QMdiSubWindow* sub : mdiArea_->subWindowList())
         delete sub;
+    for (TFrameChild* child : waiting_.ReleaseAll())
+        delete child;
 }
 
 void TMainWin::FormDestroy()
@@ -244,30 +245,73 @@ QMdiSubWindow* TMainWin::AddChild(TFrameChild* child)
     return sub;
 }
 
-void TMainWin::ShowChildBehind(QMdiSubWindow* sub)
+void TMainWin::ShowChildBehind(TFrameChild& child)
 {
     QMdiSubWindow* current = mdiArea_->currentSubWindow();
-    if (!current || current == sub) {
-        sub->show();
+    if (!current) {
+        AddChild(&child)->show();
         return;
     }
-    // Hidden, a new child costs none of the region and stacking work that
-    // grows with the number of siblings.
-    sub->stackUnder(current);
+    waiting_.Park(child, current);
+}
+
+bool TMainWin::IsWaiting(const TFrameChild& child) const
+{
+    return !child.parentWidget() && waiting_.Holds(child);
+}
+
+void TMainWin::ActivateChild(TFrameChild& child)
+{
+    QMdiSubWindow* sub = SubWindowOf(child);
+    if (!sub && IsWaiting(child)) {
+        waiting_.Release(child);
+        sub = AddChild(&child);
+    }
+    if (!sub)
+        return;
+    ActivateSubWindow(*sub);
+    waiting_.Raised(*sub);
+}
+
+void TMainWin::ShowWaitingChildren()
+{
+    const QPointer<QMdiSubWindow> active = mdiArea_->activeSubWindow();
+    const std::vector<TFrameChild*> children = waiting_.ReleaseAll();
+    for (TFrameChild* child : children)
+        ShowInactive(*AddChild(child));
+    // They waited under it.
+    if (active && !children.empty())
+        active->raise();
+}
+
+void TMainWin::SettleActivation(const QMdiSubWindow* previous, QMdiSubWindow* active)
+{
+    // An active child that hides has closed: the child under it takes its
+    // place, shown first when it was waiting.
+    if (!previous || previous->isHidden())
+        ActivateWaitingChild(previous);
+    else if (active && active == mdiArea_->activeSubWindow())
+        waiting_.Raised(*active);
 }
 
 void TMainWin::ActivateWaitingChild(const QMdiSubWindow* closed)
 {
     if (destroying_)
         return;
+    TFrameChild* newest = waiting_.Newest();
+    if (!newest)
+        return;
     const QList<QMdiSubWindow*> stacking = mdiArea_->subWindowList(QMdiArea::StackingOrder);
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-        if (*it == closed)
+        if (*it == closed || (*it)->isHidden())
             continue;
-        if (IsWaitingSubWindow(**it))
-            ActivateSubWindow(**it);
+        if (waiting_.NewestIsAbove(**it))
+            ActivateChild(*newest);
+        else if (*it == mdiArea_->activeSubWindow())
+            waiting_.Raised(**it);
         return;
     }
+    ActivateChild(*newest);
 }
 
 TServerWin* TMainWin::OpenServerWindow(const TServer& settings)
@@ -290,6 +334,8 @@ std::vector<TFrameChild*> TMainWin::ChildOrder() const
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
         if (auto* child = qobject_cast<TFrameChild*>((*it)->widget()))
             children.push_back(child);
+    const std::vector<TFrameChild*> waiting = waiting_.NewestFirst();
+    children.insert(children.end(), waiting.begin(), waiting.end());
     return children;
 }
 

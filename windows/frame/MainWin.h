@@ -16,6 +16,7 @@
 #include "windows/MySpeedButton.h"
 #include "windows/ToolWindows.h"
 #include "windows/frame/UpdateLibrary.h"
+#include "windows/frame/WaitingChildren.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -114,13 +115,19 @@ public:
     // caller shows it.
     QMdiSubWindow* AddChild(TFrameChild* child);
     // Puts a new child behind the current one, leaving the focus where it
-    // is: for windows opened by someone else. It stays hidden, its button
-    // on the window bar, until it is brought forward or the children are
-    // arranged. The first child is simply shown.
-    void ShowChildBehind(QMdiSubWindow* sub);
+    // is: for windows opened by someone else. It waits outside the area,
+    // its button on the window bar, until it is brought forward or the
+    // children are arranged. The first child is simply shown.
+    void ShowChildBehind(TFrameChild& child);
+    bool IsWaiting(const TFrameChild& child) const;
+    // Shows the child in front, active; a waiting child gets its sub-window.
+    void ActivateChild(TFrameChild& child);
+    // Every waiting child shown in the area, none activated: before the
+    // children are arranged.
+    void ShowWaitingChildren();
     // A new server window for the settings, shown (so it connects).
     TServerWin* OpenServerWindow(const TServer& settings);
-    // The frame's child order: topmost first.
+    // The frame's child order: topmost first, the waiting children last.
     std::vector<TFrameChild*> ChildOrder() const;
     // Newest first; each sends its QUIT as it goes.
     void DestroyServerWindows();
@@ -172,7 +179,8 @@ public:
     void SortWindowButtons();
     // Where a new button goes on the bar in its TabBarSort order.
     std::size_t SortedPlace(const MySpeedButton& button) const;
-    // The topmost child but the closed one, when it waits behind.
+    // The newest waiting child when it lies above every shown child but the
+    // closed one.
     void ActivateWaitingChild(const QMdiSubWindow* closed);
     // Ctrl+Tab and Ctrl+F6 (previous with Shift): in bar order, wrapping.
     void CycleWindows(bool previous);
@@ -233,6 +241,9 @@ private:
     void AltKeyUp(int& key);
     bool HandleFrameKey(QKeyEvent* key);
     void CheckActiveForm();
+    // After the area activated a child: the activation raised it above the
+    // waiting children, unless the child active before it closed.
+    void SettleActivation(const QMdiSubWindow* previous, QMdiSubWindow* active);
     void ActiveFormChange();
     void StopTrayIcon();
     void Blink();
@@ -253,6 +264,7 @@ private:
     QTimer timer_;
 
     QMdiArea* mdiArea_ = nullptr;
+    WaitingChildren waiting_;
     TWindowBar* taskBar_ = nullptr;
     TStatusPanels* statusBar_ = nullptr;
     MainMenuActions actions_;

@@ -26,9 +26,10 @@ QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortc
     return action;
 }
 
+// A tool window or dialog of the frame's own: shown and active.
 void BringToFront(QWidget* window)
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+    if (QMdiSubWindow* sub = SubWindowOf(*window)) {
         ActivateSubWindow(*sub);
         return;
     }
@@ -103,10 +104,13 @@ void TMainWin::BuildToolsMenu(QMenu* menu)
 void TMainWin::BuildWindowMenu(QMenu* menu)
 {
     actions_.cascade = AddItem(menu, QStringLiteral("&Cascade"), {}, QStringLiteral("Arrange windows to overlap"));
-    connect(actions_.cascade, &QAction::triggered, this, [this] { CascadeChildren(*mdiArea_); });
+    connect(actions_.cascade, &QAction::triggered, this, [this] {
+        ShowWaitingChildren();
+        CascadeChildren(*mdiArea_);
+    });
     actions_.tile = AddItem(menu, QStringLiteral("&Tile"), {}, QStringLiteral("Arrange windows without overlap"));
     connect(actions_.tile, &QAction::triggered, this, [this] {
-        ShowWaitingSubWindows(*mdiArea_);
+        ShowWaitingChildren();
         mdiArea_->tileSubWindows();
     });
     actions_.minimizeAll = AddItem(menu, QStringLiteral("&Minimize All"), {}, QStringLiteral("Minimize all windows"));
@@ -165,20 +169,28 @@ void TMainWin::FillWindowMenu()
     for (QAction* item : items)
         if (item != actions_.cascade && item != actions_.tile && item != actions_.minimizeAll)
             delete item;
-    const QList<QMdiSubWindow*> children = mdiArea_->subWindowList();
-    if (children.isEmpty())
+    std::vector<QWidget*> children;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        if (sub->widget())
+            children.push_back(sub->widget());
+    const std::vector<TFrameChild*> waiting = waiting_.NewestFirst();
+    children.insert(children.end(), waiting.rbegin(), waiting.rend());
+    if (children.empty())
         return;
     windowMenu_->addSeparator();
-    for (int i = 0; i < children.size(); ++i) {
-        QMdiSubWindow* sub = children[i];
-        QString caption = sub->windowTitle();
+    const TFrameChild* active = ActiveChild();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        QWidget* child = children[i];
+        QString caption = child->windowTitle();
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* item = windowMenu_->addAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(caption) : caption);
         item->setCheckable(true);
-        item->setChecked(sub == mdiArea_->activeSubWindow());
-        connect(item, &QAction::triggered, this, [sub = QPointer<QMdiSubWindow>(sub)] {
-            if (sub && sub->widget())
-                BringToFront(sub->widget());
+        item->setChecked(child == active);
+        connect(item, &QAction::triggered, this, [this, child = QPointer<QWidget>(child)] {
+            if (auto* frameChild = qobject_cast<TFrameChild*>(child.data()))
+                ActivateChild(*frameChild);
+            else if (child)
+                BringToFront(child);
         });
     }
 }
@@ -265,9 +277,9 @@ void TMainWin::ShowServersWin()
 
 void TMainWin::MinimizeAll()
 {
-    ShowWaitingSubWindows(*mdiArea_);
+    ShowWaitingChildren();
     const std::vector<TFrameChild*> children = ChildOrder();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (QWidget* sub = (*it)->parentWidget())
+        if (QMdiSubWindow* sub = SubWindowOf(**it))
             sub->showMinimized();
 }

@@ -52,7 +52,7 @@ MySpeedButton* TMainWin::AddWindowButtonWithMenuSource(std::string_view caption,
 
     if (state_.IsSet(MAINWIN_FIRST_CHILD)) {
         state_.Clear(MAINWIN_FIRST_CHILD);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        if (QMdiSubWindow* sub = SubWindowOf(*form)) {
             if (Preferences.GetMaximizedChildren())
                 sub->showMaximized();
             else
@@ -80,10 +80,7 @@ void TMainWin::WindowButtonClick(MySpeedButton* button)
     TFrameChild* window = button->Window();
     if (!window)
         return;
-    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-    if (!sub)
-        return;
-    ActivateSubWindow(*sub);
+    ActivateChild(*window);
     window->setFocus();
 }
 

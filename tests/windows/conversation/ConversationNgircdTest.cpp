@@ -321,7 +321,9 @@ TEST_F(ConversationsOnNgircd, TypingAfterQueryReachesThePeer)
         return chan && chan->Model().FindUser("bob") != nullptr;
     }));
     TChanWin* chan = ChanOf(*server, "#q");
-    QApplication::setActiveWindow(chan->window());
+    // The channel the user joined comes forward once the server pauses.
+    ASSERT_TRUE(WaitUntil([&] { return server->Frame().ActiveChild() == chan; }));
+    QApplication::setActiveWindow(&server->Frame());
     chan->Input()->setFocus();
 
     // Keys go wherever the focus is, as the user's do.

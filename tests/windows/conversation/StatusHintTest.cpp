@@ -44,6 +44,8 @@ TEST_F(StatusHint, ModeAndQueryButtonsNameWhatTheyDo)
     Feed(":bob!u@bob.host PRIVMSG me :hi");
     TQueryWin* query = Query("bob");
     ASSERT_TRUE(chan && query);
+    // The message opened it behind; its buttons are hovered once it is seen.
+    frame.ActivateChild(*query);
 
     const auto modeButton = [&](const char* letter) -> QWidget* {
         for (QToolButton* button : chan->findChildren<QToolButton*>())

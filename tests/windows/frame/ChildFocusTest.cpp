@@ -92,11 +92,11 @@ TEST(ChildFocusEmptyFrame, TheFirstChildBecomesActive)
     TMainWin frame(QuietSetup(&queries));
     frame.show();
     auto* first = new RecordingConversation(nullptr, WindowBarKind::Query, "first");
-    frame.ShowChildBehind(frame.AddChild(first));
+    frame.ShowChildBehind(*first);
     EXPECT_EQ(frame.ActiveChild(), first);
 
     auto* second = new RecordingConversation(nullptr, WindowBarKind::Query, "second");
-    frame.ShowChildBehind(frame.AddChild(second));
+    frame.ShowChildBehind(*second);
     EXPECT_EQ(frame.ActiveChild(), first);
     EXPECT_EQ(frame.ChildOrder(), (std::vector<TFrameChild*>{first, second}));
 }

@@ -41,6 +41,10 @@ public:
         query = Query("dave");
     }
 
+    // Outside the area, without a sub-window yet.
+    bool Waits(TFrameChild* child) const { return frame.IsWaiting(*child) && !SubOf(child); }
+    static bool Shown(QWidget* child) { return SubOf(child) && !SubOf(child)->isHidden(); }
+
     TChanWin* chan = nullptr;
     TQueryWin* query = nullptr;
 };
@@ -48,7 +52,7 @@ public:
 TEST_F(WaitingChildren, AMessageOpensAHiddenWindowWithoutControls)
 {
     ASSERT_NE(query, nullptr);
-    EXPECT_TRUE(SubOf(query)->isHidden());
+    EXPECT_TRUE(Waits(query));
     EXPECT_EQ(query->findChild<QToolBar*>(), nullptr) << "nothing of it is seen yet";
     EXPECT_EQ(query->findChild<TIRCEdit*>(), nullptr);
     ASSERT_NE(query->WindowButton(), nullptr);
@@ -83,11 +87,11 @@ TEST_F(WaitingChildren, EveryWayForwardShowsIt)
         Feed(":" + nick + "!e@h.example PRIVMSG me :hello");
         TQueryWin* waiting = Query(nick);
         ASSERT_NE(waiting, nullptr) << c.way;
-        ASSERT_TRUE(SubOf(waiting)->isHidden()) << c.way;
+        ASSERT_TRUE(Waits(waiting)) << c.way;
         Activate(chan);
         chan->Input()->setFocus();
         c.bringForward(frame, *waiting);
-        EXPECT_FALSE(SubOf(waiting)->isHidden()) << c.way;
+        EXPECT_TRUE(Shown(waiting)) << c.way;
         EXPECT_EQ(frame.ActiveChild() == waiting, c.activated) << c.way;
         if (c.activated) {
             ASSERT_NE(waiting->findChild<TIRCEdit*>(), nullptr) << c.way;
@@ -105,7 +109,7 @@ TEST_F(WaitingChildren, UnderAMaximisedChildItComesForwardMaximised)
     Feed(":erin!e@h.example PRIVMSG me :hello");
     TQueryWin* waiting = Query("erin");
     ASSERT_NE(waiting, nullptr);
-    EXPECT_TRUE(SubOf(waiting)->isHidden());
+    EXPECT_TRUE(Waits(waiting));
     EXPECT_TRUE(SubOf(chan)->isMaximized());
     frame.WindowButtonClick(waiting->WindowButton());
     EXPECT_EQ(frame.ActiveChild(), waiting);
@@ -122,8 +126,8 @@ TEST_F(WaitingChildren, TheNewestTakesThePlaceOfTheLastShownChild)
     for (int i = 0; i < 5 && frame.ActiveChild() != newest; ++i)
         QApplication::processEvents();
     EXPECT_EQ(frame.ActiveChild(), newest);
-    EXPECT_FALSE(SubOf(newest)->isHidden());
-    EXPECT_TRUE(SubOf(query)->isHidden()) << "one at a time";
+    EXPECT_TRUE(Shown(newest));
+    EXPECT_TRUE(Waits(query)) << "one at a time";
 }
 
 TEST_F(WaitingChildren, StateFromBeforeTheControlsReachesThem)
@@ -247,7 +251,7 @@ TEST_F(WaitingChildren, ChannelsJoinedWhileTheServerSendsWaitAndTheNewestComesFo
         ASSERT_NE(chan->WindowButton(), nullptr) << chan->Channel();
         if (chan == newest)
             continue;
-        EXPECT_TRUE(SubOf(chan)->isHidden()) << chan->Channel();
+        EXPECT_TRUE(Waits(chan)) << chan->Channel();
         waiting += chan->findChild<TIRCEdit*>() == nullptr ? 1 : 0;
     }
     EXPECT_EQ(waiting, kChannels - 1) << "no controls are made for a window nobody has seen";
