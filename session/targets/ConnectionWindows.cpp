@@ -40,6 +40,8 @@ QueryTarget* ConnectionWindows::FindQueryWin(std::string_view nick, bool create,
 
 void ConnectionWindows::RemoveChanWin(ChannelTarget* window)
 {
+    // The removal walks the list anyway.
+    sweepChannelsAt_ = 0;
     DropGoneChannels();
     std::erase_if(chanWindows_, [&](const QPointer<ChannelTarget>& w) { return w == window; });
     if (window)
@@ -83,15 +85,13 @@ void ConnectionWindows::AddChanWin(ChannelTarget* window)
 
 void ConnectionWindows::DropGoneChannels()
 {
-    const std::size_t before = chanWindows_.size();
+    // Only once the list has doubled since the last sweep: a sweep costs no
+    // more than the adds before it.
+    if (chanWindows_.size() < sweepChannelsAt_)
+        return;
     std::erase_if(chanWindows_, [](const QPointer<ChannelTarget>& w) { return w.isNull(); });
-    goneChannels_ += before - chanWindows_.size();
-    // Once as many have gone as are left: a sweep of the names costs no
-    // more than the changes before it.
-    if (goneChannels_ > chanWindows_.size()) {
-        channelsByName_.DropGone();
-        goneChannels_ = 0;
-    }
+    channelsByName_.DropGone();
+    sweepChannelsAt_ = std::max<std::size_t>(16, chanWindows_.size() * 2);
 }
 
 void ConnectionWindows::AddQueryWin(QueryTarget* window)

@@ -56,15 +56,14 @@ public:
     void UpdateUserHost(std::string_view nick, std::string_view userHost);
 
 private:
-    // Drops the gone windows from the channel list, and now and then from
-    // the names.
+    // Now and then drops the gone windows from the channel list and the names.
     void DropGoneChannels();
 
     ConnectionContext& connection_;
     WindowHost* host_ = nullptr;
     std::vector<QPointer<ChannelTarget>> chanWindows_;
     FiledWindows<ChannelTarget> channelsByName_;
-    // Gone windows dropped from the channel list since the names were swept.
-    std::size_t goneChannels_ = 0;
+    // The channel list's size at which gone windows are next swept out.
+    std::size_t sweepChannelsAt_ = 16;
     QueryWindowList queryWindows_;
 };

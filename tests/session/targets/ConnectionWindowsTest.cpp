@@ -29,11 +29,12 @@ TEST(ConnectionWindows, ChannelsAreFoundByFoldedNameAndGoneOnesCountAsNone)
     windows.RemoveChanWin(&b);
     EXPECT_TRUE(windows.ChanWindows().empty()) << "gone ones leave with a removal";
 
-    // ...and with each window added.
-    for (int i = 0; i < 100; ++i)
+    // ...and as windows are added, so that they do not pile up.
+    for (int i = 0; i < 1000; ++i)
         delete &fake.OpenChannel("#n" + std::to_string(i));
     fake.OpenChannel("#last");
-    EXPECT_EQ(windows.ChanWindows().size(), 1u);
+    EXPECT_LT(windows.ChanWindows().size(), 100u);
+    EXPECT_EQ(windows.ChannelSnapshot().size(), 1u);
 }
 
 TEST(ConnectionWindows, AChannelJoinedAgainIsFoundUnderItsName)
