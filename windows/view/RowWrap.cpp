@@ -34,10 +34,41 @@ std::size_t BytesToRemove(std::string_view text, bool utf8, int x, int width, in
     return text.size() - (lastStart != std::string_view::npos ? lastStart : 0);
 }
 
+// Text without codes is one run in one style: each line is measured once,
+// up to the character that no longer fits, and cut as the general case cuts.
+std::vector<LineSpan> WrapPlainText(std::string_view text, bool utf8, int width, TextStyle style,
+                                    const TextMeasurer& measurer)
+{
+    std::vector<LineSpan> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        int x = 0;
+        std::size_t lastBlank = std::string_view::npos;
+        std::size_t lastStart = start;
+        for (std::size_t i = start; i < text.size() && x <= width;) {
+            if (text[i] == ' ')
+                lastBlank = i;
+            lastStart = i;
+            x += measurer.Advance(CharAt(text, i, utf8), style);
+        }
+        if (x <= width) {
+            lines.push_back({start, text.size() - start});
+            break;
+        }
+        const std::size_t cut = lastBlank != std::string_view::npos ? lastBlank : lastStart;
+        const std::size_t next = std::min(NextCharStart(text, cut, utf8), text.size());
+        lines.push_back({start, next - start});
+        start = next;
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::vector<LineSpan> WrapRowText(std::string_view text, bool utf8, int width, const TextMeasurer& measurer, const DrawBase& base)
 {
+    if (std::all_of(text.begin(), text.end(), IsTextByte))
+        return WrapPlainText(text, utf8, width, ResetState(base).Style(), measurer);
     std::vector<LineSpan> lines;
     DrawState lineState = ResetState(base);
     int x = 0;

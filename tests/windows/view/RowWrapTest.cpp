@@ -161,18 +161,21 @@ std::vector<LineSpan> BisectedWrap(std::string_view text, bool utf8, int width, 
 }  // namespace
 
 // Random rows of words, blanks, codes, two-byte characters and now and then
-// a byte that makes the row Windows-1252, at random widths and measures.
+// a byte that makes the row Windows-1252, at random widths and measures;
+// every other row has no codes, as most rows have none.
 TEST(RowWrap, SumsOfAdvancesCutWhereMeasuredPrefixesDid)
 {
-    const char* pieces[] = {"a", "bb", " ", "  ", "\x02", "\x1F", "\x16", "\x0F", "\x03" "4", "\x03" "12,3",
-                            "\xC3\xA9", "\xE2\x82\xAC", "www.example.org", "\xE9"};
+    const char* pieces[] = {"a", "bb", " ", "  ", "www.example.org", "\xC3\xA9", "\xE2\x82\xAC", "\xE9",
+                            "\x02", "\x1F", "\x16", "\x0F", "\x03" "4", "\x03" "12,3"};
+    constexpr std::size_t kWithoutCodes = 8;
     const FixedMeasurer measurers[] = {FixedMeasurer(1, 2, 10), FixedMeasurer(6, 8, 12), FixedMeasurer(3, 3, 10)};
     std::mt19937 random(20240102);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 6000; ++round) {
         std::string text;
         const int count = static_cast<int>(random() % 60);
+        const std::size_t choices = round % 2 == 0 ? std::size(pieces) : kWithoutCodes;
         for (int i = 0; i < count; ++i)
-            text += pieces[random() % std::size(pieces)];
+            text += pieces[random() % choices];
         const int width = static_cast<int>(random() % 90) - 5;
         const FixedMeasurer& measurer = measurers[random() % std::size(measurers)];
         const DrawBase base{0, random() % 4 == 0, false, 0xFFFFFF};
