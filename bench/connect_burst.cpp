@@ -7,10 +7,10 @@
 //
 //   connect_burst [channels] [members]     200 channels of 500 unless given
 //
-// Prints for each: seconds to the PONG, resident memory before and after
-// (KB per channel window), and the milliseconds per window in the first
-// and the last quarter (from one window's creation to the next; the last
-// ends at the PONG).
+// Each of the three runs in a process of its own. Prints for each: seconds
+// to the PONG, resident memory before and after (KB per channel window),
+// and the milliseconds per window in the first and the last quarter (from
+// one window's creation to the next; the last ends at the PONG).
 //
 //   connect_burst --serve PORT PHASE...
 //
@@ -24,6 +24,7 @@
 #include "bench/BenchFrame.h"
 #include "bench/BurstWorkload.h"
 #include "bench/FakeRoundServer.h"
+#include "bench/OwnProcess.h"
 #include "bench/ResidentMemory.h"
 #include "windows/ToolWindows.h"
 #include "windows/conversation/ConversationWindows.h"
@@ -96,7 +97,7 @@ bool RunPhase(QApplication& app, TMainWin& frame, const Phase& phase, std::vecto
     return true;
 }
 
-int RunInProcess(int argc, char** argv, int channels, int members)
+int RunInProcess(int argc, char** argv, std::size_t phaseIndex, int channels, int members)
 {
     const std::string home = UseBenchHome("connect-burst");
     if (home.empty())
@@ -121,9 +122,8 @@ int RunInProcess(int argc, char** argv, int channels, int members)
         {"1000 forced joins", bench::ForcedJoins("me", 1000, "f"), 1000},
         {"4000 forced joins", bench::ForcedJoins("me", 4000, "g"), 4000},
     };
-    for (const Phase& phase : phases)
-        if (!RunPhase(app, frame, phase, created))
-            return 1;
+    if (phaseIndex >= phases.size() || !RunPhase(app, frame, phases[phaseIndex], created))
+        return 1;
     std::filesystem::remove_all(home);
     std::_Exit(0);  // tearing down the frame is not what is measured
 }
@@ -272,7 +272,13 @@ int main(int argc, char** argv)
 {
     if (argc > 2 && std::string_view(argv[1]) == "--serve")
         return Serve(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+    if (argc > 4 && std::string_view(argv[1]) == "--phase")
+        return RunInProcess(argc, argv, static_cast<std::size_t>(std::atoi(argv[2])), std::atoi(argv[3]),
+                            std::atoi(argv[4]));
     const int channels = argc > 1 ? std::max(4, std::atoi(argv[1])) : 200;
     const int members = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
-    return RunInProcess(argc, argv, channels, members);
+    for (int phase = 0; phase < 3; ++phase)
+        if (!bench::RunInOwnProcess({"--phase", std::to_string(phase), std::to_string(channels), std::to_string(members)}))
+            return 1;
+    return 0;
 }

@@ -9,11 +9,14 @@
 // storm and again with its windows open. Then the churn: resident memory
 // after the storm's windows are closed and after rounds of channel windows
 // opened and closed; and the whole time of storms of 500, 1,000, 2,000,
-// 4,000 and 8,000 senders, with the first and the last quarter's time per
-// window.
+// 4,000 and 8,000 senders, each in a process of its own, with the first and
+// the last quarter's time per window.
+//
+//   query_storm --storm N      only the storm of N senders
 #include "bench/BenchFrame.h"
 #include "bench/BurstWorkload.h"
 #include "bench/FakeRoundServer.h"
+#include "bench/OwnProcess.h"
 #include "bench/ResidentMemory.h"
 #include "windows/conversation/ConversationWindows.h"
 #include "windows/frame/MainWin.h"
@@ -69,29 +72,72 @@ void CloseQueries(QApplication& app, TServerWin& server)
     app.exec();
 }
 
+// The shown frame, noting each new query window's creation time as the
+// factory is asked, and the fake server's connection once opened.
+struct StormFrame {
+    explicit StormFrame(std::vector<Clock::time_point>& created)
+    {
+        NoteCreationTimes(RegisteredWindows().queryWindow, created);
+        frame.resize(1200, 800);
+        frame.show();
+    }
+    void Open() { server = frame.OpenServerWindow(fake.Settings()); }
+
+    NoLookups lookups;
+    TMainWin frame{BenchFrameSetup(lookups)};
+    FakeServer fake;
+    TServerWin* server = nullptr;
+};
+
+// The storm of that many senders on a new frame, with the first and the
+// last quarter's time per window.
+int StormAlone(int argc, char** argv, int senders)
+{
+    const std::string home = UseBenchHome("query-storm");
+    if (home.empty())
+        return 1;
+    QApplication app(argc, argv);
+    PrepareBenchApplication();
+    std::vector<Clock::time_point> created;
+    created.reserve(static_cast<std::size_t>(senders));
+    StormFrame storm(created);
+    storm.Open();
+    if (!bench::RunRound(app, storm.fake, "") ||
+        !bench::RunRound(app, storm.fake, Storm(senders, "s" + std::to_string(senders) + "p")) ||
+        created.size() != static_cast<std::size_t>(senders)) {
+        std::fprintf(stderr, "the %d-sender storm did not complete\n", senders);
+        return 1;
+    }
+    const std::size_t quarter = static_cast<std::size_t>(senders / 4);
+    const double first = Ms(created[0], created[quarter]) / static_cast<double>(quarter);
+    const double last = Ms(created[created.size() - quarter], storm.fake.PongAt()) / static_cast<double>(quarter);
+    std::printf("%4d senders: %8.0f ms from the first window to the PONG; per window %.3f ms in the first "
+                "quarter, %.3f ms in the last (%.2f times the first)\n",
+                senders, Ms(created[0], storm.fake.PongAt()), first, last, last / first);
+    std::fflush(stdout);
+    storm.fake.Close();
+    std::filesystem::remove_all(home);
+    std::_Exit(0);  // tearing down the frame is not what is measured
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string_view(argv[1]) == "--storm")
+        return StormAlone(argc, argv, std::max(4, std::atoi(argv[2])));
     const std::string home = UseBenchHome("query-storm");
     if (home.empty())
         return 1;
 
     QApplication app(argc, argv);
     PrepareBenchApplication();
-    // Each new query window's creation time, taken as the factory is asked.
     std::vector<Clock::time_point> created;
-    created.reserve(kSenders + 15500);
-    NoteCreationTimes(RegisteredWindows().queryWindow, created);
-
-    NoLookups lookups;
-    TMainWin frame(BenchFrameSetup(lookups));
-    frame.resize(1200, 800);
-    frame.show();
-
-    FakeServer fake;
+    created.reserve(kSenders);
+    StormFrame storm(created);
+    FakeServer& fake = storm.fake;
     const double before = ResidentMiB();
-    TServerWin* server = frame.OpenServerWindow(fake.Settings());
+    storm.Open();
     const double renamesAlone = bench::RunRound(app, fake, "") ? RenameStorm(app, fake, "alone") : -1;
     if (renamesAlone < 0) {
         std::fprintf(stderr, "the renames did not complete\n");
@@ -121,7 +167,7 @@ int main(int argc, char** argv)
 
     // Churn: the storm's windows closed, then rounds of channel windows
     // opened and closed; resident memory should stay where it settles.
-    CloseQueries(app, *server);
+    CloseQueries(app, *storm.server);
     std::printf("after closing the %d query windows: %.1f MiB\n", kSenders, ResidentMiB());
     constexpr int kChurnRounds = 10;
     constexpr int kChurnChannels = 200;
@@ -136,24 +182,10 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    // The freeze for storms of each size, each on a frame with no query
-    // windows left from the one before.
-    for (const int senders : {500, 1000, 2000, 4000, 8000}) {
-        const std::size_t from = created.size();
-        if (!bench::RunRound(app, fake, Storm(senders, "s" + std::to_string(senders) + "p")) ||
-            created.size() != from + static_cast<std::size_t>(senders)) {
-            std::fprintf(stderr, "the %d-sender storm did not complete\n", senders);
+    // The freeze for storms of each size, each on a fresh heap.
+    for (const int senders : {500, 1000, 2000, 4000, 8000})
+        if (!bench::RunInOwnProcess({"--storm", std::to_string(senders)}))
             return 1;
-        }
-        const std::size_t quarter = static_cast<std::size_t>(senders / 4);
-        const double first = Ms(created[from], created[from + quarter]) / static_cast<double>(quarter);
-        const double last = Ms(created[created.size() - quarter], fake.PongAt()) / static_cast<double>(quarter);
-        std::printf("%4d senders: %8.0f ms from the first window to the PONG; per window %.3f ms in the first "
-                    "quarter, %.3f ms in the last (%.2f times the first)\n",
-                    senders, Ms(created[from], fake.PongAt()), first, last, last / first);
-        std::fflush(stdout);
-        CloseQueries(app, *server);
-    }
     fake.Close();
     std::filesystem::remove_all(home);
     std::_Exit(0);  // tearing down the frame is not what is measured
