@@ -1,4 +1,5 @@
-// DCC throughput over loopback; each figure is the median of three runs.
+// DCC throughput over loopback; each figure is the median of three runs,
+// the weechat ones of five.
 //  - Two engines in one process, 256 MiB, without and with a bound view.
 //  - Send: the engine sending a file to a raw receiver, beside a plain copy
 //    of the same file in blocks of the engine's size to the same receiver;
@@ -10,7 +11,8 @@
 //  - With weechat-headless and ngircd installed: the engine receiving from
 //    weechat, beside weechat receiving from weechat; time from the first to
 //    the last byte on disk, and to "complete".
-// The file size is 1 GiB; a first argument gives it in MiB.
+// The file size is 1 GiB; a first argument gives it in MiB. A second gives
+// the runs of the weechat figures: their rates vary most.
 #include "bench/SilentSink.h"
 #include "dcc/DCCMgr.h"
 #include "dcc/DCCRowSink.h"
@@ -65,6 +67,7 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kEngineSize = 256 * kMiB;
 constexpr int kBlock = TDCCTransfer::kBlockSize;
 constexpr int kRuns = 3;
+int weechatRuns = 5;
 
 double Seconds(Clock::time_point from, Clock::time_point to)
 {
@@ -656,8 +659,8 @@ void ReceiveFromWeechat(Bench& b)
     InstallDccOffers(&b.receiving);
 
     const std::string name = std::filesystem::path(b.source).filename().string();
-    std::vector<double> ours, ourComplete, theirs, pauses;
-    for (int run = 0; run < kRuns; ++run) {
+    std::vector<double> ours, ourComplete, theirs, pauses, ratios;
+    for (int run = 0; run < weechatRuns; ++run) {
         const std::string target = downloads + "/" + name;
         unlink(target.c_str());
         DiskWatch watch(target, b.size);
@@ -685,19 +688,21 @@ void ReceiveFromWeechat(Bench& b)
         wee1.Command("irc.server.t */dcc send wee2 " + b.source);
         theirs.push_back(theirWatch.Wait());
         b.Check(theirs.back() > 0, "weechat to weechat");
+        ratios.push_back(theirs.back() / ours.back());
         // Until weechat is done with the transfer.
         RunUntil([] { return false; }, 1000);
         unlink(theirTarget.c_str());
-        if (run == kRuns - 1)
+        if (run == weechatRuns - 1)
             b.Check(SameFiles(b.source, target), "the file received from weechat");
         unlink(target.c_str());
     }
     InstallDccOffers(nullptr);
     const double mib = static_cast<double>(b.size) / static_cast<double>(kMiB);
     std::printf("receive, %.0f MiB from weechat, first to last byte on disk: engine %.1f MiB/s (\"complete\" %.2f s "
-                "after the last byte, event loop held %.1f ms at most), weechat %.1f MiB/s: engine at %.0f%% of it\n",
+                "after the last byte, event loop held %.1f ms at most), weechat %.1f MiB/s: engine at %.0f%% of it "
+                "(%d runs; median of each run's ratio %.0f%%)\n",
                 mib, mib / Median(ours), Median(ourComplete) - Median(ours), 1000 * Median(pauses),
-                mib / Median(theirs), 100 * Median(theirs) / Median(ours));
+                mib / Median(theirs), 100 * Median(theirs) / Median(ours), weechatRuns, 100 * Median(ratios));
 }
 
 }  // namespace
@@ -708,6 +713,8 @@ int main(int argc, char** argv)
     // Notes the process's CPUs before anything is pinned.
     PinTo({});
     const std::uint64_t size = (argc > 1 ? std::stoull(argv[1]) : 1024) * kMiB;
+    if (argc > 2)
+        weechatRuns = std::max(1, std::stoi(argv[2]));
     IODispatcher dispatcher;
     TIdentd identd(dispatcher, 0);
     HostResolver resolver;

@@ -77,6 +77,8 @@ void TDCCTransfer::CreateSocket()
 void TDCCTransfer::DropSocket(bool drain)
 {
     manager_.Retire(std::move(socket_), drain);
+    // A finished transfer keeps no buffer.
+    std::vector<char>().swap(data_);
 }
 
 void TDCCTransfer::SetConnection(ConnectionContext& connection)
@@ -454,7 +456,7 @@ void TDCCTransfer::OnAcks(int count)
 
 void TDCCTransfer::OnData(int count)
 {
-    // What is already waiting is read too, a few blocks at a time, with one
+    // What is already waiting is read too, in a read or two more, with one
     // acknowledgement for all of them: acknowledgements are cumulative.
     int reads = 0;
     bool closed = false;
@@ -467,7 +469,7 @@ void TDCCTransfer::OnData(int count)
         }
         if (Done >= Size || ++reads == kBurst)
             break;
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, Size - Done));
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReceiveSize, Size - Done));
         got = ::recv(socket_->Handle(), data_.data(), wanted, MSG_DONTWAIT);
         if (got > 0)
             continue;
@@ -497,7 +499,7 @@ void TDCCTransfer::OnData(int count)
 bool TDCCTransfer::ArmDataRecv()
 {
     // Never more than the offered size: what follows it is not the file's.
-    const auto wanted = static_cast<int>(std::min<std::uint64_t>(kBlockSize, Size - Done));
+    const auto wanted = static_cast<int>(std::min<std::uint64_t>(kReceiveSize, Size - Done));
     return socket_->Recv(data_.data(), wanted);
 }
 
@@ -535,7 +537,7 @@ void TDCCTransfer::OpenForWrite()
         break;
     }
     SetState(DCC_RECEIVING);
-    data_.resize(kBlockSize);
+    data_.resize(kReceiveSize);
     ArmDataRecv();
     Start = manager_.Now();
     End.reset();

@@ -24,10 +24,13 @@ class TDCCMgr;
 
 class TDCCTransfer {
 public:
-    // Bytes read from the file or the socket at a time.
+    // Bytes read from the file at a time.
     static constexpr int kBlockSize = 131072;
-    // Blocks read from the socket in one callback at most.
-    static constexpr int kBurst = 4;
+    // Bytes read from the socket at a time: a read that empties a full
+    // socket buffer at once leaves the sender less time waiting for room.
+    static constexpr int kReceiveSize = 1048576;
+    // Reads from the socket in one callback at most.
+    static constexpr int kBurst = 2;
     // Blocks handed to the socket in one callback at most; each return to
     // the event loop costs a send time, so it comes only every 2 MiB.
     static constexpr int kSendBurst = 16;
