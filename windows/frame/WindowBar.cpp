@@ -2,14 +2,16 @@
 
 #include "windows/frame/WindowBarSort.h"
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <QResizeEvent>
 
 #include <algorithm>
 
 TWindowBar::TWindowBar(QWidget* parent) : QWidget(parent)
 {
     group_.setExclusive(true);
+    deferredLayout_.setSingleShot(true);
+    connect(&deferredLayout_, &QTimer::timeout, this, &TWindowBar::LayOutPending);
     setFixedHeight(MySpeedButton::HeightFor(font()));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
@@ -85,15 +87,14 @@ void TWindowBar::LayOutPending()
     if (!layoutPending_)
         return;
     layoutPending_ = false;
+    deferredLayout_.stop();
     PlaceButtons();
+    sinceLayout_.start();
 }
 
 bool TWindowBar::event(QEvent* event)
 {
-    if (event->type() == QEvent::LayoutRequest)
-        LayOutPending();
     if (event->type() == QEvent::FontChange) {
-        setFixedHeight(MySpeedButton::HeightFor(font()));
         MovedFrom(0);
         RequestLayout();
     }
@@ -103,6 +104,9 @@ bool TWindowBar::event(QEvent* event)
 void TWindowBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The bar's own growth to its rows moves nothing.
+    if (event->size().width() == event->oldSize().width())
+        return;
     MovedFrom(0);
     RequestLayout();
 }
@@ -112,7 +116,8 @@ void TWindowBar::RequestLayout()
     if (layoutPending_)
         return;
     layoutPending_ = true;
-    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    const qint64 since = sinceLayout_.isValid() ? sinceLayout_.elapsed() : kLayoutInterval;
+    deferredLayout_.start(static_cast<int>(std::max<qint64>(0, kLayoutInterval - since)));
 }
 
 void TWindowBar::MovedFrom(std::size_t position)
@@ -122,19 +127,25 @@ void TWindowBar::MovedFrom(std::size_t position)
 
 void TWindowBar::PlaceButtons()
 {
-    const int width = WindowButtonWidth(this->width(), static_cast<int>(buttons_.size()));
+    const int count = static_cast<int>(buttons_.size());
+    const int width = WindowButtonWidth(this->width(), count);
+    const int perRow = std::max(1, this->width() / width);
     // At an unchanged width the buttons before the first that moved stay where they are.
-    const std::size_t first = width == buttonWidth_ ? std::min(firstMoved_, buttons_.size()) : 0;
+    const bool samePlaces = width == buttonWidth_ && perRow == perRow_;
+    const std::size_t first = samePlaces ? std::min(firstMoved_, buttons_.size()) : 0;
     buttonWidth_ = width;
+    perRow_ = perRow;
     firstMoved_ = kNoneMoved;
     const int height = MySpeedButton::HeightFor(font());
-    int x = static_cast<int>(first) * buttonWidth_;
+    const int rows = std::clamp((count + perRow - 1) / perRow, 1, kMaxRows);
+    if (this->height() != rows * height)
+        setFixedHeight(rows * height);
     for (std::size_t i = first; i < buttons_.size(); ++i) {
         MySpeedButton* button = buttons_[i];
-        button->setGeometry(x, 0, buttonWidth_, height);
-        button->setFixedSize(buttonWidth_, height);
+        const int index = static_cast<int>(i);
+        button->setGeometry(index % perRow * width, index / perRow * height, width, height);
+        button->setFixedSize(width, height);
         if (button->isHidden())
             button->show();
-        x += buttonWidth_;
     }
 }

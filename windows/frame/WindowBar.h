@@ -1,11 +1,17 @@
 // The bar of window buttons along the bottom of the main frame: the buttons
 // in bar order, side by side at one width, exactly one of them pressed.
-// Changes are laid out together, once per pass of the event loop.
+// Buttons that do not fit in a row wrap to the next; the bar grows to its
+// rows, up to kMaxRows. Changes are laid out together on the next pass of
+// the event loop, or, while they keep coming, kLayoutInterval after the last
+// layout: a burst of new windows moves each button a few times, not once per
+// pass.
 #pragma once
 
 #include "windows/MySpeedButton.h"
 
 #include <QButtonGroup>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
@@ -31,8 +37,14 @@ public:
     void SetOrder(const std::vector<MySpeedButton*>& buttons);
     bool Contains(const MySpeedButton* button) const;
 
+    // Rows the bar grows to at most; buttons past them are left out of view.
+    static constexpr int kMaxRows = 8;
+    static constexpr int kLayoutInterval = 50;  // milliseconds
+
     // What the last layout gave each button.
     int ButtonWidth() const { return buttonWidth_; }
+    // Buttons in a row at the last layout.
+    int ButtonsPerRow() const { return perRow_; }
     // Lays out now what is waiting for the next pass.
     void LayOutPending();
 
@@ -51,7 +63,10 @@ private:
     std::vector<MySpeedButton*> buttons_;
     QButtonGroup group_;
     int buttonWidth_ = MySpeedButton::kDefaultWidth;
+    int perRow_ = 1;
     bool layoutPending_ = false;
+    QElapsedTimer sinceLayout_;
+    QTimer deferredLayout_;
     static constexpr std::size_t kNoneMoved = static_cast<std::size_t>(-1);
     std::size_t firstMoved_ = 0;
     int nextId_ = 0;

@@ -140,7 +140,7 @@ protected:
     TFrameChild* Active() const { return frame.ActiveChild(); }
 
     // The bar lays out in the next pass of the event loop.
-    void LaidOut() { QCoreApplication::sendPostedEvents(frame.TaskBar(), QEvent::LayoutRequest); }
+    void LaidOut() { frame.TaskBar()->LayOutPending(); }
 
     QWidget* FocusTarget() const
     {
@@ -283,13 +283,37 @@ TEST(WindowBarPlaces, EveryPassLeavesEachButtonAtItsPlace)
     };
     for (const auto& p : passes) {
         p.change();
-        QCoreApplication::sendPostedEvents(&bar, QEvent::LayoutRequest);
+        bar.LayOutPending();
         const std::vector<MySpeedButton*>& buttons = bar.Buttons();
+        const int perRow = bar.ButtonsPerRow();
         for (std::size_t i = 0; i < buttons.size(); ++i) {
-            EXPECT_EQ(buttons[i]->geometry(), QRect(static_cast<int>(i) * bar.ButtonWidth(), 0, bar.ButtonWidth(),
-                                                    MySpeedButton::kHeight))
+            const int index = static_cast<int>(i);
+            EXPECT_EQ(buttons[i]->geometry(), QRect(index % perRow * bar.ButtonWidth(), index / perRow * MySpeedButton::kHeight,
+                                                    bar.ButtonWidth(), MySpeedButton::kHeight))
                 << p.pass << ", button " << i;
             EXPECT_FALSE(buttons[i]->isHidden()) << p.pass << ", button " << i;
+        }
+    }
+}
+
+// Buttons at their narrowest wrap into rows; the bar grows to them, up to
+// its last row.
+TEST(WindowBarPlaces, WrapsIntoRowsUpToTheLast)
+{
+    TWindowBar bar;
+    bar.resize(800, MySpeedButton::kHeight);
+    const struct {
+        int buttons;
+        int rows;
+    } cases[] = {{8, 1}, {50, 1}, {51, 2}, {200, 4}, {400, 8}, {1000, TWindowBar::kMaxRows}};
+    for (const auto& c : cases) {
+        while (static_cast<int>(bar.Buttons().size()) < c.buttons)
+            bar.Insert(new MySpeedButton(&bar, nullptr, WindowBarKind::Query), bar.Buttons().size());
+        bar.LayOutPending();
+        EXPECT_EQ(bar.height(), c.rows * MySpeedButton::kHeight) << c.buttons << " buttons";
+        const MySpeedButton* last = bar.Buttons().back();
+        if (c.buttons <= bar.ButtonsPerRow() * TWindowBar::kMaxRows) {
+            EXPECT_TRUE(bar.rect().contains(last->geometry())) << c.buttons << " buttons";
         }
     }
 }
@@ -349,11 +373,12 @@ TEST_F(WindowBarFrame, BurstInsertsInTheOrderOfOneSort)
             expected.push_back(arrived[i]);
         const std::vector<MySpeedButton*> onBar = frame.TaskBar()->Buttons();
         EXPECT_EQ(std::vector<const MySpeedButton*>(onBar.begin(), onBar.end()), expected) << "TabBarSort " << tabBarSort;
-        int x = -1;
+        // In reading order: rows down, each left to right.
+        std::pair<int, int> place{-1, -1};
         for (const MySpeedButton* button : onBar) {
             EXPECT_FALSE(button->isHidden());
-            EXPECT_GT(button->x(), x);
-            x = button->x();
+            EXPECT_GT(std::make_pair(button->y(), button->x()), place);
+            place = {button->y(), button->x()};
         }
         // The burst's windows go, and their buttons with them.
         burst.clear();
