@@ -5,6 +5,7 @@
 #pragma once
 
 #include "settings/Server.h"
+#include "tests/support/LoopbackSockets.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,17 +24,7 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline bool SendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using loopback::SendAll;
 
 // Reads until the text has arrived; false when the peer closed.
 inline bool ReadUntil(int fd, std::string& seen, const std::string& text)
@@ -52,15 +43,9 @@ class FakeServer {
 public:
     FakeServer()
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        std::uint16_t port = 0;
+        listener_ = loopback::Listen(port);
+        port_ = port;
     }
     ~FakeServer()
     {

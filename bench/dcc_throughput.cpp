@@ -24,6 +24,7 @@
 #include "session/ident/Identd.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"
+#include "tests/support/LoopbackSockets.h"
 #include "tests/support/WeechatProcess.h"
 
 #include <QCoreApplication>
@@ -177,58 +178,6 @@ void PinTo(const std::vector<int>& cpus)
     pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
-int LoopbackSocket(bool nonBlocking = false)
-{
-    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-}
-
-sockaddr_in Loopback(std::uint16_t port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-// A loopback listener; its port in port.
-int Listen(std::uint16_t& port)
-{
-    const int fd = LoopbackSocket();
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-int ConnectTo(std::uint16_t port)
-{
-    const int fd = LoopbackSocket();
-    const sockaddr_in address = Loopback(port);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool SendAll(int fd, const char* data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t sent = send(fd, data, length, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        length -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
 // A receiving peer as the common clients are: reads into a block of the
 // engine's size and acknowledges every read; the bytes are dropped. Runs on
 // its own thread on the given CPUs.
@@ -238,7 +187,7 @@ public:
     {
         thread_ = std::thread([this, port, size, cpus] {
             PinTo(cpus);
-            const int fd = ConnectTo(port);
+            const int fd = loopback::Connect(port);
             if (fd < 0)
                 return;
             const Clock::time_point connected = Clock::now();
@@ -250,7 +199,7 @@ public:
                     break;
                 received += static_cast<std::uint64_t>(got);
                 const std::uint32_t ack = htonl(static_cast<std::uint32_t>(received));
-                if (!SendAll(fd, reinterpret_cast<const char*>(&ack), 4))
+                if (!loopback::SendAll(fd, reinterpret_cast<const char*>(&ack), 4))
                     break;
             }
             if (received == size)
@@ -280,7 +229,7 @@ double PlainCopySeconds(const std::string& from, std::uint64_t size, const std::
                         const std::vector<int>& receiverCpus)
 {
     std::uint16_t port = 0;
-    const int listener = Listen(port);
+    const int listener = loopback::Listen(port);
     RawReceiver receiver;
     receiver.Start(port, size, receiverCpus);
     PinTo(senderCpus);
@@ -291,7 +240,7 @@ double PlainCopySeconds(const std::string& from, std::uint64_t size, const std::
     char acks[4096];
     for (std::uint64_t sent = 0; sent < size;) {
         const ssize_t got = read(source, block.data(), block.size());
-        if (got <= 0 || !SendAll(out, block.data(), static_cast<std::size_t>(got)))
+        if (got <= 0 || !loopback::SendAll(out, block.data(), static_cast<std::size_t>(got)))
             break;
         sent += static_cast<std::uint64_t>(got);
         while (recv(out, acks, sizeof acks, MSG_DONTWAIT) > 0) {
@@ -340,7 +289,7 @@ public:
     bool Start()
     {
         std::uint16_t port = 0;
-        close(Listen(port));
+        close(loopback::Listen(port));
         port_ = port;
         const std::string conf = folder_ + "/ngircd.conf";
         std::filesystem::create_directories(folder_ + "/include");
@@ -358,7 +307,7 @@ public:
             _exit(127);
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const int fd = ConnectTo(port_);
+            const int fd = loopback::Connect(port_);
             if (fd >= 0) {
                 close(fd);
                 return true;
@@ -385,7 +334,7 @@ public:
     }
     bool SignOn(std::uint16_t port)
     {
-        fd_ = ConnectTo(port);
+        fd_ = loopback::Connect(port);
         return fd_ >= 0 && Send("NICK probe\r\nUSER probe 0 * :probe\r\n") && WaitFor(" 001 ");
     }
     bool Online(const std::string& nicks)
@@ -401,7 +350,7 @@ public:
     }
 
 private:
-    bool Send(const std::string& text) { return SendAll(fd_, text.data(), text.size()); }
+    bool Send(const std::string& text) { return loopback::SendAll(fd_, text); }
     std::optional<std::string> WaitFor(const std::string& needle)
     {
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
@@ -570,7 +519,7 @@ void ReceiveFromSendfile(Bench& b)
         // A new file each time: emptying the last one waits for its write-back.
         unlink(target.c_str());
         std::uint16_t port = 0;
-        const int listener = Listen(port);
+        const int listener = loopback::Listen(port);
         double seconds = -1;
         Clock::time_point accepted;
         std::thread peer([&] {

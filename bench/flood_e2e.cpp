@@ -29,6 +29,7 @@
 #include "session/who/WhoQueue.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"
+#include "tests/support/LoopbackSockets.h"
 #include "windows/conversation/ConversationWindows.h"
 #include "windows/frame/AppForms.h"
 #include "windows/frame/ChildFrames.h"
@@ -98,17 +99,13 @@ class FakeServer {
 public:
     explicit FakeServer(std::string workload) : workload_(std::move(workload))
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 1) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        std::uint16_t port = 0;
+        listener_ = loopback::Listen(port);
+        if (listener_ < 0) {
             std::fprintf(stderr, "cannot listen on loopback\n");
             std::exit(1);
         }
-        port_ = ntohs(address.sin_port);
+        port_ = port;
         thread_ = std::thread([this] { Run(); });
     }
     ~FakeServer()

@@ -41,7 +41,7 @@ QueryTarget* ConnectionWindows::FindQueryWin(std::string_view nick, bool create,
 void ConnectionWindows::RemoveChanWin(ChannelTarget* window)
 {
     // The removal walks the list anyway.
-    sweepChannelsAt_ = 0;
+    channelSweep_.DueNow();
     DropGoneChannels();
     std::erase_if(chanWindows_, [&](const QPointer<ChannelTarget>& w) { return w == window; });
     if (window)
@@ -85,13 +85,8 @@ void ConnectionWindows::AddChanWin(ChannelTarget* window)
 
 void ConnectionWindows::DropGoneChannels()
 {
-    // Only once the list has doubled since the last sweep: a sweep costs no
-    // more than the adds before it.
-    if (chanWindows_.size() < sweepChannelsAt_)
-        return;
-    std::erase_if(chanWindows_, [](const QPointer<ChannelTarget>& w) { return w.isNull(); });
-    channelsByName_.DropGone();
-    sweepChannelsAt_ = std::max<std::size_t>(16, chanWindows_.size() * 2);
+    if (channelSweep_.SweepIfDue(chanWindows_, [](const QPointer<ChannelTarget>& w) { return w.isNull(); }))
+        channelsByName_.DropGone();
 }
 
 void ConnectionWindows::AddQueryWin(QueryTarget* window)

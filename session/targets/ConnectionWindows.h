@@ -4,6 +4,7 @@
 // made counts as none. The lists may hold windows that are gone (null).
 #pragma once
 
+#include "platform/GoneSweep.h"
 #include "session/targets/ChannelTarget.h"
 #include "session/targets/FiledWindows.h"
 #include "session/targets/QueryTarget.h"
@@ -63,7 +64,6 @@ private:
     WindowHost* host_ = nullptr;
     std::vector<QPointer<ChannelTarget>> chanWindows_;
     FiledWindows<ChannelTarget> channelsByName_;
-    // The channel list's size at which gone windows are next swept out.
-    std::size_t sweepChannelsAt_ = 16;
+    GoneSweep channelSweep_;
     QueryWindowList queryWindows_;
 };

@@ -9,6 +9,7 @@
 #include "session/ConnectionContext.h"
 #include "settings/Prefs.h"
 #include "tests/session/NgircdClient.h"
+#include "tests/support/LoopbackSockets.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -289,22 +290,8 @@ inline bool WaitFor(int fd, short events, int timeoutMs = 5000)
     return poll(&p, 1, timeoutMs) == 1;
 }
 
-// A loopback listener; its port in port.
-inline int Listen(std::uint16_t& port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
+using loopback::Connect;
+using loopback::Listen;
 
 inline int Accept(int listener)
 {
@@ -313,33 +300,9 @@ inline int Accept(int listener)
     return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-// receiveBuffer, when not 0, fixes the socket's receive buffer.
-inline int Connect(std::uint16_t port, int receiveBuffer = 0)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer != 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 inline bool Send(int fd, const std::string& bytes)
 {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    return loopback::SendAll(fd, bytes);
 }
 
 // Up to length bytes, stopping at the end of the stream or a time-out.

@@ -167,10 +167,7 @@ void TServerWin::SetCurrentWindow(TFrameChild* window)
 
 void TServerWin::AdoptConversation(TConversationWin* window, bool behind)
 {
-    if (conversations_.size() >= sweepAt_) {
-        std::erase_if(conversations_, [](const QPointer<TConversationWin>& w) { return w.isNull(); });
-        sweepAt_ = std::max<std::size_t>(16, conversations_.size() * 2);
-    }
+    sweep_.SweepIfDue(conversations_, [](const QPointer<TConversationWin>& w) { return w.isNull(); });
     conversations_.emplace_back(window);
     if (behind)
         frame_.ShowChildBehind(*window);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lists/FilterWindow.h"
+#include "platform/GoneSweep.h"
 #include "session/SessionSink.h"
 #include "session/targets/WindowHost.h"
 #include "settings/Logger.h"
@@ -162,8 +163,7 @@ private:
     QPointer<TConversationWin> comingForward_;
     bool forwardCheckPosted_ = false;
     int forwardChecks_ = 0;
-    // The list's size at which closed windows are next swept out of it.
-    std::size_t sweepAt_ = 16;
+    GoneSweep sweep_;  // of closed windows out of conversations_
     std::string caption_;  // bytes, as shown
     Logger log_;
     bool shown_ = false;

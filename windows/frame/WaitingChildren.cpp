@@ -72,9 +72,6 @@ bool WaitingChildren::NewestIsAbove(const QMdiSubWindow& sub) const
 
 void WaitingChildren::DropGone()
 {
-    // Only now and then: closed children leave their entries behind.
-    if (waiting_.size() < sweepAt_)
-        return;
-    std::erase_if(waiting_, [](const Waiting& w) { return !w.child; });
-    sweepAt_ = std::max<std::size_t>(16, waiting_.size() * 2);
+    // Closed children leave their entries behind.
+    sweep_.SweepIfDue(waiting_, [](const Waiting& w) { return !w.child; });
 }

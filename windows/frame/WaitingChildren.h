@@ -9,6 +9,8 @@
 // whatever was raised before, and under whatever is raised after.
 #pragma once
 
+#include "platform/GoneSweep.h"
+
 #include <QPointer>
 
 #include <cstddef>
@@ -48,8 +50,7 @@ private:
     void DropGone();
 
     std::vector<Waiting> waiting_;  // oldest first
-    // The list's size at which gone children are next swept out of it.
-    std::size_t sweepAt_ = 16;
+    GoneSweep sweep_;
     // Counts stackings: a sub-window keeps the count of its latest raise.
     std::uint64_t clock_ = 0;
 };
