@@ -2,26 +2,21 @@
 
 #include "session/targets/QueryTarget.h"
 
-#include <algorithm>
-
 void QueryWindowList::Add(QueryTarget* window)
 {
     // The host may list a window before it opens; a second add is the same window.
     if (byPeer_.Holds(window, window->Peer()))
         return;
-    if (order_.size() >= 2 * prunedSize_ + 16) {
-        std::erase_if(order_, [](const Entry& entry) { return entry.isNull(); });
+    if (sweep_.SweepIfDue(order_, [](const Entry& entry) { return entry.isNull(); }))
         byPeer_.DropGone();
-        prunedSize_ = order_.size();
-    }
     order_.emplace_back(window);
     byPeer_.File(window, window->Peer());
 }
 
 void QueryWindowList::Remove(const QueryTarget* window)
 {
-    std::erase_if(order_, [&](const Entry& entry) { return entry.isNull() || entry == window; });
-    prunedSize_ = order_.size();
+    sweep_.DueNow();
+    sweep_.SweepIfDue(order_, [&](const Entry& entry) { return entry.isNull() || entry == window; });
     if (window)
         byPeer_.Unfile(window, window->Peer());
 }

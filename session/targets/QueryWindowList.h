@@ -3,6 +3,7 @@
 // with the number of windows. A window that has gone counts as none.
 #pragma once
 
+#include "platform/GoneSweep.h"
 #include "session/targets/FiledWindows.h"
 #include "session/targets/QueryTarget.h"
 
@@ -32,7 +33,6 @@ public:
 
 private:
     std::vector<Entry> order_;
-    // Gone windows are dropped from the order once it has doubled since.
-    std::size_t prunedSize_ = 0;
+    GoneSweep sweep_;  // of gone windows out of order_
     FiledWindows<QueryTarget> byPeer_;
 };
