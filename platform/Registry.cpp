@@ -58,6 +58,14 @@ void ReportSaveFailure(int error)
         ReportStoreError(std::string("Cannot save the settings: ") + std::strerror(error));
 }
 
+// The stores that could not be read at start, with the reason: the settings
+// started empty, so a commit would write empty settings over the user's.
+std::map<std::string, int>& UnreadableStores()
+{
+    static auto* const stores = new std::map<std::string, int>;
+    return *stores;
+}
+
 // The temporary files beside the store that hold (a beginning of) a store.
 std::vector<std::filesystem::path> TemporaryFilesOf(const std::filesystem::path& file)
 {
@@ -311,6 +319,10 @@ void Registry::CommitLater()
 bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector<Change>& own, bool& lockTimedOut)
 {
     lockTimedOut = false;
+    if (const auto unreadable = UnreadableStores().find(file.string()); unreadable != UnreadableStores().end()) {
+        ReportSaveFailure(unreadable->second);
+        return false;
+    }
     const std::filesystem::path folder = file.parent_path();
     if (!folder.empty() && !EnsureFolder(folder)) {
         ReportSaveFailure(errno);
@@ -402,14 +414,23 @@ std::optional<std::filesystem::path> Registry::MoveAsideLocked(const std::filesy
 
 std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& file)
 {
+    UnreadableStores().erase(file.string());
     // Commits cannot read it, so nothing is ever written over it.
     std::error_code error;
     if (std::filesystem::is_directory(file, error))
         return "The settings store " + file.string()
                + " is a folder, not a file: the settings start empty, and nothing is saved over it";
     std::string text;
+    const bool read = ReadWholeFile(file, text);
+    if (!read && errno != ENOENT) {
+        // Readable again later or not, it is never written this run.
+        const int reason = errno;
+        UnreadableStores()[file.string()] = reason;
+        return "The settings store " + file.string() + " cannot be read (" + std::strerror(reason)
+               + "): the settings start empty, and nothing is saved over it";
+    }
     const auto damaged = [&file, &text] { return ReadWholeFile(file, text) && !ParseRegistryText(text); };
-    if (!damaged() && TemporaryFilesOf(file).empty())
+    if (!(read && !ParseRegistryText(text)) && TemporaryFilesOf(file).empty())
         return std::nullopt;
     const RegistryLock lock(file, LockWait());
     if (!lock.Held())

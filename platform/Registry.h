@@ -135,8 +135,11 @@ void SetStoreErrorReporter(std::function<void(const std::string& text)> reporter
 
 // Start-up care of the store, under its lock: removes the temporary files
 // of commits killed midway (no commit runs while the lock is held), and
-// sets a damaged store aside at once, byte for byte. The notice for the
-// user when it set one aside or the store is a folder, else none.
+// sets a damaged store aside at once, byte for byte. A store that exists
+// but cannot be read (its mode, its owner) is left as it is and no commit
+// of this run writes it, even once it can be read: the settings started
+// empty. The notice for the user when it set one aside, the store is a
+// folder or cannot be read, else none.
 std::optional<std::string> PrepareRegistryStore(const std::filesystem::path& file = RegistryFile());
 
 // How long a commit waits for the lock; 3000 ms unless a test sets it.

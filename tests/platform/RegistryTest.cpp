@@ -2,11 +2,14 @@
 #include "platform/Registry.h"
 #include "platform/RegistryFormat.h"
 #include "tests/platform/AllBytes.h"
+#include "tests/platform/AsOrdinaryUser.h"
 #include "tests/support/ProcessRace.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -520,35 +523,101 @@ TEST_F(RegistryStore, ADamagedStoreIsSetAsideAtStart)
     }
 }
 
-TEST_F(RegistryStore, AStoreThatIsAFolderIsToldAtStartAndNeverWrittenOver)
+// A store the program cannot use as it is: told at start, naming the file
+// and the reason; the settings start empty, and what the user had is never
+// written over, also once an unreadable store can be read again.
+TEST_F(RegistryStore, AStoreItCannotUseIsToldAtStartAndNeverWrittenOver)
 {
-    ASSERT_TRUE(std::filesystem::create_directory(StorePath()));
-    const std::filesystem::path inside = StorePath() / "notes";
-    ASSERT_TRUE(WriteFileAtomically(inside, "the user's"));
-    std::vector<std::string> told;
-    SetStoreErrorReporter([&told](const std::string& text) { told.push_back(text); });
-
-    const std::optional<std::string> notice = PrepareRegistryStore(StorePath());
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_NE(notice->find(StorePath().string() + " is a folder"), std::string::npos) << *notice;
-    {
-        Registry registry(StorePath());
-        EXPECT_FALSE(registry.KeyExists(kRoot));
-        ASSERT_TRUE(registry.OpenKey(kRoot, true));
-        ASSERT_TRUE(registry.WriteInteger("Flags", 1));
-        EXPECT_FALSE(registry.Commit());
+    const std::filesystem::path store = StorePath();
+    const std::filesystem::path inside = store / "notes";
+    const std::filesystem::path aside = store.string() + ".bad";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string notice;       // after the store's path
+        std::string saveFailure;  // told at the first commit; none: commits write a new store
+        bool chown = false;
+    };
+    const Case cases[] = {
+        {"damaged", [&] { ASSERT_TRUE(WriteFileAtomically(store, "\x7f" "ELF garbage\n")); },
+         " was damaged: it was set aside as " + aside.string() + ", and the settings start empty", ""},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(std::filesystem::create_directory(store));
+             ASSERT_TRUE(WriteFileAtomically(inside, "the user's"));
+         },
+         " is a folder, not a file: the settings start empty, and nothing is saved over it",
+         "Cannot save the settings: Is a directory"},
+        {"mode 000",
+         [&] {
+             Seed();
+             ASSERT_EQ(chmod(store.c_str(), 0), 0);
+         },
+         " cannot be read (Permission denied): the settings start empty, and nothing is saved over it",
+         "Cannot save the settings: Permission denied"},
+        {"another user's",
+         [&] {
+             Seed();
+             ASSERT_EQ(chown(store.c_str(), 65534, 65534), 0) << "needs root";
+         },
+         " cannot be read (Permission denied): the settings start empty, and nothing is saved over it",
+         "Cannot save the settings: Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.chown && geteuid() != 0)
+            continue;
+        std::filesystem::remove_all(store);
+        std::filesystem::remove(aside);
+        c.plant();
+        std::string before;
+        ReadWholeFile(store, before);
+        std::vector<std::string> told;
+        SetStoreErrorReporter([&told](const std::string& text) { told.push_back(text); });
+        const auto save = [&] {
+            Registry registry(store);
+            EXPECT_TRUE(registry.OpenKey(kRoot, true));
+            EXPECT_TRUE(registry.WriteInteger("Flags", 2));
+            return registry.Commit();
+        };
+        {
+            const AsOrdinaryUser user;
+            const std::optional<std::string> notice = PrepareRegistryStore(store);
+            ASSERT_TRUE(notice.has_value());
+            EXPECT_EQ(*notice, "The settings store " + store.string() + c.notice);
+            EXPECT_FALSE(Registry(store).KeyExists(kRoot)) << "the settings start empty";
+            EXPECT_EQ(save(), c.saveFailure.empty());
+        }
+        if (c.saveFailure.empty()) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(StoredInteger(store, "Flags"), 2u) << "a new store";
+            std::string kept;
+            EXPECT_TRUE(ReadWholeFile(aside, kept));
+            EXPECT_EQ(kept, "\x7f" "ELF garbage\n");
+            continue;
+        }
+        // Readable again (root): still never written in this run.
+        EXPECT_FALSE(save());
+        EXPECT_FALSE(CommitWaitingStoreWrites());
+        EXPECT_EQ(told, std::vector<std::string>{c.saveFailure}) << "told once";
+        if (std::filesystem::is_directory(store)) {
+            std::string kept;
+            EXPECT_TRUE(ReadWholeFile(inside, kept));
+            EXPECT_EQ(kept, "the user's");
+        } else {
+            std::string after;
+            EXPECT_TRUE(ReadWholeFile(store, after));
+            EXPECT_EQ(after, before);
+        }
+        EXPECT_FALSE(std::filesystem::exists(aside));
+        SetStoreErrorReporter({});
+        // A later start over a store it can use saves what waited.
+        std::filesystem::remove_all(store);
+        EXPECT_EQ(PrepareRegistryStore(store), std::nullopt);
+        EXPECT_TRUE(CommitWaitingStoreWrites());
+        EXPECT_EQ(StoredInteger(store, "Flags"), 2u);
     }
-    EXPECT_FALSE(CommitWaitingStoreWrites());
-    EXPECT_EQ(told, std::vector<std::string>{"Cannot save the settings: Is a directory"});
-    std::string kept;
-    EXPECT_TRUE(ReadWholeFile(inside, kept));
-    EXPECT_EQ(kept, "the user's");
-    EXPECT_FALSE(std::filesystem::exists(StorePath().string() + ".bad"));
-
     SetStoreErrorReporter({});
-    // Its changes wait for this store; with the folder gone they go out.
-    std::filesystem::remove_all(StorePath());
-    EXPECT_TRUE(CommitWaitingStoreWrites());
 }
 
 TEST_F(RegistryStore, TemporariesOfAKilledCommitGoAtStart)
