@@ -34,14 +34,6 @@ void Report(const std::string& text)
         qWarning("%s", text.c_str());
 }
 
-std::size_t LineCount(std::string_view lines)
-{
-    std::size_t count = 0;
-    for (std::size_t at = lines.find("\r\n"); at != std::string_view::npos; at = lines.find("\r\n", at + 2))
-        ++count;
-    return count;
-}
-
 // The length of the whole lines at the start of bytes.
 std::size_t WholeLinesLength(std::string_view bytes)
 {
@@ -56,7 +48,10 @@ std::string MissedText(std::size_t lines)
 
 }  // namespace
 
-Logger::Logger(const TPrefs& prefs, LogClock clock) : prefs_(prefs), clock_(std::move(clock)) {}
+Logger::Logger(const TPrefs& prefs, LogClock clock, std::unique_ptr<SingleShotTimer> retryTimer)
+    : prefs_(prefs), clock_(std::move(clock)), retry_(std::move(retryTimer))
+{
+}
 
 Logger::Logger() : Logger(Preferences) {}
 
@@ -76,11 +71,6 @@ void Logger::Open(std::string_view serverName, std::string_view target)
 {
     const std::filesystem::path path = ResolveDataPath(prefs_.GetLogsDir()) / prefs_.LogFileName(serverName, target, Now());
     OpenPath(path.string());
-}
-
-qint64 Logger::NowMs() const
-{
-    return clock_ ? clock_().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void Logger::OpenPath(std::string_view path)
@@ -115,54 +105,95 @@ void Logger::WriteRaw(std::string_view text)
     Put(line, false);
 }
 
-bool Logger::RetryDue() const
-{
-    const qint64 now = NowMs();
-    return now - failedAt_ >= kRetryPauseMs || now < failedAt_;
-}
-
 void Logger::Put(std::string_view lines, bool closing)
 {
-    if (failing_ && !closing && !RetryDue()) {
-        missed_ += LineCount(lines);
+    if (failing_) {
+        Hold(lines);
+        if (closing)
+            WriteHeld(true);
         return;
     }
-    // After a failure, first a line that tells what is missing above it.
-    std::string note;
-    std::string joined;
-    if (failing_) {
-        note = "Log resumed at " + MomentText(Now()) + ": " + MissedText(missed_) + "\r\n";
-        joined = note + std::string(lines);
+    std::size_t written = 0;
+    if (WriteAllTo(fd_, lines, &written))
+        return;
+    const int error = errno;
+    Hold(lines.substr(KeepWholeLines(lines, written)));
+    // Failing first: the report is shown, and logged, in a window.
+    failing_ = true;
+    if (!closing)
+        StartRetry();
+    Report("Cannot write the log " + FileName + ": " + std::strerror(error));
+}
+
+void Logger::Hold(std::string_view lines)
+{
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = lines.find("\r\n", start);
+        const std::size_t next = end == std::string_view::npos ? lines.size() : end + 2;
+        held_.emplace_back(lines.substr(start, next - start));
+        heldBytes_ += next - start;
+        start = next;
+        while (!held_.empty() && (held_.size() > kHeldLines || heldBytes_ > kHeldBytes)) {
+            heldBytes_ -= held_.front().size();
+            held_.pop_front();
+            ++missed_;
+        }
     }
-    const std::string_view out = note.empty() ? lines : std::string_view(joined);
+}
+
+void Logger::WriteHeld(bool closing)
+{
+    std::string out;
+    if (missed_ > 0)
+        out = "Log resumed at " + MomentText(Now()) + ": " + MissedText(missed_) + "\r\n";
+    const std::size_t noteLength = out.size();
+    out.reserve(noteLength + heldBytes_);
+    for (const std::string& line : held_)
+        out += line;
     std::size_t written = 0;
     if (WriteAllTo(fd_, out, &written)) {
-        const bool resumed = failing_;
         const std::size_t missed = missed_;
-        failing_ = false;
+        held_.clear();
+        heldBytes_ = 0;
         missed_ = 0;
-        if (resumed && !closing)
-            Report("Writing the log " + FileName + " again: " + MissedText(missed));
+        failing_ = false;
+        if (retry_)
+            retry_->Stop();
+        if (!closing)
+            Report("Writing the log " + FileName + " again" + (missed > 0 ? ": " + MissedText(missed) : ""));
         return;
     }
-    const int error = errno;
-    // The file ends with the last whole line.
+    // What went out of the hold stays written; without its whole note nothing did.
+    std::size_t whole = KeepWholeLines(out, written);
+    if (whole >= noteLength) {
+        missed_ = 0;
+        for (whole -= noteLength; !held_.empty() && whole >= held_.front().size(); held_.pop_front()) {
+            whole -= held_.front().size();
+            heldBytes_ -= held_.front().size();
+        }
+    }
+    if (!closing)
+        StartRetry();
+}
+
+std::size_t Logger::KeepWholeLines(std::string_view out, std::size_t written)
+{
     const std::size_t whole = WholeLinesLength(out.substr(0, written));
     const off_t part = static_cast<off_t>(written - whole);
     const off_t end = ::lseek(fd_, 0, SEEK_END);
     if (part > 0 && end >= part)
         static_cast<void>(::ftruncate(fd_, end - part));
-    const std::size_t lost = LineCount(out.substr(whole));
-    if (note.empty() || whole >= note.size())
-        missed_ = lost;
-    else
-        missed_ += lost - 1;  // the note itself is no line of the log
-    failedAt_ = NowMs();
-    // Failing first: the report is shown, and logged, in a window.
-    const bool told = failing_;
-    failing_ = true;
-    if (!told)
-        Report("Cannot write the log " + FileName + ": " + std::strerror(error));
+    return whole;
+}
+
+void Logger::StartRetry()
+{
+    if (!retry_)
+        retry_ = std::make_unique<QtSingleShotTimer>();
+    retry_->Start(kRetryPauseMs, [this] {
+        if (failing_ && IsOpen())
+            WriteHeld(false);
+    });
 }
 
 void Logger::Flush()
@@ -233,8 +264,13 @@ void Logger::Close()
     ::close(fd_);
     fd_ = -1;
     FileName.clear();
+    // What closing could not write is lost with the session.
     failing_ = false;
+    held_.clear();
+    heldBytes_ = 0;
     missed_ = 0;
+    if (retry_)
+        retry_->Stop();
 }
 
 void SetLogErrorReporter(std::function<void(const std::string& text)> reporter)

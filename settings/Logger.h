@@ -3,17 +3,22 @@
 // lines are kept and written together as the batch ends.
 //
 // A write that fails (a full disk) takes back what it wrote of a line and is
-// reported; the log stays open and counts the lines it cannot write. At the
-// first line after a pause it tries again, and once that works it writes how
-// many lines it missed and reports that it writes again. A file that cannot
-// be opened is reported too.
+// reported; the log stays open and holds the lines it cannot write, the
+// last kHeldLines of them in kHeldBytes at most, and tries again after a
+// pause. Once that works it writes how many lines fell out of the hold, when
+// any did, then the held lines in order, and reports that it writes again.
+// A file that cannot be opened is reported too.
 #pragma once
 
 #include "irc/IrcEvent.h"
+#include "platform/SingleShotTimer.h"
 
 #include <QDateTime>
 
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +30,8 @@ using LogClock = std::function<QDateTime()>;
 class Logger {
 public:
     // Reads the logging switches, the logs folder and the name pattern from
-    // prefs; an empty clock is the system clock.
-    explicit Logger(const TPrefs& prefs, LogClock clock = {});
+    // prefs; an empty clock is the system clock, no retry timer a QTimer.
+    explicit Logger(const TPrefs& prefs, LogClock clock = {}, std::unique_ptr<SingleShotTimer> retryTimer = nullptr);
     Logger();  // the global preferences and the system clock
     ~Logger();
     Logger(const Logger&) = delete;
@@ -51,16 +56,25 @@ public:
     void Flush();
 
     // How long a log that failed waits before it tries again.
-    static constexpr qint64 kRetryPauseMs = 30000;
+    static constexpr int kRetryPauseMs = 1000;
+    // What it holds while it cannot write: the newest lines, this many at
+    // most and in this many bytes at most.
+    static constexpr std::size_t kHeldLines = 1000;
+    static constexpr std::size_t kHeldBytes = 1 << 20;
 
 private:
     QDateTime Now() const;
-    qint64 NowMs() const;
     void FlushKept(bool closing);
-    // Writes whole lines. While failing it counts them until a retry is
-    // due; closing tries at once, and reports no recovery.
+    // Writes whole lines. While failing it holds them; closing tries at
+    // once, and reports no recovery.
     void Put(std::string_view lines, bool closing);
-    bool RetryDue() const;
+    void Hold(std::string_view lines);
+    // The note of what fell out of the hold, then the held lines.
+    void WriteHeld(bool closing);
+    // After a write that put out `written` bytes of out: takes back the part
+    // of a line at the file's end; the length of the whole lines written.
+    std::size_t KeepWholeLines(std::string_view out, std::size_t written);
+    void StartRetry();
     // The time stamp of a line, formatted once a second.
     const std::string& StampText(const QDateTime& moment);
     const std::string& CurrentStampText();
@@ -72,8 +86,10 @@ private:
     std::string kept_;
     bool enlisted_ = false;
     bool failing_ = false;
-    std::size_t missed_ = 0;  // lines not written since the failure
-    qint64 failedAt_ = 0;     // ms since the epoch
+    std::deque<std::string> held_;  // whole lines with their CR LF, oldest first
+    std::size_t heldBytes_ = 0;
+    std::size_t missed_ = 0;  // lines that fell out of the hold since the failure
+    std::unique_ptr<SingleShotTimer> retry_;  // made at the first failure unless given
     qint64 stampSecond_ = 0;
     bool stampValid_ = false;
     std::string stampText_;
@@ -81,6 +97,7 @@ private:
 
 // Where the logs report (the program shows an Error line): "Cannot open the
 // log <file>: <reason>", "Cannot write the log <file>: <reason>" once until
-// that log writes again, and "Writing the log <file> again: <n> lines
-// missed". Without a reporter it is a warning on the standard error.
+// that log writes again, and "Writing the log <file> again", followed by
+// ": <n> lines missed" when lines fell out of the hold. Without a reporter
+// it is a warning on the standard error.
 void SetLogErrorReporter(std::function<void(const std::string& text)> reporter);

@@ -4,6 +4,7 @@
 #include "settings/LogBatch.h"
 #include "settings/Logger.h"
 #include "settings/Prefs.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/support/TempHome.h"
 
 #include <QLocale>
@@ -285,74 +286,161 @@ std::string At(const char* what, const QDateTime& moment)
 
 }  // namespace
 
+namespace {
+
+// The retry timer of a logger, run by hand.
+class HandTimer : public SingleShotTimer {
+public:
+    void Start(int ms, std::function<void()> onTimeout) override
+    {
+        pause = ms;
+        action = std::move(onTimeout);
+        active = true;
+    }
+    void Stop() override { active = false; }
+    bool IsActive() const override { return active; }
+    void Fire()
+    {
+        ASSERT_TRUE(active);
+        active = false;
+        const std::function<void()> run = action;
+        run();
+    }
+
+    int pause = 0;
+    bool active = false;
+    std::function<void()> action;
+};
+
+class FullDisk : public Logs {
+protected:
+    ~FullDisk() override
+    {
+        SimulateDiskSpace(std::nullopt);
+        SetLogErrorReporter({});
+    }
+
+    HandTimer* retry = new HandTimer;
+    Logger held{prefs, [this] { return now; }, std::unique_ptr<SingleShotTimer>(retry)};
+};
+
+}  // namespace
+
 // The disk fills while lines arrive: the whole lines stay, the failure is
-// told once, the log stays open and counts what it misses, and 30 s later
-// it writes again. What the report prints is logged too, as a window does.
-TEST_F(Logs, AFullDiskIsToldAndTheLogWritesAgainAfterAPause)
+// told once, the log stays open and holds what it cannot write, the newest
+// lines up to its bound, and tries again a second later: once space is
+// back it writes them in order, after a note of what fell out of the hold.
+// What the reports print is logged too, as a window does.
+TEST_F(FullDisk, TheLogHoldsWhatItCannotWriteUntilSpaceReturns)
 {
     prefs.SetLogTimestamp(false);
-    for (const bool batched : {false, true}) {
-        SCOPED_TRACE(batched ? "in batches" : "line by line");
-        const std::string file = Path(batched ? "batched.txt" : "single.txt");
+    const std::string longText(2000, 'x');
+    struct Case {
+        const char* what;
+        bool batched;
+        int lines;
+        const std::string* text;  // none: "<number>"
+        std::size_t missed;       // lines that fell out of the hold
+    };
+    const Case cases[] = {
+        {"space returns within the hold", false, 3, nullptr, 0},
+        {"space returns within the hold, in batches", true, 3, nullptr, 0},
+        // Held: every line but the first, and the report.
+        {"more lines than the hold", false, static_cast<int>(Logger::kHeldLines) + 5, nullptr, 5},
+        // 522 lines of 2,008 bytes fill the MiB.
+        {"more bytes than the hold", true, 600, &longText, 600 - 522},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = Path(std::string(c.what) + ".txt");
         std::vector<std::string> told;
         SetLogErrorReporter([&](const std::string& text) {
             told.push_back(text);
-            logger.WriteRaw(text);
+            held.WriteRaw(text);
         });
-        const auto lines = [&](std::initializer_list<const char*> texts) {
-            std::optional<LogBatch> batch;
-            if (batched)
-                batch.emplace();
-            for (const char* text : texts)
-                logger.WriteLine("bob", text, EvMessage);
-        };
+        const auto line = [&](int i) { return "<bob> " + (c.text ? *c.text : std::to_string(i)) + "\r\n"; };
         now = kMoment;
-        logger.OpenPath(file);
+        held.OpenPath(file);
         const std::string started = Content(file);
 
-        SimulateDiskSpace(std::string("<bob> one\r\n<bob>").size());
-        lines({"one", "two", "three"});
-        EXPECT_TRUE(logger.IsOpen());
-        EXPECT_EQ(Content(file), started + "<bob> one\r\n") << "no line cut midway";
+        SimulateDiskSpace(line(0).size() + 3);
+        {
+            std::optional<LogBatch> batch;
+            for (int i = 0; i < c.lines; ++i) {
+                if (c.batched && i % 10 == 0)
+                    batch.emplace();
+                held.WriteLine("bob", c.text ? *c.text : std::to_string(i), EvMessage);
+            }
+        }
+        EXPECT_TRUE(held.IsOpen());
         const std::string failed = "Cannot write the log " + file + ": No space left on device";
+        EXPECT_EQ(Content(file), started + line(0)) << "no line cut midway";
         EXPECT_EQ(told, std::vector<std::string>{failed});
+        EXPECT_EQ(retry->pause, 1000);
+
+        // A try while the disk is still full changes nothing and tells nothing.
+        retry->Fire();
+        EXPECT_EQ(Content(file), started + line(0));
+        EXPECT_EQ(told.size(), 1u);
 
         SimulateDiskSpace(std::nullopt);
-        now = kMoment.addSecs(29);
-        lines({"four"});
-        EXPECT_EQ(Content(file), started + "<bob> one\r\n") << "not before the pause";
-
-        now = kMoment.addSecs(30);
-        lines({"five"});
-        const std::string again = "Writing the log " + file + " again: 4 lines missed";
+        now = kMoment.addSecs(2);
+        retry->Fire();
+        EXPECT_FALSE(retry->IsActive());
+        const std::string again
+            = "Writing the log " + file + " again"
+              + (c.missed ? ": " + std::to_string(c.missed) + " lines missed" : std::string());
         EXPECT_EQ(told, (std::vector<std::string>{failed, again}));
-        logger.Close();
-        EXPECT_EQ(Content(file), started + "<bob> one\r\n" + At("Log resumed", now)
-                                     + ": 4 lines missed\r\n<bob> five\r\n" + again + "\r\n"
-                                     + At("Session closed", now) + "\r\n");
+        // The held lines: those that failed, the report after them, the rest.
+        const int reportAfter = c.batched ? std::min(c.lines, 10) : 2;
+        std::vector<std::string> kept;
+        for (int i = 1; i < c.lines; ++i) {
+            if (i == reportAfter)
+                kept.push_back(failed + "\r\n");
+            kept.push_back(line(i));
+        }
+        if (reportAfter == c.lines)
+            kept.push_back(failed + "\r\n");
+        kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(c.missed));
+        std::string expected = started + line(0);
+        if (c.missed)
+            expected += At("Log resumed", now) + ": " + std::to_string(c.missed) + " lines missed\r\n";
+        for (const std::string& each : kept)
+            expected += each;
+        expected += again + "\r\n";
+        held.WriteLine("bob", "after", EvMessage);
+        EXPECT_EQ(Content(file), expected + "<bob> after\r\n");
+        held.Close();
     }
-    SetLogErrorReporter({});
 }
 
-TEST_F(Logs, ARetryThatFailsStaysQuietAndClosingTriesAtOnce)
+TEST_F(FullDisk, ClosingWritesWhatWasHeldAtOnceAndTellsNothingMore)
 {
     std::vector<std::string> told;
     SetLogErrorReporter([&told](const std::string& text) { told.push_back(text); });
     prefs.SetLogTimestamp(false);
     const std::string file = Path("log.txt");
-    logger.OpenPath(file);
+    held.OpenPath(file);
     const std::string started = Content(file);
     SimulateDiskSpace(0);
-    logger.WriteLine("bob", "a", EvMessage);
-    now = kMoment.addSecs(30);
-    logger.WriteLine("bob", "b", EvMessage);  // tried, and failed again
+    held.WriteLine("bob", "a", EvMessage);
+    retry->Fire();
+    held.WriteLine("bob", "b", EvMessage);
+    EXPECT_TRUE(retry->IsActive()) << "a failed try tries again";
     SimulateDiskSpace(std::nullopt);
-    now = kMoment.addSecs(31);
-    logger.WriteLine("bob", "c", EvMessage);  // within the pause of the last try
+    held.WriteLine("bob", "c", EvMessage);  // before the next try
     EXPECT_EQ(Content(file), started);
-    logger.Close();
-    EXPECT_EQ(Content(file), started + At("Log resumed", now) + ": 3 lines missed\r\n"
-                                 + At("Session closed", now) + "\r\n");
+    held.Close();
+    EXPECT_FALSE(retry->IsActive());
+    EXPECT_EQ(Content(file), started + "<bob> a\r\n<bob> b\r\n<bob> c\r\n" + At("Session closed", now) + "\r\n");
     EXPECT_EQ(told, std::vector<std::string>{"Cannot write the log " + file + ": No space left on device"});
-    SetLogErrorReporter({});
+
+    // Without its own timer a logger tries again on a QTimer of its own.
+    Logger plain(prefs, [this] { return now; });
+    plain.OpenPath(file);
+    const std::string reopened = Content(file);
+    SimulateDiskSpace(0);
+    plain.WriteLine("bob", "d", EvMessage);
+    SimulateDiskSpace(std::nullopt);
+    EXPECT_TRUE(WaitUntil([&] { return Content(file) == reopened + "<bob> d\r\n"; }));
 }
