@@ -37,9 +37,9 @@ void CheckPrefix(const HostMask& prefix)
     }
 }
 
-// The line as words between runs of blanks: an optional ":prefix", the
-// command, then parameters up to one that starts with ':', which takes the
-// rest of the line as it is.
+// The line as words between runs of blanks: an optional "@tags" word that
+// is skipped, an optional ":prefix", the command, then parameters up to one
+// that starts with ':', which takes the rest of the line as it is.
 struct Reference {
     std::optional<std::string> prefix;  // none: a line without ':' and a blank keeps the old one
     std::string command;
@@ -60,6 +60,12 @@ Reference Walk(std::string_view line)
         while (i < line.size() && line[i] == ' ')
             ++i;
     };
+    if (!line.empty() && line[0] == '@') {
+        word();
+        blanks();
+        line = line.substr(i);
+        i = 0;
+    }
     if (!line.empty() && line[0] == ':') {
         ++i;
         if (line.find(' ') != std::string_view::npos) {

@@ -31,9 +31,20 @@ const std::string& IrcMessage::GetParam(int i) const
     return i >= 0 && i < ParamCount() ? params_[static_cast<std::size_t>(i)] : empty;
 }
 
+std::string_view WithoutTags(std::string_view line)
+{
+    if (line.empty() || line.front() != '@')
+        return line;
+    const std::size_t blank = line.find(' ');
+    if (blank == kNone)
+        return line.substr(line.size());
+    const std::size_t rest = line.find_first_not_of(' ', blank);
+    return line.substr(rest == kNone ? line.size() : rest);
+}
+
 std::optional<IrcMessage> IRCParser::Parse(std::string_view line, const HostMask& previousPrefix)
 {
-    line = line.substr(0, line.find('\0'));
+    line = WithoutTags(line.substr(0, line.find('\0')));
     // A run of blanks is one separator.
     const auto skipBlanks = [&line](std::size_t at) {
         const std::size_t word = line.find_first_not_of(' ', at);

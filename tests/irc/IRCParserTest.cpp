@@ -52,6 +52,20 @@ TEST(IRCParser, SplitsLines)
         {" PRIVMSG x", false, "", "", "", "", {"PRIVMSG", "x"}},
         {":n!u@h  PRIVMSG x", true, "n", "u", "h", "PRIVMSG", {"x"}},
         {": CMD", true, "", "", "", "CMD", {}},
+        // Message tags: skipped, the rest read as an untagged line.
+        {"@time=2024-01-02T03:04:05.678Z;msgid=Ab3 :nick!u@h PRIVMSG #c :text", true, "nick", "u", "h", "PRIVMSG",
+         {"#c", "text"}},
+        {"@ :n!u@h PRIVMSG #c :empty tags", true, "n", "u", "h", "PRIVMSG", {"#c", "empty tags"}},
+        {"@a=;b;c=  :s NOTICE me :empty values", true, "s", "", "", "NOTICE", {"me", "empty values"}},
+        {"@k=a\\sb\\:c\\\\d\\r\\n;+vendor/x=\xC3\xA9 :s 001 me :escaped", true, "s", "", "", "001", {"me", "escaped"}},
+        {"@t=1 PING :server1", true, "", "", "", "PING", {"server1"}},
+        {"@t=1 :abc", true, "old", "old", "old", "abc", {}},
+        {"@t=1 CMD :@x y", true, "", "", "", "CMD", {"@x y"}},
+        {":n!u@h PRIVMSG #c :@not=tags", true, "n", "u", "h", "PRIVMSG", {"#c", "@not=tags"}},
+        {"@only=tags", false, "", "", "", "", {}},
+        {"@only=tags  ", false, "", "", "", "", {}},
+        {"@", false, "", "", "", "", {}},
+        {"@t  PRIVMSG", true, "", "", "", "PRIVMSG", {}},
     };
     const HostMask previous("old!old@old");
     for (const Case& c : cases) {
@@ -65,6 +79,14 @@ TEST(IRCParser, SplitsLines)
         EXPECT_EQ(message->GetCommand(), c.command) << c.line;
         EXPECT_EQ(ParamsOf(*message), c.params) << c.line;
     }
+}
+
+TEST(IRCParser, WithoutTagsLeavesTheUntaggedLine)
+{
+    EXPECT_EQ(WithoutTags("@a=b;c :n PRIVMSG x :y"), ":n PRIVMSG x :y");
+    EXPECT_EQ(WithoutTags("PING :x"), "PING :x");
+    EXPECT_EQ(WithoutTags("@a=b"), "");
+    EXPECT_EQ(WithoutTags(""), "");
 }
 
 TEST(IRCParser, ColonWithoutBlankKeepsThePreviousPrefix)
