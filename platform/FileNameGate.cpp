@@ -1,7 +1,12 @@
 #include "platform/FileNameGate.h"
 
+#include "platform/Text.h"
+
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +36,7 @@ constexpr std::uint32_t kMulticastNet = 0xE0000000;
 constexpr std::uint32_t kBroadcast = 0xFFFFFFFF;
 constexpr std::uint32_t kFirstUnprivilegedPort = 1024;
 constexpr std::uint32_t kLastPort = 65535;
+constexpr std::size_t kLongestExtension = 16;  // after the dot
 
 }  // namespace
 
@@ -46,6 +52,34 @@ std::string SafeBaseName(std::string_view received)
     const std::size_t first = name.find_first_not_of('.');
     name.erase(0, first == std::string::npos ? name.size() : first);
     return name;
+}
+
+std::string FitFileName(std::string_view name, std::size_t limit)
+{
+    if (name.size() <= limit)
+        return std::string(name);
+    const std::size_t dot = name.rfind('.');
+    std::string_view extension;
+    if (dot != std::string_view::npos && dot > 0 && name.size() - dot - 1 <= kLongestExtension
+        && (name.size() - dot) * 2 <= limit)
+        extension = name.substr(dot);
+    const std::string_view stem = name.substr(0, name.size() - extension.size());
+    // A valid name has a valid stem: the dot is no part of a sequence.
+    return Utf8SafeCut(stem, limit - extension.size()) + std::string(extension);
+}
+
+std::size_t FileNameLimit(const std::filesystem::path& folder)
+{
+    for (std::filesystem::path at = folder; !at.empty();) {
+        errno = 0;
+        const long limit = pathconf(at.c_str(), _PC_NAME_MAX);
+        if (limit > 0)
+            return static_cast<std::size_t>(limit);
+        if (errno != ENOENT || !at.has_relative_path())
+            break;
+        at = at.parent_path();
+    }
+    return NAME_MAX;
 }
 
 std::optional<std::filesystem::path> JoinInsideFolder(const std::filesystem::path& folder, std::string_view name)

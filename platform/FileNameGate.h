@@ -5,6 +5,7 @@
 // No Qt here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,17 @@
 // "/" or "\"), without leading dots. Empty when nothing is left: such a
 // name is refused.
 std::string SafeBaseName(std::string_view received);
+
+// The name cut to at most limit bytes, never inside a UTF-8 sequence. Its
+// extension (a last dot and at most 16 bytes after it, taking at most half
+// the limit) is kept and the part before it is shortened. A name within the
+// limit is returned as it is.
+std::string FitFileName(std::string_view name, std::size_t limit);
+
+// The longest file name the file system of the folder takes (pathconf of
+// the folder, or of the nearest folder above it that exists); NAME_MAX when
+// it does not tell.
+std::size_t FileNameLimit(const std::filesystem::path& folder);
 
 // folder / name, when the name is a safe base name and the joined path
 // stays directly inside the folder; none otherwise.

@@ -200,9 +200,11 @@ int CtcpHandler::HandleDccChatOffer(const HostMask& sender, std::string_view tex
 void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words, std::uint32_t address,
                                           std::uint16_t port)
 {
-    const std::string name = SafeBaseName(words[1]);
-    if (!Preferences.GetFileFilters().Accepts(name))
+    const std::string offered = SafeBaseName(words[1]);
+    if (!Preferences.GetFileFilters().Accepts(offered))
         return;
+    // Cut to what the download folder takes, before anything looks at the file.
+    const std::string name = FitFileName(offered, FileNameLimit(ResolveDataPath(Preferences.DownloadDirFor(offered))));
     const std::uint64_t size = words.size() > 4 ? ParseOfferSize(words[4]).value_or(0) : 0;
     const std::uint8_t onSend = Preferences.GetOnSendRequest();
     DccOffers* offers = InstalledDccOffers();

@@ -1,11 +1,30 @@
 #include "platform/FileNameGate.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
-TEST(FileNameGate, ReducesAReceivedNameToASafeBaseName)
+std::string Times(std::string_view text, int n)
 {
+    std::string all;
+    for (int i = 0; i < n; ++i)
+        all += text;
+    return all;
+}
+
+// The name a received file is stored under, in a folder that takes names of
+// 255 bytes.
+TEST(FileNameGate, ReducesAReceivedNameToASafeBaseNameThatFits)
+{
+    const std::string e = "\xC3\xA9";            // é, 2 bytes
+    const std::string sun = "\xE6\x97\xA5";      // 日, 3 bytes
+    const std::string smile = "\xF0\x9F\x98\x80";  // 😀, 4 bytes
     const std::pair<std::string, std::string> cases[] = {
         {"file.txt", "file.txt"},
         {"../x", "x"},
@@ -23,9 +42,48 @@ TEST(FileNameGate, ReducesAReceivedNameToASafeBaseName)
         {"/.\n./x", "x"},
         {"r\xC3\xA9sum\xC3\xA9.pdf", "r\xC3\xA9sum\xC3\xA9.pdf"},
         {"name with blanks", "name with blanks"},
+        // Too long for the file system: the extension stays, UTF-8 stays whole.
+        {std::string(255, 'a'), std::string(255, 'a')},
+        {std::string(256, 'a'), std::string(255, 'a')},
+        {std::string(252, 'a') + ".txt", std::string(251, 'a') + ".txt"},
+        {std::string(1000, 'x'), std::string(255, 'x')},
+        {"../" + std::string(992, 'b') + ".tar.gz", std::string(252, 'b') + ".gz"},
+        {Times(e, 128), Times(e, 127)},
+        {Times(sun, 84) + ".txt", Times(sun, 83) + ".txt"},
+        {Times(smile, 249) + ".mp3", Times(smile, 62) + ".mp3"},
+        {Times(e, 500), Times(e, 127)},
+        {std::string(990, 'c') + "." + sun + sun, std::string(248, 'c') + "." + sun + sun},
+        // Not UTF-8 (Windows-1252): any byte ends a character.
+        {std::string(256, '\xE9'), std::string(255, '\xE9')},
+        // No extension: too long to be one.
+        {"a." + std::string(998, 'b'), "a." + std::string(253, 'b')},
     };
-    for (const auto& [received, safe] : cases)
-        EXPECT_EQ(SafeBaseName(received), safe) << received;
+    for (const auto& [received, used] : cases) {
+        const std::string name = FitFileName(SafeBaseName(received), 255);
+        EXPECT_EQ(name, used) << received;
+        EXPECT_LE(name.size(), 255u);
+    }
+}
+
+TEST(FileNameGate, TheLimitIsTheFolderFileSystemsOwn)
+{
+    const TempDir dir;
+    const std::filesystem::path folder = dir.Path();
+    const long own = pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(FileNameLimit(folder), static_cast<std::size_t>(own));
+    EXPECT_EQ(FileNameLimit(folder / "not" / "made"), static_cast<std::size_t>(own)) << "the nearest that exists";
+    EXPECT_EQ(FileNameLimit("not-made-here"), static_cast<std::size_t>(NAME_MAX));
+
+    const std::string offered = std::string(300, 'n') + ".bin";
+    const std::string fitted = FitFileName(offered, FileNameLimit(folder));
+    const int refused = open((folder / offered).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int error = errno;
+    EXPECT_LT(refused, 0);
+    EXPECT_EQ(error, ENAMETOOLONG);
+    const int fd = open((folder / fitted).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0) << fitted;
+    close(fd);
 }
 
 TEST(FileNameGate, JoinsOnlySafeNamesDirectlyInsideTheFolder)
