@@ -1,8 +1,8 @@
 #include "dcc/DCCMgr.h"
 
-#include "dcc/DCCOfferDialogs.h"
 #include "dcc/DCCRowSink.h"
 #include "dcc/FileKey.h"
+#include "irc/HostMask.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/socket/SocketClosing.h"
@@ -195,11 +195,33 @@ int TDCCMgr::WaitingReceives(const ConnectionContext& connection) const
     }));
 }
 
+bool TDCCMgr::DialogRoom(DccOfferKind kind, const ConnectionContext& connection, std::string_view nick) const
+{
+    if (!dialogs_)
+        return true;
+    int ofKind = 0;
+    int ofNick = 0;
+    for (const WaitingOffer& offer : dialogs_->WaitingOffers()) {
+        if (offer.kind != kind)
+            continue;
+        ++ofKind;
+        if (offer.connection == &connection && EqualsNoCase(offer.nick, nick))
+            ++ofNick;
+    }
+    return ofKind < kMaxOfferDialogs && ofNick < kMaxOfferDialogsPerNick;
+}
+
 bool TDCCMgr::AdmitOffer(ConnectionContext& connection, std::string_view nick, bool ask)
 {
-    if (WaitingReceives(connection) < kMaxWaitingReceives && !(ask && dialogs_ && dialogs_->OpenOffers() >= kMaxOfferDialogs))
-        return true;
-    // One line at once, then at most one a while with the count refused since.
+    const bool room = ask ? DialogRoom(DccOfferKind::Chat, connection, nick) || DialogRoom(DccOfferKind::File, connection, nick)
+                          : WaitingReceives(connection) < kMaxWaitingReceives;
+    if (!room)
+        Refuse(connection, nick);
+    return room;
+}
+
+void TDCCMgr::Refuse(ConnectionContext& connection, std::string_view nick)
+{
     if (!refusals_.isActive()) {
         connection.Sink().PrintToCurrent({}, "Refused DCC offer from " + std::string(nick) + ": too many offers are waiting", EvError);
         refusals_.start();
@@ -207,7 +229,6 @@ bool TDCCMgr::AdmitOffer(ConnectionContext& connection, std::string_view nick, b
         ++refused_;
         refusedOn_ = &connection;
     }
-    return false;
 }
 
 void TDCCMgr::ReportRefused()
@@ -251,14 +272,22 @@ void TDCCMgr::ExpireOffers()
 void TDCCMgr::ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,
                             std::string_view fileName, std::uint16_t port, std::uint32_t address)
 {
-    if (dialogs_)
+    if (!dialogs_)
+        return;
+    if (!DialogRoom(DccOfferKind::File, connection, sender.GetNick()))
+        Refuse(connection, sender.GetNick());
+    else
         dialogs_->ShowSendOffer(connection, sender, size, fileName, port, address);
 }
 
 void TDCCMgr::ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t port,
                             std::uint32_t address, int kind)
 {
-    if (dialogs_)
+    if (!dialogs_)
+        return;
+    if (!DialogRoom(DccOfferKind::Chat, connection, sender.GetNick()))
+        Refuse(connection, sender.GetNick());
+    else
         dialogs_->ShowChatOffer(connection, sender, port, address, kind);
 }
 

@@ -2,6 +2,7 @@
 // the session's DccOffers once started, and the transfers window's model.
 #pragma once
 
+#include "dcc/DCCOfferDialogs.h"
 #include "dcc/DCCTransfer.h"
 #include "platform/socket/Retired.h"
 #include "platform/socket/TcpSocket.h"
@@ -20,7 +21,6 @@
 #include <unordered_set>
 #include <vector>
 
-class DCCOfferDialogs;
 class DCCRowSink;
 class IODispatcher;
 class ConnectionContext;
@@ -42,7 +42,10 @@ struct DCCServices {
 
 // Bounds on what peers may make the program hold.
 inline constexpr int kMaxWaitingReceives = 20;  // per connection
+// Offer dialogs waiting for an answer: of chats and of files each, and
+// what one nick of a connection may hold of either.
 inline constexpr int kMaxOfferDialogs = 5;
+inline constexpr int kMaxOfferDialogsPerNick = 3;
 
 class TDCCMgr : public DccOffers {
 public:
@@ -86,6 +89,8 @@ public:
     // Whether a transfer that is not over, or only such a receive, holds the
     // file of the path, however it is spelt.
     bool HoldsPath(const std::string& path, bool writersOnly) const;
+    // An offer to ask about is taken while a dialog of either kind has room
+    // for the nick; the dialog's own kind is checked as it is shown.
     bool AdmitOffer(ConnectionContext& connection, std::string_view nick, bool ask) override;
     void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,
                        std::string_view fileName, std::uint16_t port, std::uint32_t address) override;
@@ -122,6 +127,11 @@ private:
     void FlushRefresh();
     void ExpireOffers();
     void ReportRefused();
+    // "Refused DCC offer from <nick>: too many offers are waiting", at
+    // once, then at most one line a while with the count refused since.
+    void Refuse(ConnectionContext& connection, std::string_view nick);
+    // Whether one more dialog of the kind may wait, for the nick.
+    bool DialogRoom(DccOfferKind kind, const ConnectionContext& connection, std::string_view nick) const;
     // Receives of the connection that wait for their data connection.
     int WaitingReceives(const ConnectionContext& connection) const;
     // Newest to oldest: the first transfer on the port that the test accepts.

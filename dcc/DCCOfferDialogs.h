@@ -3,10 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class HostMask;
 class ConnectionContext;
+
+// What an offer dialog asks about.
+enum class DccOfferKind { Chat, File };
+
+// An offer dialog that waits for the user's answer.
+struct WaitingOffer {
+    DccOfferKind kind;  // Chat: a DCC chat or a video-chat request
+    const ConnectionContext* connection;
+    std::string nick;
+};
 
 class DCCOfferDialogs {
 public:
@@ -20,7 +32,7 @@ public:
     virtual void ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t port,
                                std::uint32_t address, int kind) = 0;
     // The offer dialogs open now.
-    virtual int OpenOffers() const = 0;
+    virtual std::vector<WaitingOffer> WaitingOffers() const = 0;
     // Opens the transfers window, before a receive starts.
     virtual void ShowTransfers(ConnectionContext& connection) = 0;
 };

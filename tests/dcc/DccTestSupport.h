@@ -119,14 +119,22 @@ public:
         TDCCMgr* m = For(c);
         return !m || m->AdmitOffer(c, nick, ask);
     }
-    void ShowSendOffer(ConnectionContext&, const HostMask&, std::uint64_t size, std::string_view name, std::uint16_t,
-                       std::uint32_t) override
+    void ShowSendOffer(ConnectionContext& c, const HostMask& sender, std::uint64_t size, std::string_view name,
+                       std::uint16_t port, std::uint32_t address) override
     {
         offers.push_back(std::string(name) + " " + std::to_string(size));
+        if (TDCCMgr* m = For(c))
+            m->ShowSendOffer(c, sender, size, name, port, address);
     }
-    void ShowChatOffer(ConnectionContext&, const HostMask&, std::uint16_t, std::uint32_t, int) override {}
+    void ShowChatOffer(ConnectionContext& c, const HostMask& sender, std::uint16_t port, std::uint32_t address,
+                       int kind) override
+    {
+        if (TDCCMgr* m = For(c))
+            m->ShowChatOffer(c, sender, port, address, kind);
+    }
 
-    // "<file name> <size>" of each offer to ask about.
+    // "<file name> <size>" of each file offer to ask about, before the
+    // engine's own bounds.
     std::vector<std::string> offers;
 
 private:

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -21,19 +23,30 @@ using namespace std::chrono_literals;
 
 const std::string kLoopbackNumber = "2130706433";
 
-// Stands in for the window code's dialogs: how many are open, how often
-// the transfers window was asked for.
+// Stands in for the window code's dialogs: the offers that wait in one,
+// how often the transfers window was asked for.
 class CountingDialogs : public DCCOfferDialogs {
 public:
-    void ShowSendOffer(ConnectionContext&, const HostMask&, std::uint64_t, std::string_view, std::uint16_t,
-                       std::uint32_t) override
+    void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t, std::string_view,
+                       std::uint16_t, std::uint32_t) override
     {
+        waiting.push_back({DccOfferKind::File, &connection, sender.GetNick()});
     }
-    void ShowChatOffer(ConnectionContext&, const HostMask&, std::uint16_t, std::uint32_t, int) override {}
-    int OpenOffers() const override { return open; }
+    void ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t, std::uint32_t, int) override
+    {
+        waiting.push_back({DccOfferKind::Chat, &connection, sender.GetNick()});
+    }
+    std::vector<WaitingOffer> WaitingOffers() const override { return waiting; }
     void ShowTransfers(ConnectionContext&) override { ++transfersShown; }
 
-    int open = 0;
+    int Waiting(DccOfferKind kind, const std::string& nick) const
+    {
+        return static_cast<int>(std::count_if(waiting.begin(), waiting.end(), [&](const WaitingOffer& offer) {
+            return offer.kind == kind && offer.nick == nick;
+        }));
+    }
+
+    std::vector<WaitingOffer> waiting;
     int transfersShown = 0;
 };
 
@@ -157,6 +170,49 @@ TEST_F(Hostile, ASecondOfferOfANameInUseNeverOpensItsFile)
         close(robListener);
         close(eveListener);
     }
+}
+
+// A name longer than the download folder takes is cut to fit before the
+// offer is looked at: the dialog asks about, and the receive writes, the
+// name used, its extension and its characters whole.
+TEST_F(Hostile, ANameTooLongForTheFolderIsCutBeforeTheOfferIsTaken)
+{
+    if (pathconf(downloads.Path().c_str(), _PC_NAME_MAX) != 255)
+        GTEST_SKIP() << "the download folder's file system does not take names of 255 bytes";
+    std::string offered;
+    for (int i = 0; i < 150; ++i)
+        offered += "\xC3\xA9";
+    offered += ".bin";
+    const std::string used = offered.substr(0, 250) + ".bin";
+    const std::string bytes = RandomBytes(1000);
+    std::uint16_t port = 0;
+    const int listener = rawpeer::Listen(port);
+    const std::string offer = "DCC SEND " + offered + " " + kLoopbackNumber + " " + std::to_string(port) + " 1000";
+
+    Preferences.SetOnSendRequest(1);
+    Forget();
+    Offer(rob, offer);
+    EXPECT_EQ(router.offers, std::vector<std::string>{used + " 1000"});
+    ASSERT_EQ(dialogs.waiting.size(), 1u);
+
+    Preferences.SetOnSendRequest(0);
+    Forget();
+    PeerThread peer;
+    peer.Start([&] {
+        const int fd = rawpeer::Accept(listener);
+        rawpeer::Send(fd, bytes);
+        rawpeer::Read(fd, 1 << 20);
+        close(fd);
+    });
+    Offer(rob, offer);
+    TDCCTransfer* receive = ann->Last();
+    ASSERT_NE(receive, nullptr);
+    EXPECT_EQ(receive->GetFile(), Incoming(used));
+    ASSERT_TRUE(WaitUntil([&] { return IsFinalState(receive->GetState()); }));
+    EXPECT_EQ(receive->GetState(), DCC_DONE) << receive->GetReason();
+    EXPECT_TRUE(peer.Wait());
+    EXPECT_TRUE(ReadFileAt(Incoming(used)) == bytes);
+    close(listener);
 }
 
 TEST_F(Hostile, AFileThatIsNotRegularIsRefusedWithoutBlocking)
@@ -375,25 +431,76 @@ TEST_F(Hostile, OffersPastTheBoundsAreRefusedWithOneLineASecond)
     // Another connection's offers are not held against it.
     LineRig other(Settings("127.0.0.1", 0));
     EXPECT_TRUE(ann->manager.AdmitOffer(*other.connection, "eve", false));
+}
 
-    // Dialogs: the sixth is refused, send or chat.
-    ann->manager.Clear();
-    RunEventLoopFor(1100);
+namespace {
+
+// How many offers the printed lines refused.
+int Refused(const std::vector<std::string>& printed)
+{
+    int refused = 0;
+    for (const std::string& line : printed) {
+        int more = 0;
+        if (line.starts_with("Error: Refused DCC offer from ") && line.ends_with(": too many offers are waiting"))
+            ++refused;
+        else if (std::sscanf(line.c_str(), "Error: Refused %d more DCC offer", &more) == 1)
+            refused += more;
+    }
+    return refused;
+}
+
+}  // namespace
+
+// Under "ask" chat and file offers wait in dialogs within bounds of their
+// own, and one nick holds only a share of either: strangers' chats do not
+// keep a friend's file from being asked about.
+TEST_F(Hostile, ChatAndFileOffersWaitWithinBoundsOfTheirOwnAndOneNickOnlyInItsShare)
+{
+    const std::uint8_t chats = Preferences.GetOnChatRequest();
+    Preferences.SetOnChatRequest(1);
     Preferences.SetOnSendRequest(1);
     Forget();
-    dialogs.open = kMaxOfferDialogs - 1;
-    Offer(eve, "DCC SEND d.bin " + kLoopbackNumber + " 5555 1000");
-    EXPECT_EQ(router.offers, std::vector<std::string>{"d.bin 1000"});
-    dialogs.open = kMaxOfferDialogs;
-    Offer(eve, "DCC SEND e.bin " + kLoopbackNumber + " 5555 1000");
-    EXPECT_EQ(ann->Printed(), std::vector<std::string>{refused});
-    const int chats = Preferences.GetOnChatRequest();
-    Preferences.SetOnChatRequest(1);
-    Ctcp(eve, "DCC CHAT chat " + kLoopbackNumber + " 5555");
-    ASSERT_TRUE(WaitUntil([&] { return ann->Printed().size() == 2; }, 3000));
-    EXPECT_EQ(ann->Printed().back(), "Error: Refused 1 more DCC offer: too many offers are waiting");
-    Preferences.SetOnChatRequest(static_cast<std::uint8_t>(chats));
-    EXPECT_EQ(router.offers, std::vector<std::string>{"d.bin 1000"});
+    const auto chat = [](RawIrcClient& from) { Ctcp(from, "DCC CHAT chat " + kLoopbackNumber + " 5555"); };
+    int files = 0;
+    const auto file = [&](RawIrcClient& from) {
+        Ctcp(from, "DCC SEND f" + std::to_string(++files) + ".bin " + kLoopbackNumber + " 5555 1000");
+    };
+    // Waits until the dialogs and the refusal lines show it all.
+    const auto seen = [&](int eveChats, int robChats, int eveFiles, int robFiles, int refused) {
+        return WaitUntil([&] {
+            return dialogs.Waiting(DccOfferKind::Chat, "eve") == eveChats && dialogs.Waiting(DccOfferKind::Chat, "rob") == robChats
+                   && dialogs.Waiting(DccOfferKind::File, "eve") == eveFiles
+                   && dialogs.Waiting(DccOfferKind::File, "rob") == robFiles && Refused(ann->Printed()) == refused;
+        });
+    };
+
+    // One nick's many chats: three wait, the rest are refused.
+    for (int i = 0; i < 5; ++i)
+        chat(eve);
+    ASSERT_TRUE(seen(3, 0, 0, 0, 2));
+    EXPECT_EQ(ann->Printed().front(), "Error: Refused DCC offer from eve: too many offers are waiting");
+    // Five chats wait: one more, from a nick within its share, is refused.
+    chat(rob);
+    chat(rob);
+    ASSERT_TRUE(seen(3, 2, 0, 0, 2));
+    chat(rob);
+    ASSERT_TRUE(seen(3, 2, 0, 0, 3));
+    // Another nick's file offer is asked about, and so are files up to their own bound.
+    file(rob);
+    ASSERT_TRUE(seen(3, 2, 0, 1, 3));
+    for (int i = 0; i < 4; ++i)
+        file(eve);
+    ASSERT_TRUE(seen(3, 2, 3, 1, 4));
+    file(rob);
+    ASSERT_TRUE(seen(3, 2, 3, 2, 4));
+    file(rob);
+    ASSERT_TRUE(seen(3, 2, 3, 2, 5));
+    // An answered dialog makes room again, in its bound and the nick's share.
+    dialogs.waiting.erase(std::find_if(dialogs.waiting.begin(), dialogs.waiting.end(),
+                                       [](const WaitingOffer& offer) { return offer.kind == DccOfferKind::Chat && offer.nick == "eve"; }));
+    chat(eve);
+    ASSERT_TRUE(seen(3, 2, 3, 2, 5));
+    Preferences.SetOnChatRequest(chats);
 }
 
 TEST_F(Hostile, ResumeAndAcceptMatchTheConnectionNotItsHostName)

@@ -1,6 +1,7 @@
 #include "windows/dcc/DccWindows.h"
 
 #include "dcc/DCCOfferDialogs.h"
+#include "irc/HostMask.h"
 #include "session/ConnectionContext.h"
 #include "windows/ToolWindows.h"
 #include "windows/conversation/ServerWin.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,17 +24,22 @@ public:
                        std::string_view fileName, std::uint16_t port, std::uint32_t address) override
     {
         if (TServerWin* server = TServerWin::Of(connection))
-            Opened(new TDCCSendOfferWin(*server, size, std::string(fileName), sender, port, address));
+            Opened(new TDCCSendOfferWin(*server, size, std::string(fileName), sender, port, address),
+                   DccOfferKind::File, connection, sender);
     }
     void ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t port,
                        std::uint32_t address, int kind) override
     {
         if (TServerWin* server = TServerWin::Of(connection))
-            Opened(new TDCCChatOfferWin(*server, sender, port, address, kind));
+            Opened(new TDCCChatOfferWin(*server, sender, port, address, kind), DccOfferKind::Chat, connection, sender);
     }
-    int OpenOffers() const override
+    std::vector<WaitingOffer> WaitingOffers() const override
     {
-        return static_cast<int>(std::count_if(open_.begin(), open_.end(), [](const QPointer<QWidget>& d) { return d && d->isVisible(); }));
+        std::vector<WaitingOffer> waiting;
+        for (const Open& open : open_)
+            if (open.dialog && open.dialog->isVisible())
+                waiting.push_back({open.kind, open.connection.data(), open.nick});
+        return waiting;
     }
     void ShowTransfers(ConnectionContext& connection) override
     {
@@ -41,14 +48,21 @@ public:
     }
 
 private:
-    void Opened(QWidget* dialog)
+    struct Open {
+        QPointer<QWidget> dialog;
+        DccOfferKind kind;
+        QPointer<ConnectionContext> connection;
+        std::string nick;
+    };
+
+    void Opened(QWidget* dialog, DccOfferKind kind, ConnectionContext& connection, const HostMask& sender)
     {
-        open_.erase(std::remove_if(open_.begin(), open_.end(), [](const QPointer<QWidget>& d) { return d.isNull(); }),
+        open_.erase(std::remove_if(open_.begin(), open_.end(), [](const Open& o) { return o.dialog.isNull(); }),
                     open_.end());
-        open_.emplace_back(dialog);
+        open_.push_back({dialog, kind, &connection, sender.GetNick()});
         dialog->show();
     }
-    std::vector<QPointer<QWidget>> open_;
+    std::vector<Open> open_;
 };
 
 }  // namespace
