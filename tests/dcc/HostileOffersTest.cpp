@@ -460,46 +460,53 @@ TEST_F(Hostile, ChatAndFileOffersWaitWithinBoundsOfTheirOwnAndOneNickOnlyInItsSh
     Preferences.SetOnChatRequest(1);
     Preferences.SetOnSendRequest(1);
     Forget();
-    const auto chat = [](RawIrcClient& from) { Ctcp(from, "DCC CHAT chat " + kLoopbackNumber + " 5555"); };
     int files = 0;
-    const auto file = [&](RawIrcClient& from) {
-        Ctcp(from, "DCC SEND f" + std::to_string(++files) + ".bin " + kLoopbackNumber + " 5555 1000");
+    const auto offer = [&](RawIrcClient& from, DccOfferKind kind) {
+        if (kind == DccOfferKind::Chat)
+            Ctcp(from, "DCC CHAT chat " + kLoopbackNumber + " 5555");
+        else
+            Ctcp(from, "DCC SEND f" + std::to_string(++files) + ".bin " + kLoopbackNumber + " 5555 1000");
     };
-    // Waits until the dialogs and the refusal lines show it all.
-    const auto seen = [&](int eveChats, int robChats, int eveFiles, int robFiles, int refused) {
+    struct Waiting {
+        int eveChats, robChats, eveFiles, robFiles;
+        int refused;  // in all, as the refusal lines count them
+    };
+    // Until the dialogs and the refusal lines show it all.
+    const auto seen = [&](const Waiting& w) {
         return WaitUntil([&] {
-            return dialogs.Waiting(DccOfferKind::Chat, "eve") == eveChats && dialogs.Waiting(DccOfferKind::Chat, "rob") == robChats
-                   && dialogs.Waiting(DccOfferKind::File, "eve") == eveFiles
-                   && dialogs.Waiting(DccOfferKind::File, "rob") == robFiles && Refused(ann->Printed()) == refused;
+            return dialogs.Waiting(DccOfferKind::Chat, "eve") == w.eveChats && dialogs.Waiting(DccOfferKind::Chat, "rob") == w.robChats
+                   && dialogs.Waiting(DccOfferKind::File, "eve") == w.eveFiles
+                   && dialogs.Waiting(DccOfferKind::File, "rob") == w.robFiles && Refused(ann->Printed()) == w.refused;
         });
     };
-
-    // One nick's many chats: three wait, the rest are refused.
-    for (int i = 0; i < 5; ++i)
-        chat(eve);
-    ASSERT_TRUE(seen(3, 0, 0, 0, 2));
+    struct Step {
+        const char* what;
+        RawIrcClient* from;
+        DccOfferKind kind;
+        int offers;
+        Waiting after;
+    };
+    const Step steps[] = {
+        {"one nick's many chats: three wait", &eve, DccOfferKind::Chat, 5, {3, 0, 0, 0, 2}},
+        {"five chats wait", &rob, DccOfferKind::Chat, 2, {3, 2, 0, 0, 2}},
+        {"past the chats' bound, within the nick's share", &rob, DccOfferKind::Chat, 1, {3, 2, 0, 0, 3}},
+        {"another nick's file offer is asked about", &rob, DccOfferKind::File, 1, {3, 2, 0, 1, 3}},
+        {"one nick's many files", &eve, DccOfferKind::File, 4, {3, 2, 3, 1, 4}},
+        {"files up to their own bound", &rob, DccOfferKind::File, 1, {3, 2, 3, 2, 4}},
+        {"past the files' bound", &rob, DccOfferKind::File, 1, {3, 2, 3, 2, 5}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int i = 0; i < step.offers; ++i)
+            offer(*step.from, step.kind);
+        ASSERT_TRUE(seen(step.after));
+    }
     EXPECT_EQ(ann->Printed().front(), "Error: Refused DCC offer from eve: too many offers are waiting");
-    // Five chats wait: one more, from a nick within its share, is refused.
-    chat(rob);
-    chat(rob);
-    ASSERT_TRUE(seen(3, 2, 0, 0, 2));
-    chat(rob);
-    ASSERT_TRUE(seen(3, 2, 0, 0, 3));
-    // Another nick's file offer is asked about, and so are files up to their own bound.
-    file(rob);
-    ASSERT_TRUE(seen(3, 2, 0, 1, 3));
-    for (int i = 0; i < 4; ++i)
-        file(eve);
-    ASSERT_TRUE(seen(3, 2, 3, 1, 4));
-    file(rob);
-    ASSERT_TRUE(seen(3, 2, 3, 2, 4));
-    file(rob);
-    ASSERT_TRUE(seen(3, 2, 3, 2, 5));
     // An answered dialog makes room again, in its bound and the nick's share.
     dialogs.waiting.erase(std::find_if(dialogs.waiting.begin(), dialogs.waiting.end(),
                                        [](const WaitingOffer& offer) { return offer.kind == DccOfferKind::Chat && offer.nick == "eve"; }));
-    chat(eve);
-    ASSERT_TRUE(seen(3, 2, 3, 2, 5));
+    offer(eve, DccOfferKind::Chat);
+    ASSERT_TRUE(seen({3, 2, 3, 2, 5}));
     Preferences.SetOnChatRequest(chats);
 }
 

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -198,6 +199,29 @@ TEST_F(DCCDialogsTest, AnOfferOfAPathAnotherTransferHoldsAsksOnlyForANewName)
     EXPECT_FALSE(dialog->Resume()->isVisibleTo(dialog));
     EXPECT_FALSE(dialog->Resume()->isChecked());
     EXPECT_FALSE(dialog->OkButton()->isEnabled());
+    dialog->close();
+}
+
+// A name as long as a file system takes keeps the dialog within the screen:
+// its start and its end are shown, the whole name in the tip and the path.
+TEST_F(DCCDialogsTest, ALongNameShowsItsStartAndEndAndTheWholeNameInItsTip)
+{
+    std::string name = "holiday-";
+    while (name.size() < 240)
+        name += "\xC3\xA9t\xC3\xA9-";
+    name += "photos.zip";
+    TDCCSendOfferWin* dialog = SendOffer(10, name);
+    const QString whole = QString::fromStdString(name);
+    const QString shown = dialog->FileOffered()->text();
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_TRUE(shown.startsWith("holiday-")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("photos.zip")) << shown.toStdString();
+    EXPECT_EQ(dialog->FileOffered()->toolTip(), whole);
+    EXPECT_EQ(dialog->GetPath(), files.Path() + "/" + name);
+    EXPECT_LE(dialog->frameGeometry().width(), dialog->screen()->availableGeometry().width());
+    const QPointer<TDCCSendOfferWin> shortName(SendOffer(10, "offer.bin"));
+    EXPECT_EQ(shortName->FileOffered()->text(), "offer.bin");
+    shortName->close();
     dialog->close();
 }
 

@@ -13,6 +13,7 @@
 #include "windows/frame/MainWin.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+// About how many characters of the offered name the dialog is wide enough for.
+constexpr int kShownNameChars = 60;
 
 bool Exists(const std::string& path)
 {
@@ -65,8 +69,13 @@ TDCCSendOfferWin::TDCCSendOfferWin(TServerWin& server, std::uint64_t size, const
     label_ = NewOfferLabel(*this, DecodeForDisplay(nick_ + " (" + sender.UserHost() + ") would like to send you a file."));
     layout->addWidget(label_);
     auto* fields = new QFormLayout;
-    fileOffered_ = new QLabel(DecodeForDisplay(fileName), this);
+    // A long name shows its start and its end, and whole as the tip.
+    const QString offered = DecodeForDisplay(fileName);
+    fileOffered_ = new QLabel(this);
     fileOffered_->setTextFormat(Qt::PlainText);
+    const QFontMetrics metrics = fileOffered_->fontMetrics();
+    fileOffered_->setText(metrics.elidedText(offered, Qt::ElideMiddle, metrics.averageCharWidth() * kShownNameChars));
+    fileOffered_->setToolTip(offered);
     sizeLabel_ = new QLabel(QLocale().toString(static_cast<qulonglong>(size)), this);
     file_ = new TFileEdit(this, TFileEdit::Mode::SaveFile);
     fields->addRow(QStringLiteral("File:"), fileOffered_);

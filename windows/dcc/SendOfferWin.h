@@ -30,6 +30,7 @@ public:
     std::string GetPath() const;
 
     QLabel* Label() const { return label_; }
+    QLabel* FileOffered() const { return fileOffered_; }
     QLabel* SizeLabel() const { return sizeLabel_; }
     TFileEdit* File() const { return file_; }
     QCheckBox* Resume() const { return resume_; }
