@@ -20,20 +20,28 @@ std::string VersionLine()
            std::to_string(version.GetBuild()) + "\n";
 }
 
-// The program beside the catcher stand-in, with no display at all: a
-// command line the program answers itself ends before either is needed.
-TEST(CommandLine, HelpAndVersionNeedNoDisplayAndUnknownOptionsAreRefused)
-{
+// A copy of the program beside the catcher stand-in, which notes in the log
+// what it was handed.
+struct BesideCatcher {
     TempDir folder;
     TempDir home;
-    const std::filesystem::path program = CopyInto(VELKO_PROGRAM, folder.Path());
-    CopyInto(CATCHER_STANDIN, folder.Path());
-    const std::filesystem::path log = std::filesystem::path(home.Path()) / "catcher.txt";
+    std::filesystem::path program = CopyInto(VELKO_PROGRAM, folder.Path());
+    std::filesystem::path catcher = CopyInto(CATCHER_STANDIN, folder.Path());
+    std::filesystem::path log = std::filesystem::path(home.Path()) / "catcher.txt";
+};
+
+// With no display at all: a command line the program answers itself ends
+// before either a display or the catcher is needed.
+TEST(CommandLine, HelpAndVersionNeedNoDisplayAndUnknownOptionsAreRefused)
+{
+    const BesideCatcher setup;
+    const std::filesystem::path& program = setup.program;
+    const std::filesystem::path& log = setup.log;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("VELKO_HOME"), QString::fromStdString(home.Path()));
+    environment.insert(QStringLiteral("VELKO_HOME"), QString::fromStdString(setup.home.Path()));
     environment.insert(QStringLiteral("VELKO_CATCHER_LOG"), QString::fromStdString(log.string()));
 
     const std::string version = VersionLine();
@@ -83,11 +91,8 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplayAndUnknownOptionsAreRefused)
 // argument, a Qt option among them, goes on to the crash catcher.
 TEST(CommandLine, QtOptionsAndOtherArgumentsStartTheProgram)
 {
-    TempDir folder;
-    TempDir home;
-    const std::filesystem::path program = CopyInto(VELKO_PROGRAM, folder.Path());
-    CopyInto(CATCHER_STANDIN, folder.Path());
-    const std::filesystem::path log = std::filesystem::path(home.Path()) / "catcher.txt";
+    const BesideCatcher setup;
+    const std::filesystem::path& log = setup.log;
     const std::vector<std::string> arguments[] = {
         {"-platform", "offscreen"},
         {"-style=fusion", "irc://irc.example/"},
@@ -95,7 +100,7 @@ TEST(CommandLine, QtOptionsAndOtherArgumentsStartTheProgram)
     };
     for (const auto& list : arguments) {
         std::filesystem::remove(log);
-        ProgramRun run(program, list, {{"VELKO_HOME", home.Path()}, {"VELKO_CATCHER_LOG", log.string()}});
+        ProgramRun run(setup.program, list, {{"VELKO_HOME", setup.home.Path()}, {"VELKO_CATCHER_LOG", log.string()}});
         EXPECT_EQ(run.Wait(kExitTimeoutMs), 0) << list.front();
         const std::string text = FileText(log);
         EXPECT_NE(text.find("\n" + list.front() + "\n"), std::string::npos) << list.front() << ":\n" << text;
