@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velko and starts it. Only the program is
-# built, without the tests (those are ./test.sh's, in build-test/).
+# Installs what building and running need when it is missing, builds Velko
+# and starts it. Only the program is built, without the tests and their
+# tools (those are ./test.sh's, in build-test/).
 #   ./run.sh             set up, build, start
 #   ./run.sh --no-start  set up and build only
 set -euo pipefail

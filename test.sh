@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every test (with sanitizers and the fuzz
-# targets) and runs them all.
+# Installs what is missing (what ./run.sh installs and the test tools),
+# builds every test (with sanitizers and the fuzz targets) and runs them all.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/setup-debian.sh
+scripts/setup-debian.sh --tests
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKO_TESTS=ON \
   -DVELKO_SANITIZE=ON -DVELKO_FUZZ=ON >/dev/null
 cmake --build build-test

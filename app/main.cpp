@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "irc/IrcEvent.h"
 #include "platform/Registry.h"
 #include "platform/sound/SoundPlayer.h"
@@ -42,9 +43,12 @@ void TellAboutTheStore(TMainWin& frame, const std::string& notice)
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv))
+        return *answered;
     HandOverToCatcher(argc, argv);
 
     VelkoApplication app(argc, argv);
+    VelkoApplication::setDesktopFileName(QStringLiteral(VELKO_APP_ID));
     LinkDesktopQt linkDesktop;
     InstallLinkDesktop(&linkDesktop);
     DefaultSoundPlayer().SetBeep([] { QApplication::beep(); });
