@@ -57,11 +57,11 @@ TEST(ConnectionNgircd, RegistersOnlyWithTheRightPassword)
     ASSERT_TRUE(good.WaitRegistered()) << server.Output();
     EXPECT_EQ(connection.Session().Nick, "velkotest");
     EXPECT_TRUE(HasLineStartingWith(good.sink, "Welcome to the Internet Relay Network velkotest!"));
-    ASSERT_FALSE(connection.Queue().Lines().empty());
-    EXPECT_EQ(connection.Queue().Lines().front(), "WHO velkotest");
-    EXPECT_EQ(connection.Queue().Lines().back(), "JOIN #velko");
-    ASSERT_EQ(connection.Who().Actions().size(), 1u);
-    EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
+    // The auto-join and the WHO left at once; the welcome showed the own mask.
+    EXPECT_TRUE(connection.Queue().Lines().empty());
+    EXPECT_EQ(connection.Session().OwnMask, "velkotest!~vuser@127.0.0.1");
+    ASSERT_TRUE(SawRawContaining(good, " JOIN :#velko"));
+    ASSERT_TRUE(SawRawContaining(good, " 315 velkotest velkotest "));
     EXPECT_EQ(scripts.TextsOf(SE_CONNECT).size(), 1u);
 
     ConnectionRig bad;
