@@ -157,7 +157,7 @@ std::deque<SendQueue::Entry>* SendQueue::NextLane()
     if (welcomed_) {
         if (!user_.empty())
             return &user_;
-        return automatic_.empty() ? nullptr : &automatic_;
+        return automatic_.empty() || allowance_ <= kUserReserve ? nullptr : &automatic_;
     }
     // Before the welcome only a registering link's own lines leave, ahead of the rest.
     if (!connection_.Session().Flags.IsSet(SESSION_CONNECTING))

@@ -4,7 +4,9 @@
 // scripts) leave ahead of those Velko sends by itself (the queries after a
 // join, ISON polls, CTCP replies, DCC ACCEPTs). The throttle is a bucket of
 // kBurstLines lines that gains one line a tick: a quiet link sends a short
-// burst at once, a busy one a line a tick. Queued lines leave only after the
+// burst at once, a busy one a line a tick. Velko's own lines leave the last
+// line of the bucket to the user, so that what is typed while they drain
+// leaves at once. Queued lines leave only after the
 // link's welcome, but for the NICK and QUIT of a link still registering.
 // When the link ends its lines are dropped; the user's are counted in the
 // windows they were said in. Each lane is bounded, CTCP replies more
@@ -43,6 +45,8 @@ public:
     static constexpr std::size_t kMaxQueuedCtcpReplies = 5;
     // Lines a quiet link sends at once; then one a tick.
     static constexpr int kBurstLines = 5;
+    // Of those, kept for the user's lines.
+    static constexpr int kUserReserve = 1;
 
     // Each PRIVMSG piece holds at least this many bytes of text.
     static constexpr std::size_t kMinPrivmsgPiece = 64;

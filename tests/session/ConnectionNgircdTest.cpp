@@ -297,8 +297,9 @@ TEST(ConnectionNgircd, ServerChangeQuitsAndKeepsTheNickIndex)
     ASSERT_TRUE(rig.WaitRegistered());
     EXPECT_EQ(connection.Session().Nick, "second");
     EXPECT_EQ(connection.NickIndex(), 2);
-    ASSERT_EQ(connection.Who().Actions().size(), 1u) << "nothing pending from the old server";
-    EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
+    // The welcome's own WHO may have had its answer already.
+    for (const TWHOAction& action : connection.Who().Actions())
+        EXPECT_EQ(action.Kind, WHO_OWN_MASK) << "nothing pending from the old server";
     ASSERT_TRUE(SawRawContaining(rig, " JOIN ", 2));
     EXPECT_TRUE(watcher.WaitFor("second!~vuser@127.0.0.1 JOIN"));
 }

@@ -57,6 +57,12 @@ struct SendRig : ConnectionRig {
         Peer().SendNow(":srv 001 me :Welcome\r\n");
         return PeerReceived(Wire({"WHO me"}));
     }
+    // Uses up the throttle's allowance with lines of the user's.
+    void Spend()
+    {
+        while (connection->Queue().Allowance() > 0)
+            connection->Queue().QueueLine("PING :spent");
+    }
     // What the connection printed about lines it did not send.
     std::vector<std::string> NotSent() const
     {
@@ -111,19 +117,21 @@ TEST(SendQueue, LanesAndThrottleOnALink)
          },
          Wire({"WHO me", "PRIVMSG #a :line 1", "PRIVMSG #a :line 2", "PRIVMSG #a :line 3", "PRIVMSG #a :line 4",
                "PRIVMSG #a :line 5", "PRIVMSG #a :line 6", "PRIVMSG #a :line 7"})},
-        {"a typed line overtakes 200 queued MODE queries",
+        {"a typed line leaves at once while 200 MODE queries wait",
          [](SendRig& rig, ServerConnection& connection) {
              ASSERT_TRUE(rig.Welcome());
              connection.Queue().ThrottleTick();
              for (int i = 0; i < 200; ++i)
                  connection.Queue().QueueAutomatic("MODE #c" + std::to_string(i));
              connection.ExecuteCommand(nullptr, "MSG bob typed");
+             EXPECT_TRUE(rig.PeerReceived(
+                 Wire({"WHO me", "MODE #c0", "MODE #c1", "MODE #c2", "MODE #c3", "PRIVMSG bob :typed"})))
+                 << "Velko's own lines left it the last line of the allowance";
              connection.Queue().ThrottleTick();
              connection.Queue().ThrottleTick();
          },
-         Wire({"WHO me", "MODE #c0", "MODE #c1", "MODE #c2", "MODE #c3", "MODE #c4", "PRIVMSG bob :typed",
-               "MODE #c5"}),
-         {}, 194},
+         Wire({"WHO me", "MODE #c0", "MODE #c1", "MODE #c2", "MODE #c3", "PRIVMSG bob :typed", "MODE #c4"}), {},
+         195},
         {"before the welcome only the NICK and QUIT of a registering link leave",
          [](SendRig& rig, ServerConnection& connection) {
              connection.Queue().QueueLine("PRIVMSG #a :early");
@@ -141,8 +149,7 @@ TEST(SendQueue, LanesAndThrottleOnALink)
         {"at a link's end its lines are dropped and the user's counted where they were said",
          [](SendRig& rig, ServerConnection& connection) {
              ASSERT_TRUE(rig.Welcome());
-             for (int i = 0; i < 4; ++i)
-                 connection.Queue().QueueAutomatic("MODE #busy");
+             rig.Spend();
              RecordingChannel& channel = rig.host.OpenChannel(connection, "#a");
              RecordingQuery& query = rig.host.OpenQuery(connection, "bob");
              connection.ExecuteCommand(&channel, "MSG #a one");
@@ -165,8 +172,7 @@ TEST(SendQueue, LanesAndThrottleOnALink)
              engine.resumeNick = "bob";
              engine.resumePort = 5000;
              ASSERT_TRUE(rig.Welcome());
-             for (int i = 0; i < 4; ++i)
-                 connection.Queue().QueueAutomatic("MODE #busy");
+             rig.Spend();
              std::string flood;
              for (int i = 0; i < 200; ++i)
                  flood += Resume();
@@ -178,7 +184,7 @@ TEST(SendQueue, LanesAndThrottleOnALink)
              connection.Queue().ThrottleTick();
              EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "resume bob 5000 1024"), 1);
          },
-         Wire({"WHO me", "MODE #busy", "MODE #busy", "MODE #busy", "MODE #busy", "PRIVMSG bob :typed",
+         Wire({"WHO me", "PING :spent", "PING :spent", "PING :spent", "PING :spent", "PRIVMSG bob :typed",
                "PRIVMSG bob :\x01" "DCC ACCEPT file.ext 5000 1024\x01"})},
     };
     for (const Case& c : cases) {

@@ -84,16 +84,16 @@ TEST(CtcpHandler, AtMostFiveRepliesWaitUnsentWhileEveryRequestIsAnnounced)
     // The user's own lines still go in.
     EXPECT_TRUE(fake.Queue().QueueLine("PRIVMSG #c :more"));
 
-    // The welcome lets a burst go, the user's lines first: three replies
-    // left, room for three more.
+    // The welcome lets a burst go, the user's lines first, Velko's own but
+    // for the burst's last line: two replies left, room for two more.
     fake.Queue().LinkWelcomed();
     for (int i = 7; i < 11; ++i)
         Request(handler, ":bob!b@bob.host PRIVMSG me :" + C("PING " + std::to_string(i)));
     EXPECT_EQ(fake.written, (std::vector<std::string>{"PRIVMSG #c :mine", "PRIVMSG #c :more", "NOTICE bob :" + C("PING 0"),
-                                                      "NOTICE bob :" + C("PING 1"), "NOTICE bob :" + C("PING 2")}));
-    EXPECT_EQ(fake.Queued(), (std::vector<std::string>{"NOTICE bob :" + C("PING 3"), "NOTICE bob :" + C("PING 4"),
-                                                       "NOTICE bob :" + C("PING 7"), "NOTICE bob :" + C("PING 8"),
-                                                       "NOTICE bob :" + C("PING 9")}));
+                                                      "NOTICE bob :" + C("PING 1")}));
+    EXPECT_EQ(fake.Queued(), (std::vector<std::string>{"NOTICE bob :" + C("PING 2"), "NOTICE bob :" + C("PING 3"),
+                                                       "NOTICE bob :" + C("PING 4"), "NOTICE bob :" + C("PING 7"),
+                                                       "NOTICE bob :" + C("PING 8")}));
 }
 
 TEST(CtcpHandler, APingReplyShowsTheRoundTripByTheConnectionsClock)

@@ -209,19 +209,19 @@ TEST(InboundNgircd, ACtcpFloodNeverHoldsUpTheUsersMessage)
     ASSERT_TRUE(WaitUntil([&] { return a.rig.sink.Count("Received CTCP VERSION from flooder") == 50; }))
         << "every request is still shown";
     ASSERT_TRUE(WaitUntil([&] { return connection.GetSocket()->Unsent() == 0; }));
-    // A burst of replies left at once; a few more wait, the rest were refused.
-    for (int i = 0; i < SendQueue::kBurstLines; ++i) {
+    // A burst of replies left at once, but for a line kept for the user; a
+    // few more wait, the rest were refused.
+    for (int i = 0; i < SendQueue::kBurstLines - SendQueue::kUserReserve; ++i) {
         const std::optional<std::string> line = flooder.ReadLine();
         ASSERT_TRUE(line && line->find(" NOTICE flooder :\x01VERSION ") != std::string::npos) << i;
     }
     EXPECT_EQ(connection.Queue().Lines().size(), SendQueue::kMaxQueuedCtcpReplies);
 
     a.Run("msg flooder hello there");
-    connection.Queue().ThrottleTick();
     ASSERT_TRUE(WaitUntil([&] { return connection.GetSocket()->Unsent() == 0; }));
     const std::optional<std::string> line = flooder.ReadLine();
     ASSERT_TRUE(line);
-    EXPECT_NE(line->find(" PRIVMSG flooder :hello there"), std::string::npos) << "the next line out";
+    EXPECT_NE(line->find(" PRIVMSG flooder :hello there"), std::string::npos) << "the next line out, at once";
     EXPECT_EQ(connection.Queue().Lines().size(), SendQueue::kMaxQueuedCtcpReplies);
 }
 

@@ -121,14 +121,14 @@ TEST(WhoQueueRoom, TheUsersWhoThatOvertookVelkosOwnTakesItsReplies)
     FakeConnection fake;
     fake.OpenChannel("#c");
     fake.Queue().LinkWelcomed();
-    for (int i = 0; i < SendQueue::kBurstLines; ++i)
+    // Velko's own lines take what they may of the allowance.
+    for (int i = 0; i < SendQueue::kBurstLines - SendQueue::kUserReserve; ++i)
         fake.Queue().QueueAutomatic("MODE #busy");
     TWHOAction silent;
     silent.Kind = WHO_SILENT_CHANNEL;
     silent.Target = "#c";
     ASSERT_TRUE(fake.Who().SendWho(SendLane::Automatic, silent));
     fake.Who().WhoForWhois("bob");
-    fake.Queue().ThrottleTick();
     ASSERT_EQ(fake.written.back(), "WHO bob");
     ASSERT_EQ(fake.Who().Actions().size(), 2u);
     EXPECT_EQ(fake.Who().Actions().front().Target, "bob") << "its WHO left first";
