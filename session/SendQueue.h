@@ -6,11 +6,11 @@
 // kBurstLines lines that gains one line a tick: a quiet link sends a short
 // burst at once, a busy one a line a tick. Velko's own lines leave the last
 // line of the bucket to the user, so that what is typed while they drain
-// leaves at once. Queued lines leave only after the
-// link's welcome, but for the NICK and QUIT of a link still registering.
-// When the link ends its lines are dropped; the user's are counted in the
-// windows they were said in. Each lane is bounded, CTCP replies more
-// tightly, and a full lane says so once until it has room again.
+// leaves at once. Queued lines leave only after the link's welcome, but for
+// the NICK and QUIT of a link still registering. When the link ends its
+// lines are dropped; the user's are counted in the windows they were said
+// in. Each lane is bounded, CTCP replies more tightly, and a full lane says
+// so once until it has room again.
 //
 // Each lag tick of a welcomed, registered connection sends "PING LAG<time>"
 // unless one is outstanding, in which case the lag grows by the tick; the
