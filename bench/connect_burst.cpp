@@ -18,9 +18,12 @@
 // program itself) on 127.0.0.1:PORT: signs it on, then each phase and a
 // PING, printing the seconds from its first byte to the PONG. Phases:
 // burst=CxM, joins=N, storm=N (private messages from N new senders),
-// renames=N (N joins, renames and parts on one channel) and pause=S (S
-// seconds of nothing, for a look at the client meanwhile). After the last
-// it keeps the link until the client closes it.
+// renames=N (N joins, renames and parts on one channel), pause=S (S
+// seconds of nothing, for a look at the client meanwhile), typed (prints
+// "await typed", then the wall-clock time at which the line typed meanwhile,
+// "/msg bob typed-line-marker", arrived) and dcc (the same for the offer of
+// a "/dcc send bob FILE"). After the last it keeps the link until the client
+// closes it.
 #include "bench/BenchFrame.h"
 #include "bench/BurstWorkload.h"
 #include "bench/FakeRoundServer.h"
@@ -179,6 +182,16 @@ std::string SignOn(int fd)
     return nick;
 }
 
+// What an await phase waits for in the client's lines; empty for the other phases.
+std::string AwaitedText(const std::string& spec)
+{
+    if (spec == "typed")
+        return "PRIVMSG bob :typed-line-marker";
+    if (spec == "dcc")
+        return "PRIVMSG bob :\x01" "DCC SEND ";
+    return {};
+}
+
 std::string PhaseBytes(const std::string& spec, const std::string& nick, int index)
 {
     const std::size_t equals = spec.find('=');
@@ -230,6 +243,25 @@ int Serve(int port, const std::vector<std::string>& specs)
             std::printf("pause\n");
             std::fflush(stdout);
             std::this_thread::sleep_for(std::chrono::seconds(std::atoi(specs[i].c_str() + 6)));
+            continue;
+        }
+        if (const std::string awaited = AwaitedText(specs[i]); !awaited.empty()) {
+            // The lines since the last phase may still hold an earlier one.
+            seen.clear();
+            std::printf("await %s\n", specs[i].c_str());
+            std::fflush(stdout);
+            while (seen.find(awaited) == std::string::npos) {
+                if (!ReadMore(client, seen)) {
+                    std::fprintf(stderr, "the client left during %s\n", specs[i].c_str());
+                    return 1;
+                }
+                if (seen.size() > 65536)
+                    seen.erase(0, seen.size() - awaited.size());
+            }
+            const double wall =
+                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            std::printf("%s: arrived at %.6f\n", specs[i].c_str(), wall);
+            std::fflush(stdout);
             continue;
         }
         const std::string bytes = PhaseBytes(specs[i], nick, static_cast<int>(i));

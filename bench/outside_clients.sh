@@ -9,8 +9,13 @@
 #   bench/outside_clients.sh VELKO CONNECT_BURST [PHASE...]
 #
 # PHASE as connect_burst --serve takes them (default: burst=200x500
-# joins=1000 storm=2000). CLIENT_CPUS (default 0,1) and SERVER_CPU (default
-# 2) pin the two sides; CLIENTS (default "velko irssi") chooses the clients;
+# joins=1000 storm=2000). The phases typed and dcc have a line typed into the
+# client as the server asks for it ("/msg bob typed-line-marker", "/dcc send
+# bob FILE") and give the seconds from its Enter to its line on the wire; with
+# one of them Velko runs on a virtual X display (Xvfb, keys from xdotool).
+# `burst=200x50 typed` is the first line typed after a bouncer-style start of
+# 200 channels. CLIENT_CPUS (default 0,1) and SERVER_CPU (default 2) pin the
+# two sides; CLIENTS (default "velko irssi") chooses the clients;
 # VELKO_WRAPPER goes in front of Velko's command (a profiler, say).
 set -euo pipefail
 
@@ -26,7 +31,52 @@ clients=(${CLIENTS:-velko irssi})
 
 work="$(mktemp -d)"
 tmux_socket="velko-bench-$$"
-trap 'tmux -L "$tmux_socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb_pid=""
+trap 'tmux -L "$tmux_socket" kill-server 2>/dev/null || true; [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+typing=0
+for phase in "${phases[@]}"; do
+  [[ "$phase" == typed || "$phase" == dcc ]] && typing=1
+done
+# The file a dcc phase offers.
+head -c 65536 /dev/zero > "$work/offer.bin"
+
+# A virtual display for Velko to be typed into.
+if [[ $typing == 1 && " ${clients[*]} " == *" velko "* ]]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+  xvfb_pid=$!
+  until [[ -s "$work/display" ]]; do sleep 0.05; done
+  velko_display=":$(cat "$work/display")"
+fi
+
+# What a typed phase types, and the Enter that sends it.
+phase_line() {
+  case "$1" in
+    typed) echo "/msg bob typed-line-marker" ;;
+    dcc) echo "/dcc send bob $work/offer.bin" ;;
+  esac
+}
+# Types the phase's line into the client, then Enter; prints the wall-clock
+# time just before the Enter.
+type_line() {
+  local client="$1" phase="$2" line
+  line="$(phase_line "$phase")"
+  case "$client" in
+    velko)
+      local window
+      window="$(DISPLAY=$velko_display xdotool search --sync --onlyvisible --classname velko | head -n 1)"
+      DISPLAY=$velko_display xdotool windowfocus --sync "$window"
+      DISPLAY=$velko_display xdotool type --delay 5 "$line"
+      date +%s.%N
+      DISPLAY=$velko_display xdotool key Return
+      ;;
+    irssi)
+      tmux -L "$tmux_socket" send-keys -t bench -l "$line"
+      date +%s.%N
+      tmux -L "$tmux_socket" send-keys -t bench Enter
+      ;;
+  esac
+}
 
 port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 free_port() {
@@ -78,8 +128,13 @@ run_client() {
   case "$client" in
     velko)
       velko_home "$work/velko-home" "$port"
-      VELKO_HOME="$work/velko-home" QT_QPA_PLATFORM=offscreen taskset -c "$client_cpus" ${VELKO_WRAPPER:-} "$velko" \
-        > "$work/velko.log" 2>&1 &
+      if [[ $typing == 1 ]]; then
+        VELKO_HOME="$work/velko-home" DISPLAY="$velko_display" QT_QPA_PLATFORM=xcb taskset -c "$client_cpus" \
+          ${VELKO_WRAPPER:-} "$velko" > "$work/velko.log" 2>&1 &
+      else
+        VELKO_HOME="$work/velko-home" QT_QPA_PLATFORM=offscreen taskset -c "$client_cpus" ${VELKO_WRAPPER:-} "$velko" \
+          > "$work/velko.log" 2>&1 &
+      fi
       pid=$!
       ;;
     irssi)
@@ -90,7 +145,19 @@ run_client() {
       until pid="$(pgrep -n -x irssi)"; do sleep 0.05; done
       ;;
   esac
+  local typed=0
+  rm -f "$work/$client.enter."*
   until grep -q '^done' "$out" 2>/dev/null; do
+    # Each phase that asks for a line gets it once, in turn.
+    local asked
+    asked="$(grep -c '^await ' "$out" 2>/dev/null || true)"
+    if [[ ${asked:-0} -gt $typed ]]; then
+      typed=$((typed + 1))
+      local phase
+      phase="$(grep '^await ' "$out" | sed -n "${typed}p" | cut -d' ' -f2)"
+      type_line "$client" "$phase" > "$work/$client.enter.$phase"
+      continue
+    fi
     if ! kill -0 "$server_pid" 2>/dev/null; then
       echo "$client: the server stopped before the last phase:" >&2
       cat "$out" >&2
@@ -103,7 +170,15 @@ run_client() {
   for phase in "${phases[@]}"; do
     [[ "$phase" == pause=* ]] && continue
     local seconds
-    seconds="$(sed -n "s/^$phase: \([0-9.]*\) s to the PONG.*/\1/p" "$out")"
+    if [[ "$phase" == typed || "$phase" == dcc ]]; then
+      local arrived
+      arrived="$(sed -n "s/^$phase: arrived at \([0-9.]*\)$/\1/p" "$out")"
+      seconds=""
+      [[ -n "$arrived" && -s "$work/$client.enter.$phase" ]] \
+        && seconds="$(awk -v a="$arrived" -v e="$(cat "$work/$client.enter.$phase")" 'BEGIN { printf "%.3f", a - e }')"
+    else
+      seconds="$(sed -n "s/^$phase: \([0-9.]*\) s to the PONG.*/\1/p" "$out")"
+    fi
     echo "  $client $phase: ${seconds:-none} s"
     [[ -n "$seconds" ]] && echo "$seconds" >> "$work/$client.$index"
     index=$((index + 1))
@@ -130,7 +205,11 @@ for client in "${clients[@]}"; do
   index=0
   for phase in "${phases[@]}"; do
     [[ "$phase" == pause=* ]] && continue
-    [[ -s "$work/$client.$index" ]] && echo "  $client $phase: $(median "$work/$client.$index") s to the PONG"
+    case "$phase" in
+      typed | dcc) what="from Enter to its line on the wire" ;;
+      *) what="to the PONG" ;;
+    esac
+    [[ -s "$work/$client.$index" ]] && echo "  $client $phase: $(median "$work/$client.$index") s $what"
     index=$((index + 1))
   done
   echo "  $client resident memory after: $(( $(median "$work/$client.rss") / 1024 )) MiB"

@@ -20,13 +20,19 @@ inline constexpr std::uint32_t SESSION_AWAY_NICK = 0x8;
 inline constexpr std::uint32_t SESSION_USER_QUIT = 0x10;
 inline constexpr std::uint32_t SESSION_NO_WHO = 0x20;
 
+// USERLEN and HOSTLEN when the server names none.
+inline constexpr std::size_t kDefaultUserLen = 10;
+inline constexpr std::size_t kDefaultHostLen = 63;
+
 // What an empty CHANTYPES stands for.
 inline constexpr std::string_view kDefaultChanTypes = "#&";
 
 struct TIRCSession {
     std::string Nick;       // tried while registering, then the welcomed nick
     std::string SavedNick;  // the own nick while away under the away nick
-    std::string OwnMask;    // nick!user@host, from the WHO after the welcome
+    // nick!user@host as the server relays it: from the welcome's text, the
+    // own JOIN's echo and the WHO reply, each later one replacing it.
+    std::string OwnMask;
     std::string ServerHost;
     std::string Network;
     std::string ChanTypes = "#&+!";
@@ -43,6 +49,9 @@ struct TIRCSession {
     FlagSet Flags;
     ConnectionContext* Owner = nullptr;
     int Modes = 3;  // mode arguments one MODE line may carry
+    // The longest user name and host the server allows (005 USERLEN, HOSTLEN).
+    std::size_t UserLen = kDefaultUserLen;
+    std::size_t HostLen = kDefaultHostLen;
     int Lag = 0;    // seconds
     bool ChannelListOpen = false;  // from 321 (or the first 322) to 323
 
@@ -54,6 +63,16 @@ struct TIRCSession {
         SavedNick.clear();
     }
 };
+
+// The length of the mask the server puts before what we send: the own mask
+// when known, else the longest it allows for the nick (one more for an
+// ident marker USERLEN may not count).
+inline std::size_t RelayedMaskLength(const TIRCSession& session)
+{
+    if (!session.OwnMask.empty())
+        return session.OwnMask.size();
+    return session.Nick.size() + 1 + 1 + session.UserLen + 1 + session.HostLen;
+}
 
 // Mode arguments per MODE line for every batch: at least one, so batches advance.
 inline int ModeBatchSize(const TIRCSession& session)

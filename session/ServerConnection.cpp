@@ -326,9 +326,12 @@ void ServerConnection::ReplaceSocket(bool graceful)
     recvCount_ = 0;
     recvStart_ = 0;
     skippingLongLine_ = false;
+    quitWritten_ = false;
     socket_ = std::make_unique<TcpSocket>();
     socket_->SetDispatcher(&dispatcher_);
     socket_->SetCallback(&ServerConnection::SocketCallback, this);
+    // What was queued for the old link never goes out on the next one.
+    queue_->LinkEnded();
 }
 
 void ServerConnection::EndIdentRegistration()
@@ -348,8 +351,10 @@ void ServerConnection::CancelLookup()
 
 void ServerConnection::WriteQuit()
 {
-    if (linkUp_)
-        SendFormatted(*socket_, "QUIT :%s\r\n", server_.QuitMessage());
+    if (!linkUp_ || quitWritten_)
+        return;
+    quitWritten_ = true;
+    SendFormatted(*socket_, "QUIT :%s\r\n", server_.QuitMessage());
 }
 
 void ServerConnection::ExecuteCommand(ConversationTarget* context, std::string_view line)

@@ -128,6 +128,7 @@ private:
     // An automatic attempt, no sooner than the retry gap allows.
     void ScheduleAttempt(int delayMs);
     void CancelLookup();
+    // Once a link: closing the window, destroying it and /QUIT each end it.
     void WriteQuit();
     // After a write straight to the link: too much waiting unsent ends it
     // like a lost connection. True when the link was ended.
@@ -158,6 +159,7 @@ private:
     Retired<::Socket> retiredSockets_;
     std::uint64_t socketGeneration_ = 0;
     bool linkUp_ = false;
+    bool quitWritten_ = false;  // the link has had its QUIT
     std::uint16_t identPort_ = 0;  // the registered local port, 0 when none
     QElapsedTimer lastAttempt_;
     int retryGapMs_;

@@ -14,8 +14,11 @@ bool ServerConnection::SendLineNow(std::string_view line)
     if (!linkUp_)
         return false;
     const std::string bytes = CutAtLineEnd(line) + "\r\n";
-    const bool taken = socket_->Send(bytes.data(), static_cast<int>(bytes.size()));
-    return !DropStalledLink() && taken;
+    if (EqualsNoCase(std::string_view(bytes).substr(0, bytes.find_first_of(" \r")), "QUIT"))
+        quitWritten_ = true;
+    // One write at once; what the socket cannot take waits behind what waits already.
+    socket_->SendNow(bytes.data(), static_cast<int>(bytes.size()));
+    return !DropStalledLink();
 }
 
 bool ServerConnection::DropStalledLink()

@@ -115,3 +115,60 @@ std::string FormatDuration(std::int64_t seconds)
     }
     return text;
 }
+
+namespace {
+
+// Comma-separated names, empty ones left out.
+std::vector<std::string_view> CommaList(std::string_view text)
+{
+    std::vector<std::string_view> items;
+    while (!text.empty()) {
+        const std::size_t comma = std::min(text.find(','), text.size());
+        if (comma > 0)
+            items.push_back(text.substr(0, comma));
+        text.remove_prefix(std::min(comma + 1, text.size()));
+    }
+    return items;
+}
+
+}  // namespace
+
+std::vector<std::string> JoinLines(const std::vector<std::string>& entries)
+{
+    // "JOIN " + names + " " + keys within 510 bytes; a channel too long for
+    // that goes alone.
+    constexpr std::size_t kLimit = 510;
+    std::vector<std::string> lines;
+    std::string names;
+    std::string keys;
+    bool keyless = false;  // the line holds a channel without a key
+    const auto endLine = [&] {
+        if (!names.empty())
+            lines.push_back("JOIN " + names + (keys.empty() ? std::string() : " " + keys));
+        names.clear();
+        keys.clear();
+        keyless = false;
+    };
+    for (const std::string& entry : entries) {
+        const std::string_view trimmed = TrimControls(entry);
+        const std::size_t blank = std::min(trimmed.find(' '), trimmed.size());
+        const std::string_view rest = TrimControls(trimmed.substr(blank));
+        const std::vector<std::string_view> channels = CommaList(trimmed.substr(0, blank));
+        const std::vector<std::string_view> entryKeys = CommaList(rest.substr(0, std::min(rest.find(' '), rest.size())));
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            const std::string_view key = i < entryKeys.size() ? entryKeys[i] : std::string_view();
+            const std::size_t grown = 5 + names.size() + (names.empty() ? 0 : 1) + channels[i].size()
+                                      + (keys.empty() && key.empty() ? 0 : 1) + keys.size()
+                                      + (keys.empty() || key.empty() ? 0 : 1) + key.size();
+            if (!names.empty() && (grown > kLimit || (!key.empty() && keyless)))
+                endLine();
+            names += (names.empty() ? "" : ",") + std::string(channels[i]);
+            if (key.empty())
+                keyless = true;
+            else
+                keys += (keys.empty() ? "" : ",") + std::string(key);
+        }
+    }
+    endLine();
+    return lines;
+}

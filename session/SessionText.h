@@ -32,3 +32,8 @@ std::string FillPattern(std::string_view pattern, const std::vector<std::string>
 
 // A nick for display with its user@host, when known: "nick (user@host)".
 std::string NickWithUserHost(std::string_view nick, std::string_view userHost);
+
+// The JOIN lines for a list of channel entries ("#a", "#b key", "#c,#d k1,k2"),
+// in their order, as few as fit 512 bytes with their line end: keyed
+// channels lead each line so that the keys pair with them in order.
+std::vector<std::string> JoinLines(const std::vector<std::string>& entries);

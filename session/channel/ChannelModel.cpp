@@ -98,7 +98,7 @@ void ChannelModel::Kicked(const HostMask& kicker, std::string_view victim, std::
         SetInputDisabled(true);
         if (Preferences.GetMiscRejoin()) {
             AddMessage(std::nullopt, "Attempting a rejoin...", EvLocal, true);
-            connection_.Queue().QueueLine("JOIN " + channel_ + (Data.Modes.IsSet(CMODE_KEY) ? " " + Data.Key : ""));
+            connection_.Queue().QueueAutomatic("JOIN " + channel_ + (Data.Modes.IsSet(CMODE_KEY) ? " " + Data.Key : ""));
         }
     } else {
         RemoveUser(kicked);
@@ -160,8 +160,10 @@ void ChannelModel::NamesEnd()
     if (!Data.State.IsSet(CHAN_JUST_JOINED))
         return;
     if (Preferences.GetWhoOnJoin() && users_.Count() < Preferences.GetWhoOnJoinMaxUsers()) {
-        if (connection_.Queue().QueueLine("WHO " + channel_))
-            connection_.Who().ExpectWho(WHO_SILENT_CHANNEL, channel_);
+        TWHOAction action;
+        action.Kind = WHO_SILENT_CHANNEL;
+        action.Target = channel_;
+        connection_.Who().SendWho(SendLane::Automatic, std::move(action));
     }
     Data.State.Clear(CHAN_JUST_JOINED);
 }
@@ -285,7 +287,10 @@ void ChannelModel::Say(std::string_view text)
         return;
     }
     const std::string said(text);
-    connection_.Queue().SendPrivmsg(channel_, said);
+    {
+        const SendQueue::SaidIn here(connection_.Queue(), this);
+        connection_.Queue().SendPrivmsg(channel_, said);
+    }
     const std::string nick = connection_.Session().Nick;
     for (const std::string_view row : SplitRows(said, kSayPiece))
         AddMessage(nick, row, EvOwnMessage, true);

@@ -39,6 +39,7 @@ private:
 
 void CommandInterpreter::ExecuteCommand(ConversationTarget* context, std::string_view line)
 {
+    const SendQueue::SaidIn here(connection_.Queue(), context);
     const std::size_t blank = line.find(' ');
     const std::string word(line.substr(0, blank));
     const std::string rest(blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1));
@@ -129,7 +130,7 @@ const std::array<CommandInterpreter::CommandEntry, kCommandCount>& CommandInterp
         {"DNS", &C::CmdDns, 1, W,
          "/DNS <host or nick>, tries to resolve the hostname specified or associated with the specified nick"},
         {"HELP", &C::CmdHelp, 0, 0, "/HELP [command], shows the help for [command], or the command list"},
-        {"IGNORE", &C::CmdIgnore, 1, R,
+        {"IGNORE", &C::CmdIgnore, 1, 0,
          "/IGNORE <nick> [PUB] [MSG] [CTCP], ignores messages coming from <nick>. You can specify which type of "
          "messages should be ignored. A finer control is available through the ignore window."},
         {"INVITE", &C::CmdInvite, 1, R,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,22 @@ public:
     // order; none when the word does not convert.
     static std::optional<std::uint32_t> ParseDccAddress(std::string_view text);
 
+    // A send of ours waits for its peer this long at most.
+    static constexpr std::time_t kResumeAnswerSeconds = 300;
+    // Answered resumes remembered at most.
+    static constexpr std::size_t kMaxAnsweredResumes = 32;
+
 private:
+    // A RESUME we answered with an ACCEPT: the offer to that nick on that
+    // port is answered once.
+    struct AnsweredResume {
+        std::string nick;
+        std::uint16_t port;
+        std::time_t at;
+    };
+    // Whether the offer was answered; forgets those too old to wait still.
+    bool ResumeAnswered(std::string_view nick, std::uint16_t port);
+
     ConnectionContext& connection_;
+    std::deque<AnsweredResume> answeredResumes_;
 };

@@ -14,6 +14,7 @@
 #include "session/targets/ConnectionWindows.h"
 #include "settings/Prefs.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <climits>
 #include <cstdint>
@@ -160,8 +161,12 @@ void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::
             if (!resume) {
                 if (offers)
                     offers->ConnectByPort(connection_, nick, port.value_or(0));
-            } else if (offers && port && offers->SetResumePosition(connection_, nick, *port, *position)) {
-                connection_.Queue().QueueLine("PRIVMSG " + nick + " :"
+            } else if (offers && port && !ResumeAnswered(nick, *port)
+                       && offers->SetResumePosition(connection_, nick, *port, *position)) {
+                answeredResumes_.push_back({nick, *port, connection_.Now()});
+                if (answeredResumes_.size() > kMaxAnsweredResumes)
+                    answeredResumes_.pop_front();
+                connection_.Queue().QueueAutomatic("PRIVMSG " + nick + " :"
                                  + Ctcp("DCC ACCEPT " + (words[1].find(' ') == std::string::npos ? words[1] : '"' + words[1] + '"')
                                         + " " + words[2] + " " + words[3]));
             }
@@ -171,6 +176,16 @@ void CtcpHandler::HandleDcc(const HostMask& sender, std::string_view text, std::
         connection_.Sink().PrintToCurrent({}, "Malformed DCC request from " + nick + ": " + std::string(whole), EvError);
         connection_.Queue().QueueCtcpReply("NOTICE " + nick + " :" + Ctcp("ERRMSG Malformed DCC command"));
     }
+}
+
+bool CtcpHandler::ResumeAnswered(std::string_view nick, std::uint16_t port)
+{
+    const std::time_t now = connection_.Now();
+    while (!answeredResumes_.empty() && now - answeredResumes_.front().at > kResumeAnswerSeconds)
+        answeredResumes_.pop_front();
+    return std::any_of(answeredResumes_.begin(), answeredResumes_.end(), [&](const AnsweredResume& answered) {
+        return answered.port == port && EqualsNoCase(answered.nick, nick);
+    });
 }
 
 int CtcpHandler::HandleDccChatOffer(const HostMask& sender, std::string_view text, std::uint32_t address,

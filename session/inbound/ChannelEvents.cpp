@@ -78,8 +78,11 @@ void ChannelEvents::HandleJoin(const IrcMessage& message, ConnectionContext& con
     const std::string& channel = message.GetParam(0);
     ConnectionWindows& windows = connection.Windows();
     if (EqualsNoCase(prefix.GetNick(), connection.Session().Nick)) {
+        // The echo shows the mask the server relays with what we say.
+        if (!prefix.GetUser().empty() && !prefix.GetHost().empty())
+            connection.Session().OwnMask = prefix.Get();
         // The 324 reply fills the channel modes.
-        connection.Queue().QueueLine("MODE " + channel);
+        connection.Queue().QueueAutomatic("MODE " + channel);
         if (ChannelTarget* window = windows.FindChanWin(channel))
             window->Joined();
         else

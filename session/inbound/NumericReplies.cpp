@@ -1,5 +1,6 @@
 #include "session/inbound/NumericReplies.h"
 
+#include "irc/HostMask.h"
 #include "irc/IrcMessage.h"
 #include "lists/IgnoreMgr.h"
 #include "lists/NotifyHandler.h"
@@ -8,6 +9,7 @@
 #include "session/IRCSession.h"
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
+#include "session/SessionText.h"
 #include "session/seams/ScriptEvents.h"
 #include "session/who/WhoQueue.h"
 #include "settings/Prefs.h"
@@ -29,6 +31,28 @@ std::optional<int> ModesValue(std::string_view value)
     if (value.empty() || result.ec != std::errc())
         return std::nullopt;
     return static_cast<int>(std::clamp<std::int64_t>(number, 1, INT_MAX));
+}
+
+// A USERLEN or HOSTLEN value: nothing when it does not convert; clamped to
+// what a 512-byte line can carry.
+std::optional<std::size_t> LengthValue(std::string_view value)
+{
+    std::int64_t number = 0;
+    const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || result.ec != std::errc())
+        return std::nullopt;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(number, 1, 510));
+}
+
+// The own mask when the welcome's text ends with it (nick!user@host);
+// empty otherwise.
+std::string WelcomedMask(std::string_view nick, std::string_view text)
+{
+    const std::size_t blank = text.find_last_of(' ');
+    const HostMask mask(blank == std::string_view::npos ? text : text.substr(blank + 1));
+    if (!EqualsNoCase(mask.GetNick(), nick) || mask.GetUser().empty() || mask.GetHost().empty())
+        return {};
+    return mask.Get();
 }
 
 // The connection's reports of who came and went on its notify list.
@@ -66,13 +90,24 @@ void NumericReplies::OnWelcome(const IrcMessage& message, ConnectionContext& con
     connection.Queue().LagFlags().Clear(LAG_PING_OUTSTANDING);
     connection.Notify().Registered();
     session.Nick = message.GetParam(0);
-    // This server's 005 announces its own member statuses and mode groups, if any.
+    // This server's 005 announces its own member statuses, mode groups and
+    // lengths, if any.
     session.PrefixModes.clear();
     session.PrefixChars.clear();
     session.ChanModeGroups.reset();
+    session.UserLen = kDefaultUserLen;
+    session.HostLen = kDefaultHostLen;
+    session.OwnMask = WelcomedMask(session.Nick, message.GetParam(1));
 
-    if (connection.Queue().QueueLine("WHO " + session.Nick))
-        connection.Who().ExpectWho(WHO_OWN_MASK, session.Nick);
+    // Nothing leaves before the lines of the welcome are queued: the
+    // user's (scripts, on-connect commands, the auto-join channels) ahead
+    // of Velko's own. A command that changes the server ends this welcome.
+    const SendQueue::Hold hold(connection.Queue());
+    connection.Queue().LinkWelcomed();
+    TWHOAction ownMask;
+    ownMask.Kind = WHO_OWN_MASK;
+    ownMask.Target = session.Nick;
+    connection.Who().SendWho(SendLane::Automatic, std::move(ownMask));
     connection.Sink().UpdateStatusPanels();
     FireScriptEvent(SE_CONNECT, &connection);
 
@@ -80,8 +115,8 @@ void NumericReplies::OnWelcome(const IrcMessage& message, ConnectionContext& con
     const std::vector<std::string> commands = server.Commands;
     for (const std::string& command : commands)
         connection.ExecuteCommand(nullptr, command);
-    for (std::size_t i = 0; i < server.ChannelCount(); ++i)
-        connection.Queue().QueueLine("JOIN " + server.Channel(i));
+    for (const std::string& line : JoinLines(server.Channels))
+        connection.Queue().QueueLine(line);
     if (Preferences.GetShowOnConnect())
         connection.Sink().ShowFavourites(session.ServerHost);
 }
@@ -152,6 +187,10 @@ void NumericReplies::HandleISupport(const IrcMessage& message, ConnectionContext
             SetPrefixModes(session, value);
         else if (key == "CHANMODES")
             SetChanModeGroups(session, value);
+        else if (key == "USERLEN")
+            session.UserLen = LengthValue(value).value_or(session.UserLen);
+        else if (key == "HOSTLEN")
+            session.HostLen = LengthValue(value).value_or(session.HostLen);
     }
     connection.Sink().UpdateStatusPanels();
     connection.Sink().PrintToCurrent({}, text, EvNormal);

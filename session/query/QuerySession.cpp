@@ -89,6 +89,7 @@ void QuerySession::Say(std::string_view text)
             Notice("Not connected to the server!", EvError);
             return;
         }
+        const SendQueue::SaidIn here(connection_.Queue(), this);
         connection_.Queue().SendPrivmsg(peer_.Nick, said);
     }
     // Over the chat a line end in the text would start a line of its own.

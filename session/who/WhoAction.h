@@ -1,6 +1,7 @@
 // One pending WHO request and what its replies are for.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 enum WhoActionKind : int {
@@ -18,4 +19,6 @@ struct TWHOAction {
     std::string Text;     // WHO_WHOIS and WHO_SILENT_QUERY: the nick
     std::string Target;   // what the WHO asks about
     bool Answered = false;  // a nick's reply came: later ones for it are not applied again
+    std::uint64_t Id = 0;   // 0 for an action whose WHO the caller sent
+    bool Sent = false;      // its WHO left the send queue
 };

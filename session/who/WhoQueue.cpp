@@ -42,36 +42,54 @@ WhoQueue::WhoQueue(ConnectionContext& connection) : connection_(connection)
 {
 }
 
-// Each WHO's action is appended only when the queue took the WHO: a refused
-// one brings no replies to pair with.
 void WhoQueue::WhoForDns(std::string_view nick)
 {
-    if (connection_.Queue().QueueLine("WHO " + std::string(nick)))
-        ExpectWho(WHO_DNS, nick);
+    TWHOAction action;
+    action.Kind = WHO_DNS;
+    action.Target = std::string(nick);
+    SendWho(SendLane::User, std::move(action));
 }
 
 void WhoQueue::WhoForIgnore(std::string_view nick, int flags)
 {
-    if (!connection_.Queue().QueueLine("WHO " + std::string(nick)))
-        return;
-    ExpectWho(WHO_IGNORE, nick);
-    actions_.back().Arg = flags;
+    TWHOAction action;
+    action.Kind = WHO_IGNORE;
+    action.Arg = flags;
+    action.Target = std::string(nick);
+    SendWho(SendLane::User, std::move(action));
 }
 
 void WhoQueue::WhoForWhois(std::string_view nick)
 {
-    if (!connection_.Queue().QueueLine("WHO " + std::string(nick)))
-        return;
-    ExpectWho(WHO_WHOIS, nick);
-    actions_.back().Text = std::string(nick);
+    TWHOAction action;
+    action.Kind = WHO_WHOIS;
+    action.Target = std::string(nick);
+    action.Text = std::string(nick);
+    SendWho(SendLane::User, std::move(action));
 }
 
 void WhoQueue::WhoForQuery(std::string_view nick)
 {
-    if (!connection_.Queue().QueueLine("WHO " + std::string(nick)))
-        return;
-    ExpectWho(WHO_SILENT_QUERY, nick);
-    actions_.back().Text = std::string(nick);
+    TWHOAction action;
+    action.Kind = WHO_SILENT_QUERY;
+    action.Target = std::string(nick);
+    action.Text = std::string(nick);
+    SendWho(SendLane::Automatic, std::move(action));
+}
+
+bool WhoQueue::SendWho(SendLane lane, TWHOAction action)
+{
+    // Listed before it is queued: it may leave at once. A refused one
+    // brings no replies to pair with.
+    action.Id = ++lastId_;
+    action.Sent = false;
+    const std::uint64_t id = action.Id;
+    const std::string line = "WHO " + action.Target;
+    actions_.push_back(std::move(action));
+    if (connection_.Queue().QueueWho(lane, line, id))
+        return true;
+    Forget(id);
+    return false;
 }
 
 void WhoQueue::ExpectWho(WhoActionKind kind, std::string_view target)
@@ -79,7 +97,28 @@ void WhoQueue::ExpectWho(WhoActionKind kind, std::string_view target)
     TWHOAction action;
     action.Kind = kind;
     action.Target = std::string(target);
-    actions_.push_back(std::move(action));
+    action.Sent = true;
+    const auto waiting = std::find_if(actions_.begin(), actions_.end(), [](const TWHOAction& a) { return !a.Sent; });
+    actions_.insert(waiting, std::move(action));
+}
+
+void WhoQueue::Sent(std::uint64_t id)
+{
+    const auto it = std::find_if(actions_.begin(), actions_.end(), [&](const TWHOAction& a) { return a.Id == id; });
+    if (it == actions_.end() || it->Sent)
+        return;
+    // Behind the actions sent before it, ahead of those still waiting.
+    const auto waiting = std::find_if(actions_.begin(), actions_.end(), [](const TWHOAction& a) { return !a.Sent; });
+    it->Sent = true;
+    if (waiting < it)
+        std::rotate(waiting, it, std::next(it));
+}
+
+void WhoQueue::Forget(std::uint64_t id)
+{
+    const auto it = std::find_if(actions_.begin(), actions_.end(), [&](const TWHOAction& a) { return a.Id == id; });
+    if (it != actions_.end())
+        actions_.erase(it);
 }
 
 void WhoQueue::HandleWhoReply(const IrcMessage& line)

@@ -1,14 +1,18 @@
-// A connection's WHO actions, oldest first: what the replies to each WHO it
-// sent are for. Each WHO goes through the send queue with its action; a WHO
-// the queue refuses gets none. A 352 reply applies the head action when it
-// answers it and is printed otherwise; a 315 ends every action up to the
-// one it names.
+// A connection's WHO actions: what the replies to each WHO are for. Each WHO
+// goes through the send queue with its action; a WHO the queue refuses gets
+// none. The actions whose WHO left come first, in the order they left (the
+// user's lines overtake Velko's own), then those still waiting. A 352 reply
+// applies the head action when it answers it and is printed otherwise; a 315
+// ends every action up to the one it names.
 #pragma once
 
 #include "session/who/WhoAction.h"
 
+#include <cstdint>
 #include <deque>
 #include <string_view>
+
+enum class SendLane;
 
 class ConnectionContext;
 class HostMask;
@@ -23,9 +27,16 @@ public:
     // flags: 1 CTCP, 2 MSG, 4 PUB.
     void WhoForIgnore(std::string_view nick, int flags);
     void WhoForWhois(std::string_view nick);
+    // Learns the peer's host by itself.
     void WhoForQuery(std::string_view nick);
-    // Appends an action for a WHO about target that the caller queues itself.
+    // Queues "WHO " + the action's target in the lane with the action;
+    // false when the queue refused it.
+    bool SendWho(SendLane lane, TWHOAction action);
+    // Appends an action for a WHO about target that the caller sent itself.
     void ExpectWho(WhoActionKind kind, std::string_view target);
+    // The send queue wrote the action's WHO, or dropped it unsent.
+    void Sent(std::uint64_t id);
+    void Forget(std::uint64_t id);
 
     void HandleWhoReply(const IrcMessage& line);
     void HandleWhoEnd(const IrcMessage& line);
@@ -43,4 +54,5 @@ private:
 
     ConnectionContext& connection_;
     std::deque<TWHOAction> actions_;
+    std::uint64_t lastId_ = 0;
 };

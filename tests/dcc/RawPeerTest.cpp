@@ -276,10 +276,6 @@ TEST_F(RawPeer, ResumeIsAnsweredOnlyForTheOffersOwnNickAndConnection)
 
 TEST_F(RawPeer, ResumeIsAnsweredOnlyForAWholeNumberInsideTheFile)
 {
-    TDCCTransfer* t = nullptr;
-    std::uint16_t port = 0;
-    ASSERT_NO_FATAL_FAILURE(OfferToRob(t, port));
-    const std::string p = std::to_string(port);
     struct Case {
         const char* position;
         bool answered;
@@ -292,6 +288,11 @@ TEST_F(RawPeer, ResumeIsAnsweredOnlyForAWholeNumberInsideTheFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
+        // An offer is answered once: each case resumes an offer of its own.
+        TDCCTransfer* t = nullptr;
+        std::uint16_t port = 0;
+        ASSERT_NO_FATAL_FAILURE(OfferToRob(t, port));
+        const std::string p = std::to_string(port);
         t->SetResume(7);
         ann->irc.Forget();
         const std::string request = "DCC RESUME file.ext " + p + " " + c.position;

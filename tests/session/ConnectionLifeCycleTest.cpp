@@ -47,7 +47,7 @@ struct PeerRig : ConnectionRig {
     TestPeer listener;
 };
 
-TEST(ConnectionWelcome, QueuesWhoThenOnConnectCommandsThenJoinsAndPrintsLast)
+TEST(ConnectionWelcome, SendsTheOnConnectCommandsThenTheJoinsThenItsWhoAndPrintsLast)
 {
     ScriptEventStub scripts;
     PeerRig rig;
@@ -62,8 +62,10 @@ TEST(ConnectionWelcome, QueuesWhoThenOnConnectCommandsThenJoinsAndPrintsLast)
     EXPECT_EQ(connection.Session().Nick, "me");
     EXPECT_TRUE(rig.Registered());
     EXPECT_FALSE(connection.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING));
-    EXPECT_EQ(std::vector<std::string>(connection.Queue().Lines().begin(), connection.Queue().Lines().end()),
-              (std::vector<std::string>{"WHO me", "MODE me +x", "PRIVMSG NickServ :identify", "JOIN #a", "JOIN #b"}));
+    // The user's lines go ahead of Velko's own, the channels in one JOIN.
+    EXPECT_TRUE(WaitUntil([&] { return rig.Peer().received.find("WHO me\r\n") != std::string::npos; }));
+    EXPECT_EQ(rig.Peer().received,
+              kRegistration + "MODE me +x\r\nPRIVMSG NickServ :identify\r\nJOIN #a,#b\r\nWHO me\r\n");
     ASSERT_EQ(connection.Who().Actions().size(), 1u);
     EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
     EXPECT_EQ(connection.Who().Actions().front().Target, "me");
@@ -105,9 +107,9 @@ TEST(ConnectionNicks, RetriesOnlyWhileRegistering)
         {"433 registering", false, ":srv 433 * velkotest :Nickname is already in use\r\n", "NICK second\r\n", nullptr},
         {"437 registering", false, ":srv 437 * velkotest :Nick/channel is temporarily unavailable\r\n",
          "NICK second\r\n", "velkotest: Nick/channel is temporarily unavailable"},
-        {"433 registered", true, ":srv 433 me taken :Nickname is already in use\r\n", "",
+        {"433 registered", true, ":srv 433 me taken :Nickname is already in use\r\n", "WHO me\r\n",
          "taken: Nickname is already in use"},
-        {"437 registered", true, ":srv 437 me taken :Nick/channel is temporarily unavailable\r\n", "",
+        {"437 registered", true, ":srv 437 me taken :Nick/channel is temporarily unavailable\r\n", "WHO me\r\n",
          "taken: Nick/channel is temporarily unavailable"},
     };
     for (const Case& c : cases) {
@@ -257,7 +259,37 @@ TEST(ConnectionClose, QuitReachesTheServerDespiteUnreadInput)
     rig.connection.reset();
     ASSERT_TRUE(WaitUntil([&] { return rig.Peer().Has(SocketEvent::Received) && rig.Peer().events.back().value == 0; }));
     EXPECT_FALSE(rig.Peer().Has(SocketEvent::Failed));
-    EXPECT_EQ(rig.Peer().received, kRegistration + "QUIT :Gone testing\r\n");
+    EXPECT_EQ(rig.Peer().received, kRegistration + "WHO me\r\nQUIT :Gone testing\r\n");
+}
+
+TEST(ConnectionClose, ALinkGetsOneQuit)
+{
+    const struct {
+        const char* name;
+        std::function<void(ServerConnection&)> close;
+        std::string quit;
+    } cases[] = {
+        {"the window closes, then goes", [](ServerConnection& c) { c.Quit(); }, "QUIT :Gone testing"},
+        {"/QUIT, then the window closes",
+         [](ServerConnection& c) {
+             c.ExecuteCommand(nullptr, "QUIT bye");
+             c.Quit();
+         },
+         "QUIT :bye"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerRig rig;
+        rig.Make();
+        ASSERT_TRUE(rig.Connect());
+        ASSERT_TRUE(rig.SendAndWait(":srv 001 me :Welcome\r\n"));
+        c.close(*rig.connection);
+        // The window's destruction quits once more, then the connection goes.
+        rig.connection->Quit();
+        rig.connection.reset();
+        ASSERT_TRUE(WaitUntil([&] { return rig.Peer().Has(SocketEvent::Received) && rig.Peer().events.back().value == 0; }));
+        EXPECT_EQ(rig.Peer().received, kRegistration + "WHO me\r\n" + c.quit + "\r\n");
+    }
 }
 
 TEST(ConnectionClose, QuitCallsOffAPendingConnect)

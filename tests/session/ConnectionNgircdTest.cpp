@@ -57,11 +57,11 @@ TEST(ConnectionNgircd, RegistersOnlyWithTheRightPassword)
     ASSERT_TRUE(good.WaitRegistered()) << server.Output();
     EXPECT_EQ(connection.Session().Nick, "velkotest");
     EXPECT_TRUE(HasLineStartingWith(good.sink, "Welcome to the Internet Relay Network velkotest!"));
-    ASSERT_FALSE(connection.Queue().Lines().empty());
-    EXPECT_EQ(connection.Queue().Lines().front(), "WHO velkotest");
-    EXPECT_EQ(connection.Queue().Lines().back(), "JOIN #velko");
-    ASSERT_EQ(connection.Who().Actions().size(), 1u);
-    EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
+    // The auto-join and the WHO left at once; the welcome showed the own mask.
+    EXPECT_TRUE(connection.Queue().Lines().empty());
+    EXPECT_EQ(connection.Session().OwnMask, "velkotest!~vuser@127.0.0.1");
+    ASSERT_TRUE(SawRawContaining(good, " JOIN :#velko"));
+    ASSERT_TRUE(SawRawContaining(good, " 315 velkotest velkotest "));
     EXPECT_EQ(scripts.TextsOf(SE_CONNECT).size(), 1u);
 
     ConnectionRig bad;
@@ -297,8 +297,9 @@ TEST(ConnectionNgircd, ServerChangeQuitsAndKeepsTheNickIndex)
     ASSERT_TRUE(rig.WaitRegistered());
     EXPECT_EQ(connection.Session().Nick, "second");
     EXPECT_EQ(connection.NickIndex(), 2);
-    ASSERT_EQ(connection.Who().Actions().size(), 1u) << "nothing pending from the old server";
-    EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
+    // The welcome's own WHO may have had its answer already.
+    for (const TWHOAction& action : connection.Who().Actions())
+        EXPECT_EQ(action.Kind, WHO_OWN_MASK) << "nothing pending from the old server";
     ASSERT_TRUE(SawRawContaining(rig, " JOIN ", 2));
     EXPECT_TRUE(watcher.WaitFor("second!~vuser@127.0.0.1 JOIN"));
 }

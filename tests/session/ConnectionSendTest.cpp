@@ -1,5 +1,6 @@
 // The send queue, the direct road, the lag check and message splitting.
 #include "tests/session/ConnectionTestSupport.h"
+#include "tests/session/ModelTestSupport.h"
 
 #include "lists/NotifyHandler.h"
 #include "session/IRCSession.h"
@@ -17,46 +18,185 @@ namespace {
 
 const std::string kRegistration = "NICK velkotest\r\nUSER vuser 0 * :Velko Test\r\n";
 
+// What the peer received after the registration, one line per entry.
+std::string Wire(std::initializer_list<std::string> lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
 struct SendRig : ConnectionRig {
-    SendRig() : listener(dispatcher) { listener.Listen(); }
+    SendRig() : listener(dispatcher), host(sink) { listener.Listen(); }
 
     ServerConnection& Make(ServerConnection::Clock clock = {})
     {
-        return ConnectionRig::Make(Settings("127.0.0.1", listener.Socket()->LocalPort()), ManualTimings(),
-                                   std::move(clock));
+        ConnectionRig::Make(Settings("127.0.0.1", listener.Socket()->LocalPort()), ManualTimings(), std::move(clock));
+        connection->Windows().SetHost(&host);
+        return *connection;
     }
     bool Connect()
     {
+        const std::size_t peers = listener.accepted.size();
         connection->Connect();
-        return WaitUntil([&] { return !listener.accepted.empty() && Peer().received.size() >= kRegistration.size(); });
+        return WaitUntil(
+            [&] { return listener.accepted.size() > peers && Peer().received.size() >= kRegistration.size(); });
     }
-    TestPeer& Peer() { return *listener.accepted.front(); }
+    // The newest link's peer.
+    TestPeer& Peer() { return *listener.accepted.back(); }
+    std::string Received() { return Peer().received.substr(std::min(kRegistration.size(), Peer().received.size())); }
+    // Until the peer has as many bytes after the registration; true when they are these.
     bool PeerReceived(const std::string& bytes)
     {
-        return WaitUntil([&] { return Peer().received.size() >= bytes.size(); }) && Peer().received == bytes;
+        return WaitUntil([&] { return Received().size() >= bytes.size(); }) && Received() == bytes;
+    }
+    // The server's welcome and the WHO it brings on the wire.
+    bool Welcome()
+    {
+        Peer().SendNow(":srv 001 me :Welcome\r\n");
+        return PeerReceived(Wire({"WHO me"}));
+    }
+    // Uses up the throttle's allowance with lines of the user's.
+    void Spend()
+    {
+        while (connection->Queue().Allowance() > 0)
+            connection->Queue().QueueLine("PING :spent");
+    }
+    // What the connection printed about lines it did not send.
+    std::vector<std::string> NotSent() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& entry : sink.log)
+            if (entry.find("not sent") != std::string::npos)
+                lines.push_back(entry);
+        return lines;
     }
 
     TestPeer listener;
+    HeadlessHost host;
 };
 
-TEST(SendQueue, OneLinePerTickAndTheTimerStopsAfterTheLast)
+std::string Resume()
 {
-    SendRig rig;
-    ServerConnection& connection = rig.Make();
-    ASSERT_TRUE(rig.Connect());
-    for (const char* line : {"JOIN #a", "JOIN #b", "PRIVMSG #a :hi"})
-        connection.Queue().QueueLine(line);
-    EXPECT_TRUE(connection.Queue().ThrottleTimer().isActive());
+    return ":bob!b@bob.host PRIVMSG me :\x01" "DCC RESUME file.ext 5000 1024\x01\r\n";
+}
 
-    std::string expected = kRegistration;
-    for (const char* line : {"JOIN #a", "JOIN #b", "PRIVMSG #a :hi"}) {
-        EXPECT_TRUE(connection.Queue().ThrottleTimer().isActive());
-        connection.Queue().ThrottleTick();
-        expected += std::string(line) + "\r\n";
-        EXPECT_TRUE(rig.PeerReceived(expected)) << rig.Peer().received;
+// One server link through the queue's cases: what reaches the wire, what
+// is printed about lines that did not, and what still waits.
+TEST(SendQueue, LanesAndThrottleOnALink)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SendRig&, ServerConnection&)> play;
+        std::string wire;  // after the registration
+        std::vector<std::string> notSent = {};
+        std::size_t waiting = 0;
+    };
+    const auto typed = [](ServerConnection& connection, int count) {
+        for (int i = 1; i <= count; ++i)
+            connection.Queue().QueueLine("PRIVMSG #a :line " + std::to_string(i));
+    };
+    const Case cases[] = {
+        {"a quiet link sends a burst at once, then a line a tick",
+         [&](SendRig& rig, ServerConnection& connection) {
+             ASSERT_TRUE(rig.Welcome());
+             connection.Queue().ThrottleTick();
+             typed(connection, 7);
+             EXPECT_TRUE(rig.PeerReceived(Wire({"WHO me", "PRIVMSG #a :line 1", "PRIVMSG #a :line 2",
+                                                "PRIVMSG #a :line 3", "PRIVMSG #a :line 4", "PRIVMSG #a :line 5"})));
+             EXPECT_EQ(connection.Queue().Lines().size(), 2u);
+             connection.Queue().ThrottleTick();
+             connection.Queue().ThrottleTick();
+             // Quiet again once the allowance is whole.
+             for (int i = 0; i < SendQueue::kBurstLines; ++i) {
+                 EXPECT_TRUE(connection.Queue().ThrottleTimer().isActive());
+                 connection.Queue().ThrottleTick();
+             }
+             EXPECT_FALSE(connection.Queue().ThrottleTimer().isActive());
+         },
+         Wire({"WHO me", "PRIVMSG #a :line 1", "PRIVMSG #a :line 2", "PRIVMSG #a :line 3", "PRIVMSG #a :line 4",
+               "PRIVMSG #a :line 5", "PRIVMSG #a :line 6", "PRIVMSG #a :line 7"})},
+        {"a typed line leaves at once while 200 MODE queries wait",
+         [](SendRig& rig, ServerConnection& connection) {
+             ASSERT_TRUE(rig.Welcome());
+             connection.Queue().ThrottleTick();
+             for (int i = 0; i < 200; ++i)
+                 connection.Queue().QueueAutomatic("MODE #c" + std::to_string(i));
+             connection.ExecuteCommand(nullptr, "MSG bob typed");
+             EXPECT_TRUE(rig.PeerReceived(
+                 Wire({"WHO me", "MODE #c0", "MODE #c1", "MODE #c2", "MODE #c3", "PRIVMSG bob :typed"})))
+                 << "Velko's own lines left it the last line of the allowance";
+             connection.Queue().ThrottleTick();
+             connection.Queue().ThrottleTick();
+         },
+         Wire({"WHO me", "MODE #c0", "MODE #c1", "MODE #c2", "MODE #c3", "PRIVMSG bob :typed", "MODE #c4"}), {},
+         195},
+        {"before the welcome only the NICK and QUIT of a registering link leave",
+         [](SendRig& rig, ServerConnection& connection) {
+             connection.Queue().QueueLine("PRIVMSG #a :early");
+             connection.Queue().QueueAutomatic("ISON bob");
+             connection.Queue().QueueLine("NICK other");
+             connection.Queue().ThrottleTick();
+             EXPECT_TRUE(rig.PeerReceived(Wire({"NICK other"})));
+             connection.Session().Flags.Clear(SESSION_CONNECTING);
+             connection.Queue().QueueLine("NICK third");
+             RunEventLoopFor(20);
+             EXPECT_EQ(rig.Received(), Wire({"NICK other"})) << "a link not registering waits for its welcome";
+             rig.Peer().SendNow(":srv 001 other :Welcome\r\n");
+         },
+         Wire({"NICK other", "PRIVMSG #a :early", "NICK third", "ISON bob", "WHO other"})},
+        {"at a link's end its lines are dropped and the user's counted where they were said",
+         [](SendRig& rig, ServerConnection& connection) {
+             ASSERT_TRUE(rig.Welcome());
+             rig.Spend();
+             RecordingChannel& channel = rig.host.OpenChannel(connection, "#a");
+             RecordingQuery& query = rig.host.OpenQuery(connection, "bob");
+             connection.ExecuteCommand(&channel, "MSG #a one");
+             connection.ExecuteCommand(&channel, "ME waves");
+             connection.ExecuteCommand(&query, "MSG bob three");
+             connection.ExecuteCommand(nullptr, "JOIN #b");
+             connection.Queue().QueueAutomatic("WHO #a");
+             rig.Peer().DeleteSocket();
+             ASSERT_TRUE(rig.WaitPrinted("Disconnected by the server"));
+             // The next link gets none of them.
+             ASSERT_TRUE(rig.Connect());
+             ASSERT_TRUE(rig.Welcome());
+         },
+         Wire({"WHO me"}),
+         {"#a: 2 lines were not sent: the link closed", "query bob: 1 line was not sent: the link closed",
+          "server: 1 line was not sent: the link closed"}},
+        {"a RESUME flood gets one ACCEPT, behind the user's line",
+         [](SendRig& rig, ServerConnection& connection) {
+             RecordingDccOffers engine;
+             engine.resumeNick = "bob";
+             engine.resumePort = 5000;
+             ASSERT_TRUE(rig.Welcome());
+             rig.Spend();
+             std::string flood;
+             for (int i = 0; i < 200; ++i)
+                 flood += Resume();
+             rig.Peer().SendNow(flood + "END\r\n");
+             ASSERT_TRUE(WaitUntil([&] { return rig.sink.SawRaw("END"); }));
+             connection.ExecuteCommand(nullptr, "MSG bob typed");
+             connection.Queue().ThrottleTick();
+             connection.Queue().ThrottleTick();
+             connection.Queue().ThrottleTick();
+             EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "resume bob 5000 1024"), 1);
+         },
+         Wire({"WHO me", "PING :spent", "PING :spent", "PING :spent", "PING :spent", "PRIVMSG bob :typed",
+               "PRIVMSG bob :\x01" "DCC ACCEPT file.ext 5000 1024\x01"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendRig rig;
+        ServerConnection& connection = rig.Make();
+        ASSERT_TRUE(rig.Connect());
+        c.play(rig, connection);
+        EXPECT_TRUE(rig.PeerReceived(c.wire)) << rig.Received();
+        EXPECT_EQ(rig.NotSent(), c.notSent);
+        EXPECT_EQ(connection.Queue().Lines().size(), c.waiting);
     }
-    EXPECT_TRUE(connection.Queue().Lines().empty());
-    EXPECT_FALSE(connection.Queue().ThrottleTimer().isActive());
 }
 
 TEST(SendQueue, ClearSendQueueDropsWhatWaits)
@@ -65,30 +205,11 @@ TEST(SendQueue, ClearSendQueueDropsWhatWaits)
     ServerConnection& connection = rig.Make();
     ASSERT_TRUE(rig.Connect());
     connection.Queue().QueueLine("JOIN #a");
-    connection.Queue().QueueLine("JOIN #b");
+    connection.Queue().QueueAutomatic("MODE #a");
     connection.ClearSendQueue();
     EXPECT_TRUE(connection.Queue().Lines().empty());
-    EXPECT_FALSE(connection.Queue().ThrottleTimer().isActive());
-    connection.Queue().ThrottleTick();
-    connection.SendLineNow("MARK");
-    EXPECT_TRUE(rig.PeerReceived(kRegistration + "MARK\r\n"));
-}
-
-TEST(SendQueue, LinesQueuedWhileDownFollowTheRegistration)
-{
-    SendRig rig;
-    ServerConnection& connection = rig.Make();
-    connection.Queue().QueueLine("JOIN #early");
-    connection.Queue().QueueLine("PRIVMSG #early :first");
-    // Not connected yet: the head line waits for the link.
-    connection.Queue().ThrottleTick();
-    EXPECT_EQ(connection.Queue().Lines().size(), 2u);
-    EXPECT_FALSE(connection.SendLineNow("KICK #early x"));
-
-    ASSERT_TRUE(rig.Connect());
-    connection.Queue().ThrottleTick();
-    connection.Queue().ThrottleTick();
-    EXPECT_TRUE(rig.PeerReceived(kRegistration + "JOIN #early\r\nPRIVMSG #early :first\r\n"));
+    ASSERT_TRUE(rig.Welcome());
+    EXPECT_TRUE(rig.NotSent().empty());
 }
 
 TEST(SendQueue, EveryLineIsCutAtItsFirstLineEnd)
@@ -96,12 +217,11 @@ TEST(SendQueue, EveryLineIsCutAtItsFirstLineEnd)
     SendRig rig;
     ServerConnection& connection = rig.Make();
     ASSERT_TRUE(rig.Connect());
+    ASSERT_TRUE(rig.Welcome());
     connection.Queue().QueueLine("PRIVMSG #a :hi\r\nQUIT :injected");
-    connection.Queue().QueueLine(std::string("NOTICE b :x\0QUIT", 16));
-    connection.Queue().ThrottleTick();
-    connection.Queue().ThrottleTick();
+    connection.Queue().QueueAutomatic(std::string("NOTICE b :x\0QUIT", 16));
     connection.SendLineNow("KICK #a b :bye\nQUIT");
-    EXPECT_TRUE(rig.PeerReceived(kRegistration + "PRIVMSG #a :hi\r\nNOTICE b :x\r\nKICK #a b :bye\r\n"));
+    EXPECT_TRUE(rig.PeerReceived(Wire({"WHO me", "PRIVMSG #a :hi", "NOTICE b :x", "KICK #a b :bye"})));
 }
 
 TEST(SendQueue, IsBoundedWithOneErrorLineUntilThereIsRoom)
@@ -128,9 +248,12 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
 {
     ConnectionRig rig;
     ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
-    for (std::size_t i = 0; i < SendQueue::kMaxQueuedLines; ++i)
+    for (std::size_t i = 0; i < SendQueue::kMaxQueuedLines; ++i) {
         ASSERT_TRUE(connection.Queue().QueueLine("NOTICE x :" + std::to_string(i)));
+        ASSERT_TRUE(connection.Queue().QueueAutomatic("NOTICE y :" + std::to_string(i)));
+    }
     EXPECT_FALSE(connection.Queue().QueueLine("NOTICE x :refused"));
+    EXPECT_FALSE(connection.Queue().QueueAutomatic("NOTICE y :refused"));
 
     connection.Who().WhoForDns("a");
     connection.Who().WhoForIgnore("b", 7);
@@ -141,12 +264,13 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
     NotifyMgr list;
     list.AddNick("alice");
     connection.Notify().Registered();
-    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.Queue().QueueLine(line); });
+    const auto queueIson = [&](const std::string& line) { return connection.Queue().QueueAutomatic(line); };
+    list.SendIson(connection.Notify(), 0, 30, queueIson);
     EXPECT_FALSE(connection.Notify().AwaitingReplies()) << "no ISON went out";
 
     connection.ClearSendQueue();
+    list.SendIson(connection.Notify(), 0, 30, queueIson);
     connection.Who().WhoForDns("a");
-    list.SendIson(connection.Notify(), 0, 30, [&](const std::string& line) { return connection.Queue().QueueLine(line); });
     EXPECT_EQ(connection.Who().Actions().size(), 1u);
     EXPECT_TRUE(connection.Notify().AwaitingReplies());
     EXPECT_EQ(connection.Queue().Lines(), (std::deque<std::string>{"WHO a", "ISON alice"}));
@@ -162,10 +286,11 @@ TEST(SendQueue, AtMostFiveCtcpRepliesWait)
     connection.Queue().QueueLine("PRIVMSG #a :mine");
     EXPECT_EQ(connection.Queue().Lines().size(), 7u);
 
-    // One reply leaves: one more may wait.
+    // The user's lines leave first; then one reply leaves: one more may wait.
+    connection.Queue().TakeFront();
     connection.Queue().TakeFront();
     EXPECT_FALSE(connection.Queue().QueueCtcpReply("NOTICE x :still five"));
-    connection.Queue().TakeFront();
+    EXPECT_EQ(connection.Queue().TakeFront(), "NOTICE x :0");
     EXPECT_TRUE(connection.Queue().QueueCtcpReply("NOTICE x :fits"));
     EXPECT_FALSE(connection.Queue().QueueCtcpReply("NOTICE x :not"));
     connection.ClearSendQueue();
@@ -184,14 +309,17 @@ TEST(LagCheck, PingThenRisingLagThenPong)
 
     Preferences.SetUseLagMeter(true);
     connection.Queue().LagTick();
-    EXPECT_TRUE(rig.PeerReceived(kRegistration)) << "nothing before the welcome";
-
+    // Registered by a NOTICE before the welcome: still nothing.
     connection.Session().Flags.Set(SESSION_REGISTERED);
+    connection.Queue().LagTick();
+    EXPECT_TRUE(rig.PeerReceived("")) << "nothing before the welcome";
+
+    connection.Queue().LinkWelcomed();
     Preferences.SetUseLagMeter(false);
     connection.Queue().LagTick();
     Preferences.SetUseLagMeter(true);
     connection.Queue().LagTick();
-    EXPECT_TRUE(rig.PeerReceived(kRegistration + "PING LAG1000\r\n"));
+    EXPECT_TRUE(rig.PeerReceived("PING LAG1000\r\n"));
     connection.Queue().LagTick();
     connection.Queue().LagTick();
     EXPECT_EQ(connection.Session().Lag, 20);
@@ -223,7 +351,8 @@ TEST(SendPrivmsg, SplitsIntoPiecesThatFitTheRelayedLine)
     struct Case {
         const char* name;
         std::string target;
-        std::size_t ownMask;
+        std::string ownMask;
+        std::vector<std::string> received;  // before the text is said, as "me"
         std::string text;
         std::vector<std::size_t> pieces;
     };
@@ -231,18 +360,36 @@ TEST(SendPrivmsg, SplitsIntoPiecesThatFitTheRelayedLine)
     std::string euros;
     for (int i = 0; i < 200; ++i)
         euros += euro;
+    const std::string mask40(40, 'm');
+    const std::string text500(500, 'a');
+    // Without the own mask, "me" + "!" + an ident marker + 10 + "@" + 63.
     const Case cases[] = {
-        {"own mask known", "#target8", 40, std::string(1000, 'a'), {450, 450, 100}},
-        {"own mask not yet known", "#target8", 0, std::string(500, 'a'), {490, 10}},
-        {"empty text still sends one line", "#target8", 40, "", {0}},
-        {"a huge mask keeps a floor", std::string(300, 't'), 300, std::string(130, 'a'), {64, 64, 2}},
-        {"no piece ends inside a character", "#target09", 40, euros, {447, 153}},
+        {"own mask known", "#target8", mask40, {}, std::string(1000, 'a'), {450, 450, 100}},
+        {"own mask not yet known: the longest mask by default", "#target8", "", {}, text500, {412, 88}},
+        {"own mask not yet known: the lengths the server gave", "#target8", "",
+         {":srv 005 me USERLEN=12 HOSTLEN=40 :are supported"}, text500, {433, 67}},
+        {"lengths that are no numbers change nothing", "#target8", "", {":srv 005 me USERLEN=x HOSTLEN= :are supported"},
+         text500, {412, 88}},
+        {"the welcome's text shows the mask", "#target8", "", {":srv 001 me :Welcome to the net me!u@host.example"},
+         text500, {473, 27}},
+        {"the welcome's text shows another nick's", "#target8", "", {":srv 001 me :Welcome to the net bob!u@h"},
+         text500, {412, 88}},
+        {"the own JOIN's echo shows it", "#target8", "", {":me!uu@host.example JOIN #x"}, text500, {472, 28}},
+        {"empty text still sends one line", "#target8", mask40, {}, "", {0}},
+        {"a huge mask keeps a floor", std::string(300, 't'), std::string(300, 'm'), {}, std::string(130, 'a'),
+         {64, 64, 2}},
+        {"no piece ends inside a character", "#target09", mask40, {}, euros, {447, 153}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConnectionRig rig;
         ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
-        connection.Session().OwnMask = std::string(c.ownMask, 'm');
+        connection.Session().Nick = "me";
+        for (const std::string& line : c.received)
+            connection.HandleLine(line);
+        if (!c.ownMask.empty())
+            connection.Session().OwnMask = c.ownMask;
+        connection.ClearSendQueue();
         connection.Queue().SendPrivmsg(c.target, c.text);
         const std::string head = "PRIVMSG " + c.target + " :";
         std::vector<std::size_t> pieces;

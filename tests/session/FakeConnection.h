@@ -158,11 +158,13 @@ public:
         return window;
     }
 
-    // Queues lines until only `room` more fit.
-    void FillQueue(std::size_t room = 0)
+    // Queues lines into the lane until only `room` more fit.
+    void FillQueue(std::size_t room = 0, SendLane lane = SendLane::User)
     {
-        while (queue_.Lines().size() + room < SendQueue::kMaxQueuedLines)
-            queue_.QueueLine("NOTICE filler :" + std::to_string(queue_.Lines().size()));
+        while (queue_.Waiting(lane) + room < SendQueue::kMaxQueuedLines) {
+            const std::string line = "NOTICE filler :" + std::to_string(queue_.Waiting(lane));
+            lane == SendLane::User ? queue_.QueueLine(line) : queue_.QueueAutomatic(line);
+        }
     }
 
     // The queued lines since the last call.

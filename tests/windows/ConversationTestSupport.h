@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,13 +136,18 @@ public:
         return nullptr;
     }
 
-    // What was queued since the last call.
+    // What was queued since the last call: the user's lines, then Velko's own.
     std::vector<std::string> Sent()
     {
-        const std::deque<std::string>& queue = Connection().Queue().Lines();
-        std::vector<std::string> lines(queue.begin() + static_cast<std::ptrdiff_t>(seen_), queue.end());
-        seen_ = queue.size();
-        return lines;
+        const SendQueue& queue = Connection().Queue();
+        const std::deque<std::string>& lines = queue.Lines();
+        const std::size_t user = queue.Waiting(SendLane::User);
+        const auto at = [&](std::size_t index) { return lines.begin() + static_cast<std::ptrdiff_t>(index); };
+        std::vector<std::string> sent(at(std::min(seenUser_, user)), at(user));
+        sent.insert(sent.end(), at(std::min(user + seenAutomatic_, lines.size())), lines.end());
+        seenUser_ = user;
+        seenAutomatic_ = lines.size() - user;
+        return sent;
     }
 
     // The nicks of the list's rows, in order.
@@ -180,5 +186,6 @@ public:
 
 private:
     TPrefs saved_;
-    std::size_t seen_ = 0;
+    std::size_t seenUser_ = 0;
+    std::size_t seenAutomatic_ = 0;
 };

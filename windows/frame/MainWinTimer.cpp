@@ -28,7 +28,7 @@ void TMainWin::PollNotify(std::time_t now)
             ConnectionContext& connection = server->Connection();
             Preferences.GetNotify().SendIson(
                 connection.Notify(), now, static_cast<std::time_t>(Preferences.GetNotifyInterval()),
-                [&connection](const std::string& line) { return connection.Queue().QueueLine(line); });
+                [&connection](const std::string& line) { return connection.Queue().QueueAutomatic(line); });
         }
     lastNotifyPoll_ = now;
 }

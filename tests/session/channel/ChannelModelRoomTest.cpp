@@ -118,7 +118,7 @@ TEST(ChannelModelRoom, TheWhoAfterTheNamesWaitsForRepliesOnlyWhenQueued)
         Preferences.SetWhoOnJoinMaxUsers(100);
         Rig rig;
         if (full)
-            rig.fake.FillQueue();
+            rig.fake.FillQueue(0, SendLane::Automatic);
         rig.model->NamesReply("@me bob");
         rig.model->NamesEnd();
         if (full) {

@@ -148,6 +148,8 @@ TEST(ExecuteCommand, RunsTheRowsOfTheTable)
         {"dns bob", InServer, true, {"WHO bob"}, {}},
         {"dns bob", InServer, false, {}, {"current|-|Not connected to a server, cannot find the nick bob|Error"}},
         {"ignore bob PUB", InServer, true, {"WHO bob"}, {}},
+        {"ignore bob PUB", InServer, false, {},
+         {"current|-|Not connected to a server, cannot find the nick bob|Error"}},
         // Local commands.
         {"clear", InServer, false, {}, {}, {"clear view"}},
         {"clear", InChannel, false, {}, {}, {"#c ClearView"}},
@@ -347,10 +349,11 @@ TEST(ExecuteCommand, SlapPicksOneOfFiveObjects)
     EXPECT_EQ(seen, objects);
 }
 
-TEST(ExecuteCommand, IgnoreOfAMaskAddsItAtOnce)
+TEST(ExecuteCommand, IgnoreOfAMaskAddsItAtOnceAlsoOffline)
 {
     CommandRig rig;
     rig.Run("ignore bob!~b@h.d1.d2");
+    rig.connection->Session().Flags.Clear(SESSION_REGISTERED);
     rig.Run("ignore ann!a@10.1.2.3 msg ctcp bogus");
     IgnoreMgr& ignore = Preferences.GetIgnore();
     ASSERT_EQ(ignore.Count(), 2u);

@@ -84,15 +84,16 @@ TEST(CtcpHandler, AtMostFiveRepliesWaitUnsentWhileEveryRequestIsAnnounced)
     // The user's own lines still go in.
     EXPECT_TRUE(fake.Queue().QueueLine("PRIVMSG #c :more"));
 
-    // One reply leaves: room for the next.
-    fake.Queue().ThrottleTick();
-    fake.Queue().ThrottleTick();
-    Request(handler, ":bob!b@bob.host PRIVMSG me :" + C("PING 7"));
-    Request(handler, ":bob!b@bob.host PRIVMSG me :" + C("PING 8"));
-    EXPECT_EQ(fake.written, (std::vector<std::string>{"PRIVMSG #c :mine", "NOTICE bob :" + C("PING 0")}));
-    EXPECT_EQ(fake.Queued(), (std::vector<std::string>{"NOTICE bob :" + C("PING 1"), "NOTICE bob :" + C("PING 2"),
-                                                       "NOTICE bob :" + C("PING 3"), "NOTICE bob :" + C("PING 4"),
-                                                       "PRIVMSG #c :more", "NOTICE bob :" + C("PING 7")}));
+    // The welcome lets a burst go, the user's lines first, Velko's own but
+    // for the burst's last line: two replies left, room for two more.
+    fake.Queue().LinkWelcomed();
+    for (int i = 7; i < 11; ++i)
+        Request(handler, ":bob!b@bob.host PRIVMSG me :" + C("PING " + std::to_string(i)));
+    EXPECT_EQ(fake.written, (std::vector<std::string>{"PRIVMSG #c :mine", "PRIVMSG #c :more", "NOTICE bob :" + C("PING 0"),
+                                                      "NOTICE bob :" + C("PING 1")}));
+    EXPECT_EQ(fake.Queued(), (std::vector<std::string>{"NOTICE bob :" + C("PING 2"), "NOTICE bob :" + C("PING 3"),
+                                                       "NOTICE bob :" + C("PING 4"), "NOTICE bob :" + C("PING 7"),
+                                                       "NOTICE bob :" + C("PING 8")}));
 }
 
 TEST(CtcpHandler, APingReplyShowsTheRoundTripByTheConnectionsClock)

@@ -39,6 +39,7 @@ TEST(ChannelEvents, OwnNickAndOthers)
              ChannelTarget* window = f.Windows().FindChanWin("#NEW");
              ASSERT_NE(window, nullptr);
              EXPECT_EQ(window->Name(), "#new");
+             EXPECT_EQ(f.session.OwnMask, "me!m@h") << "the echo shows the relayed mask";
          }},
         {"own join in another letter case into the kept window", &E::HandleJoin, ":ME!m@h JOIN #C",
          {"#c Joined", "queue MODE #C"}, kChannel,

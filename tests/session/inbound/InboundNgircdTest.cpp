@@ -189,7 +189,7 @@ TEST_F(InboundNgircdPair, ModeOfAChannelWithoutAWindowIsNoUserMode)
         EXPECT_EQ(l.text.find("operator"), std::string::npos) << Show(l);
 }
 
-TEST(InboundNgircd, ACtcpFloodHoldsUpTheUsersMessageByAFewLinesOnly)
+TEST(InboundNgircd, ACtcpFloodNeverHoldsUpTheUsersMessage)
 {
     NgircdServer server;
     ASSERT_TRUE(server.Start()) << server.Output();
@@ -198,37 +198,31 @@ TEST(InboundNgircd, ACtcpFloodHoldsUpTheUsersMessageByAFewLinesOnly)
     RawIrcClient flooder;
     ASSERT_TRUE(flooder.Connect(server.Port()) && flooder.Register("flooder"));
     ASSERT_TRUE(flooder.WaitFor("MOTD")) << "the end of the welcome burst";
-    // The queue moves only when the test says so.
+    // The queue moves only when the test says so, from a whole allowance.
     ServerConnection& connection = *a.rig.connection;
     connection.Queue().ThrottleTimer().setInterval(3600000);
+    for (int i = 0; i < SendQueue::kBurstLines; ++i)
+        connection.Queue().ThrottleTick();
 
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(flooder.Send("PRIVMSG alice :\x01VERSION\x01"));
     ASSERT_TRUE(WaitUntil([&] { return a.rig.sink.Count("Received CTCP VERSION from flooder") == 50; }))
         << "every request is still shown";
+    ASSERT_TRUE(WaitUntil([&] { return connection.GetSocket()->Unsent() == 0; }));
+    // A burst of replies left at once, but for a line kept for the user; a
+    // few more wait, the rest were refused.
+    for (int i = 0; i < SendQueue::kBurstLines - SendQueue::kUserReserve; ++i) {
+        const std::optional<std::string> line = flooder.ReadLine();
+        ASSERT_TRUE(line && line->find(" NOTICE flooder :\x01VERSION ") != std::string::npos) << i;
+    }
     EXPECT_EQ(connection.Queue().Lines().size(), SendQueue::kMaxQueuedCtcpReplies);
 
     a.Run("msg flooder hello there");
-    std::size_t ticks = 0;
-    std::size_t replies = 0;
-    bool arrived = false;
-    // Each tick sends one line: read it.
-    while (!arrived && ticks < 10) {
-        connection.Queue().ThrottleTick();
-        ++ticks;
-        ASSERT_TRUE(WaitUntil([&] { return connection.GetSocket()->Unsent() == 0; }));
-        const std::optional<std::string> line = flooder.ReadLine();
-        ASSERT_TRUE(line) << "tick " << ticks;
-        if (line->find(" NOTICE flooder :\x01VERSION ") != std::string::npos)
-            ++replies;
-        else if (line->find(" PRIVMSG flooder :hello there") != std::string::npos)
-            arrived = true;
-        else
-            ADD_FAILURE() << *line;
-    }
-    EXPECT_TRUE(arrived);
-    EXPECT_EQ(replies, SendQueue::kMaxQueuedCtcpReplies);
-    EXPECT_EQ(ticks, SendQueue::kMaxQueuedCtcpReplies + 1) << "the message is the sixth line out";
+    ASSERT_TRUE(WaitUntil([&] { return connection.GetSocket()->Unsent() == 0; }));
+    const std::optional<std::string> line = flooder.ReadLine();
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find(" PRIVMSG flooder :hello there"), std::string::npos) << "the next line out, at once";
+    EXPECT_EQ(connection.Queue().Lines().size(), SendQueue::kMaxQueuedCtcpReplies);
 }
 
 TEST_F(InboundNgircdPair, IgnoreOfANickAddsItsMaskOnce)

@@ -67,7 +67,7 @@ TEST(LineDispatcher, ALineShortOfAParameterDoesNothingAndReportsFalse)
         {":op!o@h WALLOPS", ":op!o@h WALLOPS :hi", {"current: hi"}},
         {"PING", "PING :t", {"write PONG t"}},
         // Numeric replies.
-        {":srv 001", ":srv 001 me :Welcome", {"status panels", "current: Welcome", "queue WHO me"}, true,
+        {":srv 001", ":srv 001 me :Welcome", {"status panels", "current: Welcome", "write WHO me"}, true,
          [](FakeConnection& f) {
              EXPECT_TRUE(f.session.Flags.IsSet(SESSION_REGISTERED));
              EXPECT_FALSE(f.session.Flags.IsSet(SESSION_CONNECTING));

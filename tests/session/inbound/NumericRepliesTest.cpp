@@ -3,6 +3,7 @@
 // the link, and the PREFIX announcement.
 #include "tests/session/FakeConnection.h"
 
+#include "session/SessionText.h"
 #include "session/inbound/LineDispatcher.h"
 #include "session/inbound/NumericReplies.h"
 
@@ -19,7 +20,7 @@ private:
     bool was_;
 };
 
-TEST(NumericReplies, TheWelcomeQueuesItsWhoThenHandsOnTheCommandsThenJoins)
+TEST(NumericReplies, TheWelcomeHandsOnTheCommandsThenSendsTheJoinsThenItsWho)
 {
     const ShowOnConnectOff showOnConnect;
     ScriptEventStub scripts;
@@ -62,19 +63,65 @@ TEST(NumericReplies, TheWelcomeQueuesItsWhoThenHandsOnTheCommandsThenJoins)
     EXPECT_EQ(fake.commands[0].context, nullptr);
     EXPECT_EQ(fake.commands[1].line, "mode me_ +i");
     const std::vector<std::string> who = {"WHO me_"};
+    // Nothing left before the welcome's lines were all queued.
     EXPECT_EQ(queuedAt, (std::vector<std::vector<std::string>>{who, who, who}));
-    EXPECT_EQ(fake.Queued(), (std::vector<std::string>{"WHO me_", "JOIN #a", "JOIN #b"}));
+    EXPECT_TRUE(fake.Queued().empty());
+    EXPECT_EQ(fake.written, (std::vector<std::string>{"JOIN #a,#b", "WHO me_"}));
     ASSERT_EQ(fake.Who().Actions().size(), 1u);
     EXPECT_EQ(fake.Who().Actions().front().Kind, WHO_OWN_MASK);
     EXPECT_EQ(fake.Who().Actions().front().Target, "me_");
     EXPECT_EQ(fake.sink.calls, std::vector<std::string>{"status panels"});
 }
 
+TEST(NumericReplies, TheAutoJoinChannelsGoInAsFewJoinLinesAsFit)
+{
+    std::vector<std::string> many;
+    std::vector<std::string> manyJoined;  // in their order, one per channel
+    for (int i = 0; i < 200; ++i) {
+        many.push_back("#channel-" + std::string(9, '0') + std::to_string(100 + i));
+        manyJoined.push_back(many.back());
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> entries;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"plain channels share a line", {"#a", "#b", "#c"}, {"JOIN #a,#b,#c"}},
+        {"keys pair with the channels that lead each line", {"#k1 key1", "#a", "#k2 key2", "#b"},
+         {"JOIN #k1,#a key1", "JOIN #k2,#b key2"}},
+        {"an entry naming several channels and keys", {"#a,#b k1,k2", "#c"}, {"JOIN #a,#b,#c k1,k2"}},
+        {"blank entries and empty names are skipped", {"", "   ", "#a,,#b", " #c "}, {"JOIN #a,#b,#c"}},
+        {"a channel too long for a line goes alone", {"#a", "#" + std::string(520, 'x'), "#b"},
+         {"JOIN #a", "JOIN #" + std::string(520, 'x'), "JOIN #b"}},
+        {"no channels, no line", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JoinLines(c.entries), c.lines);
+    }
+
+    // 200 channels of 22 bytes with their comma: 23 a line.
+    const std::vector<std::string> lines = JoinLines(many);
+    EXPECT_EQ(lines.size(), 9u);
+    std::vector<std::string> joined;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size() + 2, 512u);
+        ASSERT_EQ(line.rfind("JOIN ", 0), 0u);
+        std::string_view names = std::string_view(line).substr(5);
+        while (!names.empty()) {
+            const std::size_t comma = std::min(names.find(','), names.size());
+            joined.emplace_back(names.substr(0, comma));
+            names.remove_prefix(std::min(comma + 1, names.size()));
+        }
+    }
+    EXPECT_EQ(joined, manyJoined);
+}
+
 TEST(NumericReplies, AWelcomeWhoTheQueueRefusedWaitsForNoReply)
 {
     const ShowOnConnectOff showOnConnect;
     FakeConnection fake;
-    fake.FillQueue();
+    fake.FillQueue(0, SendLane::Automatic);
     NumericReplies::OnWelcome(FakeConnection::Message(":srv 001 me :Welcome"), fake);
     EXPECT_TRUE(fake.Who().Actions().empty());
     EXPECT_EQ(fake.sink.Count("The send queue is full: lines are dropped until it has room again"), 1);

@@ -1,6 +1,7 @@
 // WhoQueue on a fake connection: no action for a WHO the queue refused, a
-// WHOIS the queue refused asked again at the end, and replies that pair with
-// the head action only, once per nick.
+// WHOIS the queue refused asked again at the end, replies that pair with
+// the head action only, once per nick, and actions in the order their WHOs
+// left.
 #include "tests/session/FakeConnection.h"
 
 #include "session/who/WhoQueue.h"
@@ -27,18 +28,19 @@ TEST(WhoQueueRoom, AWhoTheQueueRefusedWaitsForNoReply)
         const char* name;
         std::function<void(WhoQueue&)> ask;
         WhoActionKind kind;
+        SendLane lane;
     } cases[] = {
-        {"dns", [](WhoQueue& who) { who.WhoForDns("bob"); }, WHO_DNS},
-        {"ignore", [](WhoQueue& who) { who.WhoForIgnore("bob", 7); }, WHO_IGNORE},
-        {"whois", [](WhoQueue& who) { who.WhoForWhois("bob"); }, WHO_WHOIS},
-        {"query", [](WhoQueue& who) { who.WhoForQuery("bob"); }, WHO_SILENT_QUERY},
+        {"dns", [](WhoQueue& who) { who.WhoForDns("bob"); }, WHO_DNS, SendLane::User},
+        {"ignore", [](WhoQueue& who) { who.WhoForIgnore("bob", 7); }, WHO_IGNORE, SendLane::User},
+        {"whois", [](WhoQueue& who) { who.WhoForWhois("bob"); }, WHO_WHOIS, SendLane::User},
+        {"query", [](WhoQueue& who) { who.WhoForQuery("bob"); }, WHO_SILENT_QUERY, SendLane::Automatic},
     };
     for (const auto& c : cases)
         for (const bool full : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (full ? ", queue full" : ""));
             FakeConnection fake;
             if (full)
-                fake.FillQueue();
+                fake.FillQueue(0, c.lane);
             c.ask(fake.Who());
             if (full) {
                 EXPECT_TRUE(fake.Who().Actions().empty());
@@ -112,6 +114,30 @@ TEST(WhoQueueRoom, RepliesPairWithTheHeadActionOnceForANick)
     fake.Who().HeadRefused();
     fake.Who().HeadRefused();
     EXPECT_TRUE(fake.Who().Actions().empty());
+}
+
+TEST(WhoQueueRoom, TheUsersWhoThatOvertookVelkosOwnTakesItsReplies)
+{
+    FakeConnection fake;
+    fake.OpenChannel("#c");
+    fake.Queue().LinkWelcomed();
+    // Velko's own lines take what they may of the allowance.
+    for (int i = 0; i < SendQueue::kBurstLines - SendQueue::kUserReserve; ++i)
+        fake.Queue().QueueAutomatic("MODE #busy");
+    TWHOAction silent;
+    silent.Kind = WHO_SILENT_CHANNEL;
+    silent.Target = "#c";
+    ASSERT_TRUE(fake.Who().SendWho(SendLane::Automatic, silent));
+    fake.Who().WhoForWhois("bob");
+    ASSERT_EQ(fake.written.back(), "WHO bob");
+    ASSERT_EQ(fake.Who().Actions().size(), 2u);
+    EXPECT_EQ(fake.Who().Actions().front().Target, "bob") << "its WHO left first";
+
+    fake.Who().HandleWhoReply(FakeConnection::Message(WhoReply("bob")));
+    fake.Who().HandleWhoEnd(WhoEnd("bob"));
+    EXPECT_EQ(fake.Queue().Lines(), (std::deque<std::string>{"WHOIS s1.net bob", "WHO #c"}));
+    ASSERT_EQ(fake.Who().Actions().size(), 1u);
+    EXPECT_EQ(fake.Who().Actions().front().Target, "#c") << "still waiting for its replies";
 }
 
 }  // namespace

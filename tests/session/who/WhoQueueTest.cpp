@@ -75,7 +75,7 @@ TEST_F(WhoQueue, OwnMaskComesFromTheWhoAfterTheWelcome)
 {
     WhoRig rig;
     rig.Feed(":srv 001 me :Welcome");
-    EXPECT_EQ(rig.Queued(), std::vector<std::string>{"WHO me"});
+    EXPECT_EQ(rig.Immediate(), "WHO me\r\n");
     rig.Feed(WhoReply("*", "me", "~m", "host.x"));
     rig.Feed(WhoEnd("me"));
     EXPECT_EQ(rig.connection->Session().OwnMask, "me!~m@host.x");
