@@ -23,16 +23,34 @@ public:
         QApplication::setActiveWindow(&frame);
     }
 
-    // The front window's text area as the screen shows it: what the frame
-    // last put in its backing store.
-    QImage FrontTextArea() const
+    TIRCList* FrontView() const
     {
         const auto* front = qobject_cast<TConversationWin*>(frame.ActiveChild());
-        const TIRCList* view = front ? front->findChild<TIRCList*>() : nullptr;
+        return front ? front->findChild<TIRCList*>() : nullptr;
+    }
+
+    // The front view's text area, as far as the frame shows it.
+    static QRect TextArea(const TIRCList& view)
+    {
+        return QRect(0, 0, view.width() - view.ScrollBar()->width(), view.height()) & view.visibleRegion().boundingRect();
+    }
+
+    // That area as the screen shows it: what the frame last put in its
+    // backing store.
+    QImage FrontTextArea() const
+    {
+        const TIRCList* view = FrontView();
         if (!view)
             return {};
-        const QRect area(view->mapTo(&frame, QPoint(0, 0)), QSize(view->width() - view->ScrollBar()->width(), view->height()));
+        const QRect area = TextArea(*view).translated(view->mapTo(&frame, QPoint(0, 0)));
         return frame.screen()->grabWindow(frame.winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The same area as the front view paints it by itself.
+    QImage FrontViewOwnPaint() const
+    {
+        TIRCList* view = FrontView();
+        return view ? view->grab(TextArea(*view)).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
     }
 
     // Once the frame has painted everything it was asked to.
@@ -108,6 +126,12 @@ TEST_F(CoveredWindowsPaint, LinesReachingWindowsBehindChangeOnlyTheirButtons)
             ASSERT_NE(shown, nullptr) << c.arrangement << ": " << window->SourceLabel();
             EXPECT_EQ(shown->CaptionColor(), kCaptionRed) << c.arrangement << ": " << shown->Caption();
         }
+        // One of them brought forward shows its own lines, the new one too.
+        TConversationWin* behind = windows.front() == front ? windows.back() : windows.front();
+        const auto* behindChan = qobject_cast<TChanWin*>(behind);
+        frame.WindowButtonClick(behindChan ? behindChan->WindowButton() : qobject_cast<TQueryWin*>(behind)->WindowButton());
+        ASSERT_EQ(frame.ActiveChild(), behind) << c.arrangement;
+        EXPECT_TRUE(SettledFrontTextArea() == FrontViewOwnPaint()) << c.arrangement << ": " << behind->SourceLabel();
         for (TConversationWin* window : windows)
             DeleteChild(window);
     }
