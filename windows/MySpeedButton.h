@@ -1,11 +1,10 @@
 // One button of the window bar: the caption of its window, an optional Alt
 // number in front of it, and a caption colour telling of new text. A caption
 // too long for the button keeps its start and its end; the whole caption is
-// the button's tooltip. Black
-// stands for the palette's button text; red and green keep their hue but
-// are made readable on the palette's button face. The colour is painted
-// with a palette shared by every button of that colour:
-// the style keeps its button pictures under the palette's key, and a
+// the button's tooltip. Black stands for the palette's button text; red and
+// green keep their hue but are made readable on the palette's button face.
+// The colour is painted with a palette shared by every button of that
+// colour: the style keeps its button pictures under the palette's key, and a
 // palette of each button's own would leave pictures of every button that
 // ever existed in the application's pixmap cache.
 #pragma once
