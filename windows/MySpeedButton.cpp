@@ -1,17 +1,25 @@
 #include "windows/MySpeedButton.h"
 
 #include "platform/DisplayText.h"
+#include "windows/ElideKeepingEnds.h"
 #include "windows/FontScale.h"
 #include "windows/QtColors.h"
 
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QTextDocument>
 
 #include <map>
 
 namespace {
 
 constexpr double kCaptionContrast = 3.0;
+
+// A tool button reads "&" as a mnemonic: doubled, it is shown as it is.
+QString WithoutMnemonics(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 // The palette a caption colour is painted with: the same one for every
 // button on the same palette.
@@ -33,6 +41,13 @@ const QPalette& CaptionPalette(const QPalette& natural, std::uint32_t color)
     return found->second;
 }
 
+// A caption that looks like markup is shown as it is in the tooltip too.
+QString AsToolTip(const QString& caption)
+{
+    return Qt::mightBeRichText(caption) ? QStringLiteral("<qt>") + caption.toHtmlEscaped() + QStringLiteral("</qt>")
+                                        : caption;
+}
+
 }  // namespace
 
 QColor ShownCaptionColor(std::uint32_t color, const QColor& face, const QColor& buttonText)
@@ -45,6 +60,11 @@ QColor ShownCaptionColor(std::uint32_t color, const QColor& face, const QColor& 
 int MySpeedButton::HeightFor(const QFont& font)
 {
     return ScaledToFont(kHeight, QFontMetrics(font));
+}
+
+int MySpeedButton::ReadableWidthFor(const QFont& font)
+{
+    return ScaledToFont(kReadableWidth, QFontMetrics(font));
 }
 
 std::uint32_t NewTextCaptionColor(std::uint32_t current, TIRCEvent kind, bool keepGreen)
@@ -87,11 +107,24 @@ void MySpeedButton::SetCaptionColor(std::uint32_t color)
     update();
 }
 
+QString MySpeedButton::ShownText() const
+{
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QRect face = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    // Inside the frame; the glyphs' own bearings keep them off it.
+    const int room = face.width() - 2 * frame;
+    const QFontMetrics metrics = fontMetrics();
+    return ElideKeepingEnds(shown_, room, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+}
+
 void MySpeedButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
+    option.text = WithoutMnemonics(ShownText());
     const QPalette::ColorGroup group = option.palette.currentColorGroup();
     option.palette = CaptionPalette(option.palette, captionColor_);
     option.palette.setCurrentColorGroup(group);
@@ -100,11 +133,9 @@ void MySpeedButton::paintEvent(QPaintEvent*)
 
 void MySpeedButton::UpdateText()
 {
-    // A tool button reads "&" as a mnemonic: double it, and give the Alt
-    // number none, since the bar switches on Alt+digit itself.
-    QString shown = DecodeForDisplay(caption_);
-    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    if (AltNum >= 0)
-        shown = QString::number(AltNum) + QLatin1Char(' ') + shown;
-    setText(shown);
+    // The Alt number is no mnemonic either: the bar switches on Alt+digit itself.
+    const QString caption = DecodeForDisplay(caption_);
+    shown_ = AltNum >= 0 ? QString::number(AltNum) + QLatin1Char(' ') + caption : caption;
+    setText(WithoutMnemonics(shown_));
+    setToolTip(AsToolTip(caption));
 }

@@ -1,9 +1,10 @@
 // One button of the window bar: the caption of its window, an optional Alt
-// number in front of it, and a caption colour telling of new text. Black
-// stands for the palette's button text; red and green keep their hue but
-// are made readable on the palette's button face. The colour is painted
-// with a palette shared by every button of that colour:
-// the style keeps its button pictures under the palette's key, and a
+// number in front of it, and a caption colour telling of new text. A caption
+// too long for the button keeps its start and its end; the whole caption is
+// the button's tooltip. Black stands for the palette's button text; red and
+// green keep their hue but are made readable on the palette's button face.
+// The colour is painted with a palette shared by every button of that
+// colour: the style keeps its button pictures under the palette's key, and a
 // palette of each button's own would leave pictures of every button that
 // ever existed in the application's pixmap cache.
 #pragma once
@@ -40,6 +41,10 @@ public:
     // The design height; the font may need more (HeightFor).
     static constexpr int kHeight = 21;
     static int HeightFor(const QFont& font);
+    // The design width that still shows a few characters of a caption
+    // (#c…101); the font may need more (ReadableWidthFor).
+    static constexpr int kReadableWidth = 48;
+    static int ReadableWidthFor(const QFont& font);
 
     MySpeedButton(QWidget* parent, TFrameChild* window, WindowBarKind kind);
 
@@ -50,6 +55,10 @@ public:
     // Bytes, as the window names itself.
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string_view caption);
+
+    // What the button shows at its width: the Alt number and the caption,
+    // shortened in the middle when they do not fit.
+    QString ShownText() const;
 
     std::uint32_t CaptionColor() const { return captionColor_; }
     void SetCaptionColor(std::uint32_t color);
@@ -66,6 +75,7 @@ private:
 
     int AltNum = -1;
     std::string caption_;
+    QString shown_;  // before shortening, "&" as it is
     std::uint32_t captionColor_ = kCaptionBlack;
     QPointer<TFrameChild> window_;
     WindowBarKind kind_;

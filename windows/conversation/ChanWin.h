@@ -203,4 +203,7 @@ private:
     std::string statsLabel_;
     bool opened_ = false;
     bool shown_ = false;
+    // The user asked for the channel in an input line: the window takes
+    // what was typed since as it gets the keyboard.
+    bool asked_ = false;
 };

@@ -3,6 +3,7 @@
 #include "irc/FormattingCodes.h"
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
+#include "windows/conversation/TypingHandOver.h"
 #include "windows/view/IRCList.h"
 
 #include <QAbstractItemModel>
@@ -22,6 +23,13 @@ char CodeOfKey(int key)
     case Qt::Key_U: return kCodeUnderline;
     default: return 0;
     }
+}
+
+// The input line the keyboard left last.
+QPointer<TIRCEdit>& KeyboardLeft()
+{
+    static QPointer<TIRCEdit> left;
+    return left;
 }
 
 bool IsTab(const QKeyEvent* event)
@@ -72,8 +80,12 @@ void TIRCEdit::Submit(bool ctrl)
         const std::string bytes = line.toUtf8().toStdString();
         AddToHistory(bytes);
         const QPointer<TIRCEdit> self(this);
+        // Empty before the line runs: a window it brings to the front at
+        // once finds nothing typed since.
+        setText(QString());
         // Copies: the handler may delete this line.
         if (bytes.front() == '/' && !ctrl) {
+            TypingHandOver::CommandEntered(*this, std::string_view(bytes).substr(1));
             if (LineHandler handler = OnCommand)
                 handler(bytes.substr(1));
         } else if (LineHandler handler = OnMessage) {
@@ -81,7 +93,6 @@ void TIRCEdit::Submit(bool ctrl)
         }
         if (!self)
             return;
-        setText(QString());
     }
     historyIndex_ = -1;
     ResetCompletion();
@@ -148,6 +159,32 @@ void TIRCEdit::DeleteAfterCursor()
 {
     setText(text().left(cursorPosition()));
     end(false);
+}
+
+void TIRCEdit::TakeTypingOnFirstFocus()
+{
+    takesTyping_ = true;
+}
+
+void TIRCEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!takesTyping_)
+        return;
+    takesTyping_ = false;
+    TIRCEdit* from = KeyboardLeft();
+    if (!from || from == this || from->text().isEmpty() || !text().isEmpty())
+        return;
+    const int caret = from->cursorPosition();
+    setText(from->text());
+    setCursorPosition(caret);
+    from->Clear();
+}
+
+void TIRCEdit::focusOutEvent(QFocusEvent* event)
+{
+    KeyboardLeft() = this;
+    QLineEdit::focusOutEvent(event);
 }
 
 bool TIRCEdit::event(QEvent* event)

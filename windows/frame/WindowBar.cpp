@@ -128,7 +128,7 @@ void TWindowBar::MovedFrom(std::size_t position)
 void TWindowBar::PlaceButtons()
 {
     const int count = static_cast<int>(buttons_.size());
-    const int width = WindowButtonWidth(this->width(), count);
+    const int width = WindowButtonWidth(this->width(), count, MySpeedButton::ReadableWidthFor(font()), kMaxRows);
     const int perRow = std::max(1, this->width() / width);
     // At an unchanged width the buttons before the first that moved stay where they are.
     const bool samePlaces = width == buttonWidth_ && perRow == perRow_;

@@ -57,9 +57,16 @@ std::vector<std::size_t> WindowBarOrder(const std::vector<WindowBarKey>& keys, i
     return order;
 }
 
-int WindowButtonWidth(int barWidth, int buttonCount)
+int WindowButtonWidth(int barWidth, int buttonCount, int readableWidth, int maxRows)
 {
     if (buttonCount <= 0 || barWidth >= kButtonWidth * buttonCount)
         return kButtonWidth;
-    return std::max(barWidth / buttonCount, kMinButtonWidth);
+    int width = kMinButtonWidth;
+    for (int rows = 1; rows <= std::max(maxRows, 1); ++rows) {
+        const int perRow = (buttonCount + rows - 1) / rows;
+        width = std::min(kButtonWidth, barWidth / perRow);
+        if (width >= readableWidth)
+            break;
+    }
+    return std::max(width, kMinButtonWidth);
 }

@@ -32,5 +32,7 @@ WindowBarCompare WindowBarCompareFor(int tabBarSort);
 // anything else in the order given.
 std::vector<std::size_t> WindowBarOrder(const std::vector<WindowBarKey>& keys, int tabBarSort);
 
-// 100, or the bar width shared out when 100 each does not fit, at least 16.
-int WindowButtonWidth(int barWidth, int buttonCount);
+// 100 when every button fits in one row at 100. Else the bar width shared
+// out among the buttons of a row, in as few rows (up to maxRows) as keep
+// them readableWidth wide; with every row in use, narrower, down to 16.
+int WindowButtonWidth(int barWidth, int buttonCount, int readableWidth, int maxRows);

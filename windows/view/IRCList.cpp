@@ -28,7 +28,7 @@ TIRCList::TIRCList(QWidget* parent, ServerLineSink* server, ColorSet* colours)
       server_(server),
       colours_(colours),
       scrollBar_(new QScrollBar(Qt::Vertical, this)),
-      pacer_([this] { update(); })
+      pacer_([this] { UpdateShownPart(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -234,12 +234,38 @@ void TIRCList::Refresh()
         pacer_.Request();
 }
 
+void TIRCList::UpdateShownPart()
+{
+    // What windows in front cover is theirs to paint: a view wholly covered
+    // asks for nothing and is painted as it comes into view.
+    const QRegion shown = visibleRegion();
+    if (!shown.isEmpty())
+        update(shown);
+}
+
 void TIRCList::resizeEvent(QResizeEvent* event)
 {
-    const int barWidth = scrollBar_->sizeHint().width();
-    scrollBar_->setGeometry(width() - barWidth, 0, barWidth, height());
+    PlaceScrollBar();
     changed_ = true;
     QWidget::resizeEvent(event);
+}
+
+void TIRCList::PlaceScrollBar()
+{
+    const int barWidth = scrollBar_->sizeHint().width();
+    const QRect place(width() - barWidth, 0, barWidth, height());
+    if (!updatesEnabled()) {
+        scrollBar_->setGeometry(place);
+        return;
+    }
+    // Qt marks a view whose opaque child moves inside an area already due
+    // for repainting as moved, and never clears the mark unless the view
+    // itself is repainted; the next update of a marked view skips the test
+    // for windows covering it and paints over them. With the view's updates
+    // off while the bar moves, no mark is made.
+    setUpdatesEnabled(false);
+    scrollBar_->setGeometry(place);
+    setUpdatesEnabled(true);
 }
 
 void TIRCList::changeEvent(QEvent* event)

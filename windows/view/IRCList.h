@@ -157,7 +157,11 @@ private:
     int DropOldestRow();
     // Marks the layout stale and asks for a paced repaint.
     void Refresh();
+    // Repaints the part of the view that windows in front leave uncovered.
+    void UpdateShownPart();
     void SetScroll(int minimum, int maximum, int position);
+    // Along the right edge, the full height.
+    void PlaceScrollBar();
     void SetScrollPosition(int position);
     void FocusInput();
     const TextMeasurer& Measurer() const;

@@ -338,4 +338,44 @@ TEST_F(ConversationsOnNgircd, TypingAfterQueryReachesThePeer)
     EXPECT_TRUE(Sees(bob, "PRIVMSG bob :hello bob"));
 }
 
+// Typed at once after /join: the line started in the server window goes
+// with the keyboard into the channel as it comes forward, and reaches bob
+// whole; nothing reaches the channel until the user says something there.
+TEST_F(ConversationsOnNgircd, TheLineTypedAfterAJoinGoesWhereTheUserMeantIt)
+{
+    RawIrcClient bob;
+    RawIrcClient watcher;
+    ASSERT_TRUE(bob.SignOn(irc.Port(), "bob"));
+    ASSERT_TRUE(RawJoined(watcher, "watcher", "#s6"));
+    TServerWin* server = Connect("velkoa");
+    QApplication::setActiveWindow(&server->Frame());
+    server->Input()->setFocus();
+
+    const auto keys = [](const char* text) { QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text)); };
+    const auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    keys("/join #s6");
+    enter();
+    keys("/msg bob six join mar");
+    ASSERT_TRUE(WaitUntil([&] {
+        TChanWin* chan = ChanOf(*server, "#s6");
+        return chan && server->Frame().ActiveChild() == chan && QApplication::focusWidget() == chan->Input();
+    }));
+    TChanWin* chan = ChanOf(*server, "#s6");
+    EXPECT_EQ(chan->Input()->text(), QStringLiteral("/msg bob six join mar"));
+    EXPECT_TRUE(server->Input()->text().isEmpty());
+    keys("ker");
+    enter();
+    std::vector<std::string> bobSaw;
+    EXPECT_TRUE(SeesWhileLooping(bob, "PRIVMSG bob :six join marker", bobSaw));
+
+    keys("now in the channel");
+    enter();
+    std::vector<std::string> channelSaw;
+    ASSERT_TRUE(SeesWhileLooping(watcher, "PRIVMSG #s6 :now in the channel", channelSaw));
+    const auto said = std::find_if(channelSaw.begin(), channelSaw.end(),
+                                   [](const std::string& line) { return line.find(" PRIVMSG #s6 :") != std::string::npos; });
+    ASSERT_NE(said, channelSaw.end());
+    EXPECT_NE(said->find(":now in the channel"), std::string::npos) << "the channel first heard: " << *said;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/BoundedWait.h"
 #include "session/IRCSession.h"
 #include "tests/windows/FrameTestSupport.h"
+#include "windows/ElideKeepingEnds.h"
 #include "windows/MySpeedButton.h"
 #include "windows/frame/WindowBar.h"
 #include "windows/frame/WindowBarSort.h"
@@ -53,6 +54,8 @@ TEST(WindowBarOrder, SortsByOpeningServerOrKind)
         EXPECT_EQ(SortedCaptions(opened, c.tabBarSort), c.expected) << "TabBarSort " << c.tabBarSort;
 }
 
+// Narrower down to the readable width (48 here), then more rows, up to the
+// last (8 here), before narrower still.
 TEST(WindowBarOrder, ButtonWidthSharesTheBar)
 {
     const struct {
@@ -60,10 +63,15 @@ TEST(WindowBarOrder, ButtonWidthSharesTheBar)
         int buttons;
         int width;
     } cases[] = {
-        {600, 12, 50}, {100, 12, 16}, {1200, 12, 100}, {1199, 12, 99}, {800, 1, 100}, {0, 3, 16},
+        {600, 12, 50},   {1200, 12, 100}, {1199, 12, 99}, {800, 1, 100},
+        {1000, 20, 50},  // one row still readable
+        {1000, 25, 76},  // 40 each in one row; two rows of 13
+        {100, 12, 50},   // six rows of two
+        {1000, 200, 40}, // every row in use: 25 in each
+        {800, 1000, 16}, {0, 3, 16},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WindowButtonWidth(c.barWidth, c.buttons), c.width) << c.barWidth << " / " << c.buttons;
+        EXPECT_EQ(WindowButtonWidth(c.barWidth, c.buttons, 48, 8), c.width) << c.barWidth << " / " << c.buttons;
 }
 
 TEST(WindowButton, CaptionKeepsAmpersandsAndAltNumber)
@@ -79,6 +87,81 @@ TEST(WindowButton, CaptionKeepsAmpersandsAndAltNumber)
     button.SetAltNum(-1);
     EXPECT_EQ(button.text(), QStringLiteral("newnick"));
     EXPECT_EQ(button.Caption(), "newnick");
+}
+
+// Six pixels for each UTF-16 unit, the ellipsis one of them.
+TEST(WindowButtonCaption, ShortensKeepingBothEnds)
+{
+    const auto units = [](const QString& text) { return static_cast<int>(text.size()) * 6; };
+    const struct {
+        const char* caption;
+        int width;
+        const char* shown;
+    } cases[] = {
+        {"#ch101", 36, "#ch101"},
+        {"#ch101", 35, "#\u2026101"},  // the end first: neighbours differ there
+        {"#ch101", 24, "\u2026101"},
+        {"#ch101", 5, "\u2026"},
+        {"#averyveryverylongchannelname", 66, "#ave\u2026elname"},  // then both ends in turn
+        {"", 0, ""},
+        {"#a\U0001F600\U0001F600b", 30, "#\u2026\U0001F600b"},  // no character is cut in two
+        {"#a\U0001F600\U0001F600b", 24, "\u2026\U0001F600b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ElideKeepingEnds(QString::fromUtf8(c.caption), c.width, units), QString::fromUtf8(c.shown))
+            << c.caption << " in " << c.width;
+}
+
+// On a bar of real buttons: short captions whole, long ones with both ends
+// and an ellipsis, within the button, the whole caption as the tooltip.
+TEST(WindowButtonCaption, NarrowButtonsShowBothEndsAndTheWholeCaptionAsTooltip)
+{
+    const auto fill = [](TWindowBar& bar, const std::vector<std::string>& captions) {
+        std::vector<MySpeedButton*> buttons;
+        for (const std::string& caption : captions) {
+            buttons.push_back(new MySpeedButton(&bar, nullptr, WindowBarKind::Channel));
+            buttons.back()->SetCaption(caption);
+            bar.Insert(buttons.back(), bar.Buttons().size());
+        }
+        bar.LayOutPending();
+        return buttons;
+    };
+    const auto fits = [](const MySpeedButton& button) {
+        return button.fontMetrics().horizontalAdvance(button.ShownText()) < button.width();
+    };
+    const QString ellipsis(QChar(0x2026));
+
+    TWindowBar few;
+    few.resize(400, MySpeedButton::kHeight);
+    const std::vector<MySpeedButton*> named = fill(few, {"#a", "#averyveryverylongchannelname", "#<b>bold</b>"});
+    EXPECT_EQ(named[0]->ShownText(), QStringLiteral("#a"));
+    EXPECT_EQ(named[0]->toolTip(), QStringLiteral("#a"));
+    const QString longName = named[1]->ShownText();
+    EXPECT_TRUE(longName.startsWith(QStringLiteral("#av")) && longName.endsWith(QStringLiteral("name")) && longName.contains(ellipsis))
+        << longName.toStdString();
+    EXPECT_TRUE(fits(*named[1]));
+    EXPECT_EQ(named[1]->toolTip(), QStringLiteral("#averyveryverylongchannelname"));
+    EXPECT_TRUE(named[2]->toolTip().contains(QStringLiteral("#&lt;b&gt;bold&lt;/b&gt;"))) << "a name is never read as markup";
+    named[1]->SetAltNum(2);
+    EXPECT_TRUE(named[1]->ShownText().startsWith(QStringLiteral("2 #"))) << "the Alt number stays in view";
+    EXPECT_EQ(named[1]->toolTip(), QStringLiteral("#averyveryverylongchannelname"));
+
+    // 200 channels on a bar that holds 25 in each of its rows.
+    TWindowBar many;
+    many.resize(1000, MySpeedButton::kHeight);
+    std::vector<std::string> channels;
+    for (int i = 0; i < 200; ++i)
+        channels.push_back("#ch" + std::to_string(1000 + i).substr(1));
+    const std::vector<MySpeedButton*> buttons = fill(many, channels);
+    EXPECT_EQ(many.height(), TWindowBar::kMaxRows * MySpeedButton::kHeight);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const QString shown = buttons[i]->ShownText();
+        EXPECT_TRUE(shown.endsWith(QString::fromStdString(channels[i]).right(2)) && fits(*buttons[i]))
+            << channels[i] << " shows " << shown.toStdString();
+        EXPECT_EQ(buttons[i]->toolTip(), QString::fromStdString(channels[i]));
+        if (i > 0)
+            EXPECT_NE(shown, buttons[i - 1]->ShownText()) << channels[i] << " and the button before it";
+    }
 }
 
 TEST(WindowButton, NewTextColours)
@@ -162,7 +245,7 @@ TEST_F(WindowBarFrame, ButtonsShareTheBarWidth)
     const struct {
         int width;
         int buttonWidth;
-    } cases[] = {{600, 50}, {100, 16}, {1300, 100}};
+    } cases[] = {{600, 50}, {100, 50}, {1300, 100}};
     for (const auto& c : cases) {
         frame.TaskBar()->resize(c.width, frame.TaskBar()->height());
         LaidOut();
@@ -296,7 +379,7 @@ TEST(WindowBarPlaces, EveryPassLeavesEachButtonAtItsPlace)
     }
 }
 
-// Buttons at their narrowest wrap into rows; the bar grows to them, up to
+// Buttons too narrow to read wrap into rows; the bar grows to them, up to
 // its last row.
 TEST(WindowBarPlaces, WrapsIntoRowsUpToTheLast)
 {
@@ -305,7 +388,7 @@ TEST(WindowBarPlaces, WrapsIntoRowsUpToTheLast)
     const struct {
         int buttons;
         int rows;
-    } cases[] = {{8, 1}, {50, 1}, {51, 2}, {200, 4}, {400, 8}, {1000, TWindowBar::kMaxRows}};
+    } cases[] = {{8, 1}, {16, 1}, {17, 2}, {50, 4}, {200, 8}, {1000, TWindowBar::kMaxRows}};
     for (const auto& c : cases) {
         while (static_cast<int>(bar.Buttons().size()) < c.buttons)
             bar.Insert(new MySpeedButton(&bar, nullptr, WindowBarKind::Query), bar.Buttons().size());
