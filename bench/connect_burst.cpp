@@ -10,7 +10,9 @@
 // Each of the three runs in a process of its own. Prints for each: seconds
 // to the PONG, resident memory before and after (KB per channel window),
 // and the milliseconds per window in the first and the last quarter (from
-// one window's creation to the next; the last ends at the PONG).
+// one window's creation to the next; the last ends at the PONG). Then the
+// netsplits at 50 x 2,000 and 1,000 x 100 and the show pass (--netsplit
+// and --show below).
 //
 //   connect_burst --serve PORT PHASE...
 //
@@ -23,10 +25,27 @@
 // "await typed", then the wall-clock time at which the line typed meanwhile,
 // "/msg bob typed-line-marker", arrived) and dcc (the same for the offer of
 // a "/dcc send bob FILE"). After the last it keeps the link until the client
-// closes it.
+// closes it. split=CxM and rejoin=CxM are the netsplit after a burst=CxM: a
+// tenth of its users QUIT, then rejoin their channels. flood=N is N channel
+// lines to the burst's first channel.
+//
+//   connect_burst --netsplit C M
+//
+// In a process of its own: the burst of C channels of M, then the QUITs of
+// a tenth of its users in one write, then their rejoin. Prints for each
+// the seconds to the PONG, the main thread's CPU seconds and the
+// microseconds per line.
+//
+//   connect_burst --show C M [N]
+//
+// In a process of its own: the burst, then Ctrl+Tab N times (every window
+// unless given), each window painted before the next. Prints the resident
+// memory and the heap in use after the burst and after the pass, and what
+// each window brought forward added.
 #include "bench/BenchFrame.h"
 #include "bench/BurstWorkload.h"
 #include "bench/FakeRoundServer.h"
+#include "bench/NetsplitWorkload.h"
 #include "bench/OwnProcess.h"
 #include "bench/ResidentMemory.h"
 #include "windows/ToolWindows.h"
@@ -37,7 +56,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <malloc.h>
 #include <netinet/tcp.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -131,6 +152,134 @@ int RunInProcess(int argc, char** argv, std::size_t phaseIndex, int channels, in
     std::_Exit(0);  // tearing down the frame is not what is measured
 }
 
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double HeapInUseMiB()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Runs the event loop for that long: what was posted (paints included) is done.
+void RunFor(QApplication& app, int ms)
+{
+    QTimer::singleShot(ms, &app, [] { QCoreApplication::exit(0); });
+    app.exec();
+}
+
+// The frame signed on to a fake server and given the burst; false when
+// either did not complete.
+bool SignOnWithBurst(QApplication& app, TMainWin& frame, bench::FakeServer& fake, int channels, int members)
+{
+    frame.OpenServerWindow(fake.Settings());
+    if (!bench::RunRound(app, fake, "")) {
+        std::fprintf(stderr, "the sign-on did not complete\n");
+        return false;
+    }
+    if (!bench::RunRound(app, fake, bench::ConnectBurst("me", channels, members))) {
+        std::fprintf(stderr, "the burst did not complete\n");
+        return false;
+    }
+    return true;
+}
+
+// One timed round of lines on the signed-on connection.
+bool RunNetsplitRound(QApplication& app, bench::FakeServer& fake, const char* name, std::string lines, int count)
+{
+    const double cpuBefore = ThreadCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    if (!bench::RunRound(app, fake, std::move(lines))) {
+        std::fprintf(stderr, "%s did not complete\n", name);
+        return false;
+    }
+    const double seconds = Ms(start, fake.PongAt()) / 1000;
+    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    std::printf("  %d %s: %.3f s to the PONG, %.3f s main-thread CPU, %.1f us per line\n", count, name, seconds, cpu,
+                cpu * 1e6 / count);
+    std::fflush(stdout);
+    return true;
+}
+
+int RunNetsplit(int argc, char** argv, int channels, int members)
+{
+    const std::string home = UseBenchHome("netsplit");
+    if (home.empty())
+        return 1;
+    QApplication app(argc, argv);
+    PrepareBenchApplication();
+    NoLookups lookups;
+    TMainWin frame(BenchFrameSetup(lookups));
+    frame.resize(1200, 800);
+    frame.show();
+    bench::FakeServer fake;
+    if (!SignOnWithBurst(app, frame, fake, channels, members))
+        return 1;
+    std::printf("netsplit after the burst of %d channels of %d:\n", channels, members);
+    int quits = 0;
+    int joins = 0;
+    std::string split = bench::NetsplitQuits(channels, members, &quits);
+    std::string rejoin = bench::NetsplitRejoins(channels, members, &joins);
+    if (!RunNetsplitRound(app, fake, "QUITs", std::move(split), quits) ||
+        !RunNetsplitRound(app, fake, "rejoins", std::move(rejoin), joins))
+        return 1;
+    fake.Close();
+    std::filesystem::remove_all(home);
+    std::_Exit(0);
+}
+
+int RunShowPass(int argc, char** argv, int channels, int members, int shows)
+{
+    const std::string home = UseBenchHome("show-pass");
+    if (home.empty())
+        return 1;
+    QApplication app(argc, argv);
+    PrepareBenchApplication();
+    NoLookups lookups;
+    TMainWin frame(BenchFrameSetup(lookups));
+    frame.resize(1200, 800);
+    frame.show();
+    bench::FakeServer fake;
+    if (!SignOnWithBurst(app, frame, fake, channels, members))
+        return 1;
+    RunFor(app, 100);
+    const double residentBefore = ResidentMiB();
+    const double heapBefore = HeapInUseMiB();
+    if (shows < 0)
+        shows = channels;
+    for (int i = 0; i < shows; ++i) {
+        frame.CycleWindows(false);
+        RunFor(app, 10);
+    }
+    RunFor(app, 100);
+    const double residentAfter = ResidentMiB();
+    const double heapAfter = HeapInUseMiB();
+    std::printf("show pass: %d of %d channel windows (%d members) brought forward with Ctrl+Tab\n", shows, channels,
+                members);
+    std::printf("  resident memory %.1f MiB before, %.1f MiB after: %.0f KiB per window\n", residentBefore,
+                residentAfter, shows ? (residentAfter - residentBefore) * 1024 / shows : 0.0);
+    std::printf("  heap in use %.1f MiB before, %.1f MiB after: %.0f KiB per window\n", heapBefore, heapAfter,
+                shows ? (heapAfter - heapBefore) * 1024 / shows : 0.0);
+    std::fflush(stdout);
+    fake.Close();
+    std::filesystem::remove_all(home);
+    std::_Exit(0);
+}
+
+// The netsplits at 50 x 2,000 and 1,000 x 100 memberships, and the show
+// pass after the burst of channels x members, each in a process of its own.
+int RunSplitsAndShows(int channels, int members)
+{
+    for (const auto& [c, m] : {std::pair{50, 2000}, std::pair{1000, 100}})
+        if (!bench::RunInOwnProcess({"--netsplit", std::to_string(c), std::to_string(m)}))
+            return 1;
+    return bench::RunInOwnProcess({"--show", std::to_string(channels), std::to_string(members)}) ? 0 : 1;
+}
+
 // The outside client's side.
 
 bool ReadMore(int fd, std::string& seen)
@@ -192,6 +341,37 @@ std::string AwaitedText(const std::string& spec)
     return {};
 }
 
+// split=CxM or rejoin=CxM.
+std::string NetsplitPhaseBytes(const std::string& kind, const std::string& value)
+{
+    int channels = 200;
+    int members = 500;
+    std::sscanf(value.c_str(), "%dx%d", &channels, &members);
+    return kind == "split" ? bench::NetsplitQuits(channels, members) : bench::NetsplitRejoins(channels, members);
+}
+
+// flood=N: N channel lines of about 80 bytes to the burst's first channel,
+// a tenth with formatting codes, a tenth with a link.
+std::string FloodPhaseBytes(const std::string& value)
+{
+    const int lines = std::max(1, std::atoi(value.c_str()));
+    const std::string channel = bench::BurstChannel(0);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(lines) * 90);
+    for (int i = 0; i < lines; ++i) {
+        const std::string nick = "user" + std::to_string(i % 37);
+        bytes += ":" + nick + "!~" + nick + "@host.example.org PRIVMSG " + channel + " :";
+        if (i % 10 == 3)
+            bytes += "\x02look\x02 at \x03" "04this\x03 line " + std::to_string(i) + ", it has codes in it";
+        else if (i % 10 == 7)
+            bytes += "see http://www.example.org/page/" + std::to_string(i) + " for it";
+        else
+            bytes += "line " + std::to_string(i) + " of the flood, some plain words to fill it";
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 std::string PhaseBytes(const std::string& spec, const std::string& nick, int index)
 {
     const std::size_t equals = spec.find('=');
@@ -204,6 +384,10 @@ std::string PhaseBytes(const std::string& spec, const std::string& nick, int ind
         std::sscanf(value.c_str(), "%dx%d", &channels, &members);
         return bench::ConnectBurst(nick, channels, members);
     }
+    if (kind == "split" || kind == "rejoin")
+        return NetsplitPhaseBytes(kind, value);
+    if (kind == "flood")
+        return FloodPhaseBytes(value);
     const int count = std::max(1, std::atoi(value.c_str()));
     if (kind == "joins")
         return bench::ForcedJoins(nick, count, tag + "j");
@@ -304,6 +488,11 @@ int main(int argc, char** argv)
 {
     if (argc > 2 && std::string_view(argv[1]) == "--serve")
         return Serve(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+    if (argc > 3 && std::string_view(argv[1]) == "--netsplit")
+        return RunNetsplit(argc, argv, std::max(1, std::atoi(argv[2])), std::max(2, std::atoi(argv[3])));
+    if (argc > 3 && std::string_view(argv[1]) == "--show")
+        return RunShowPass(argc, argv, std::max(1, std::atoi(argv[2])), std::max(2, std::atoi(argv[3])),
+                           argc > 4 ? std::atoi(argv[4]) : -1);
     if (argc > 4 && std::string_view(argv[1]) == "--phase")
         return RunInProcess(argc, argv, static_cast<std::size_t>(std::atoi(argv[2])), std::atoi(argv[3]),
                             std::atoi(argv[4]));
@@ -312,5 +501,5 @@ int main(int argc, char** argv)
     for (int phase = 0; phase < 3; ++phase)
         if (!bench::RunInOwnProcess({"--phase", std::to_string(phase), std::to_string(channels), std::to_string(members)}))
             return 1;
-    return 0;
+    return RunSplitsAndShows(channels, members);
 }
