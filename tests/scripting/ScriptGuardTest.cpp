@@ -364,6 +364,10 @@ TEST_F(ScriptGuardTest, TheMemoryLimitCanBeLoweredButNotRaised)
     };
     const Case cases[] = {
         {"-1", "false 128M"}, {"2G", "false 128M"}, {"129M", "false 128M"}, {"64M", "'128M' 64M"}, {"128M", "'128M' 128M"},
+        // Read as signed, these wrap to a small or negative size; as the
+        // engine reads them, they are huge or unlimited.
+        {"-17592186044415M", "false 128M"}, {"-64M", "false 128M"}, {"18446744073709551615", "false 128M"},
+        {"0x10000000000", "false 128M"}, {"0x4000000", "'128M' 0x4000000"}, {"100000000000G", "false 128M"},
     };
     for (const Case& c : cases) {
         const Lines lines = Run(std::string("$was = ini_set('memory_limit', '") + c.wanted
