@@ -95,6 +95,16 @@ void ScriptHandlers::Clear()
     const auto released = std::exchange(lists_, {});
 }
 
+std::vector<std::shared_ptr<const TScriptEvent>> ScriptHandlers::TakeAll()
+{
+    auto lists = std::exchange(lists_, {});
+    std::vector<std::shared_ptr<const TScriptEvent>> all;
+    for (auto& list : lists)
+        for (auto& entry : list)
+            all.push_back(std::move(entry));
+    return all;
+}
+
 void EndScriptIfNestedFatal()
 {
     VelkoScript* bridge = ScriptHost();

@@ -45,6 +45,8 @@ public:
     // Only when the handle is in that event's list.
     void Remove(zend_long handle, int id);
     void Clear();
+    // Every entry, in event and registration order; the lists are empty.
+    std::vector<std::shared_ptr<const TScriptEvent>> TakeAll();
 
     std::size_t Count(int id) const { return lists_[static_cast<std::size_t>(id)].size(); }
     // Kept alive by the caller while its handler runs, even if removed.

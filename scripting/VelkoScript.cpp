@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <utility>
 
 namespace {
@@ -31,6 +33,37 @@ std::vector<std::string> EnabledFiles(const ScriptsMgr& scripts)
     return files;
 }
 
+// The unloading's pieces of script code: those of one script share its
+// budget, and once it is used up the rest of that script's are left out.
+// A piece ended sooner (by the exit's grace, which each piece gets half of
+// what is left of) leaves the script's next piece its turn.
+class UnloadBudgets : public VS_ShutdownPieces {
+public:
+    explicit UnloadBudgets(const VelkoScript& bridge) : bridge_(bridge) {}
+
+    long Budget(std::string_view script) override
+    {
+        const std::chrono::milliseconds left = LeftOf(script);
+        started_ = std::chrono::steady_clock::now();
+        return left.count() <= 0 ? 0 : std::min(static_cast<long>(left.count()), bridge_.CallBudget());
+    }
+    void Ran(std::string_view script) override
+    {
+        std::chrono::milliseconds& left = left_[std::string(script)];
+        left -= std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+    }
+
+private:
+    std::chrono::milliseconds LeftOf(std::string_view script)
+    {
+        return left_.try_emplace(std::string(script), bridge_.Budget()).first->second;
+    }
+
+    const VelkoScript& bridge_;
+    std::map<std::string, std::chrono::milliseconds, std::less<>> left_;
+    std::chrono::steady_clock::time_point started_;
+};
+
 }  // namespace
 
 VelkoScript::VelkoScript(ScriptProgram* program) : program_(program), handlers_(std::make_unique<ScriptHandlers>())
@@ -38,7 +71,7 @@ VelkoScript::VelkoScript(ScriptProgram* program) : program_(program), handlers_(
     theBridge = this;
     VS_Callbacks callbacks;
     callbacks.output = OnScriptOutput;
-    running_ = VS_Setup(callbacks, ScriptModule());
+    started_ = running_ = VS_Setup(callbacks, ScriptModule());
     if (!running_) {
         std::fputs("The PHP engine did not start; scripts are off.\n", stderr);
         return;
@@ -49,7 +82,7 @@ VelkoScript::VelkoScript(ScriptProgram* program) : program_(program), handlers_(
 
 VelkoScript::~VelkoScript()
 {
-    if (running_) {
+    if (started_) {
         InstallScriptEvaluator({});
         InstallScriptEventHost(nullptr);
         EndScripts();
@@ -66,7 +99,7 @@ int VelkoScript::Fire(ScriptEventId id, const ScriptEventArgs& args)
     if (!running_ || id < 0 || id >= kScriptEventCount)
         return 1;
     RunDeferredReload();
-    if (handlers_->Count(id) == 0 || (depth_ > 0 && VS_BudgetEnded()))
+    if (!running_ || handlers_->Count(id) == 0 || (depth_ > 0 && VS_BudgetEnded()) || GraceOver())
         return 1;
     int& firing = firing_[static_cast<std::size_t>(id)];
     if (firing >= kEventNesting) {
@@ -77,7 +110,9 @@ int VelkoScript::Fire(ScriptEventId id, const ScriptEventArgs& args)
     int result = 1;
     // The count is read again before each entry: handlers may add or remove.
     // After running out of memory every handler would fail the same way.
-    for (std::size_t i = 0; i < handlers_->Count(id) && result != 0 && memoryReload_ == ReloadCause::None; ++i) {
+    for (std::size_t i = 0; i < handlers_->Count(id) && result != 0 && memoryReload_ == ReloadCause::None
+                            && running_ && !GraceOver();
+         ++i) {
         const std::shared_ptr<const TScriptEvent> entry = handlers_->At(id, i);
         result = entry->Call(*this, args);
     }
@@ -97,10 +132,22 @@ void VelkoScript::RefuseNestedEvent(ScriptEventId id)
     nestedFatal_ = true;
 }
 
+long VelkoScript::CallBudget() const
+{
+    const long whole = static_cast<long>(budget_.count());
+    const long grace = VS_ExitGraceLeft();
+    return grace < 0 ? whole : std::min(whole, grace / 2);
+}
+
+bool VelkoScript::GraceOver() const
+{
+    return VS_ExitGraceLeft() == 0;
+}
+
 VelkoScript::BudgetScope::BudgetScope(VelkoScript& bridge) : bridge_(bridge)
 {
     if (bridge_.budgetScopes_++ == 0)
-        VS_StartBudget(static_cast<long>(bridge_.budget_.count()));
+        VS_StartBudget(bridge_.CallBudget());
 }
 
 VelkoScript::BudgetScope::~BudgetScope()
@@ -128,12 +175,14 @@ VelkoScript::BudgetPause::~BudgetPause()
     bridge_->firing_ = firing_;
     if (scopes_ > 0) {
         bridge_->budgetScopes_ = scopes_;
-        VS_StartBudget(static_cast<long>(bridge_->budget_.count()));
+        VS_StartBudget(bridge_->CallBudget());
     }
 }
 
 bool VelkoScript::RunGuarded(void (*body)(void* context), void* context)
 {
+    if (!running_)
+        return false;
     return CountCall([body, context] { return VS_Guarded(body, context); });
 }
 
@@ -146,6 +195,7 @@ bool VelkoScript::CountCall(const std::function<bool()>& guardedCall)
     // A death before this call belongs to the enclosing one, not to this.
     const bool enclosingFatal = std::exchange(nestedFatal_, false);
     const bool completed = guardedCall();
+    NoteAbandoned();
     if (VS_TakeOutOfMemory())
         memoryReload_ = ReloadCause::OutOfMemory;
     nestedFatal_ = enclosingFatal || (!completed && depth_ > 1);
@@ -158,6 +208,15 @@ bool VelkoScript::CountCall(const std::function<bool()>& guardedCall)
         }
     }
     return completed;
+}
+
+void VelkoScript::NoteAbandoned()
+{
+    if (!running_ || !VS_Abandoned())
+        return;
+    running_ = false;
+    FlushScriptOutput();
+    AddOutputLine("Script code did not stop when the program was closing; no script runs any more");
 }
 
 bool VelkoScript::TakeNestedFatal()
@@ -229,8 +288,16 @@ void VelkoScript::EndScripts()
     const BudgetScope budget(*this);
     ++depth_;
     unloading_ = true;
-    handlers_->Clear();
-    VS_EndRequest();
+    // One handler's release (a destructor it holds the last reference to)
+    // cannot use up another's budget.
+    for (std::shared_ptr<const TScriptEvent>& handler : handlers_->TakeAll()) {
+        VS_StartBudget(CallBudget());
+        handler.reset();
+    }
+    if (running_) {
+        UnloadBudgets pieces(*this);
+        VS_EndRequest(pieces);
+    }
     unloading_ = false;
     --depth_;
     nestedFatal_ = false;
@@ -315,7 +382,12 @@ void DestroyScriptHost()
 
 void InterruptScriptsForExit()
 {
-    VS_InterruptForExit();
+    VS_BeginExit(static_cast<long>(kExitGrace.count()), static_cast<long>(kExitLastPoint.count()));
+}
+
+bool ProgramClosing()
+{
+    return VS_ExitGraceLeft() >= 0;
 }
 
 std::string EscapeForScript(std::string_view text)

@@ -29,6 +29,11 @@ inline constexpr int kEventNesting = 16;
 // What a call ended by a fatal error may leave behind before the scripts
 // are reloaded to give it back.
 inline constexpr std::size_t kMemoryLeftBehind = 32u << 20;
+// Once an exit signal came: how long script code may still run in all (each
+// call gets half of what is left, so the next still runs), and when script
+// code stuck where the engine never looks at its budget is left behind.
+inline constexpr std::chrono::milliseconds kExitGrace{1000};
+inline constexpr std::chrono::milliseconds kExitLastPoint{1500};
 
 class VelkoScript : public ScriptEventHost {
 public:
@@ -37,7 +42,8 @@ public:
     // reach the program do nothing.
     explicit VelkoScript(ScriptProgram* program);
     // Releases every handler, then shuts the engine down; both run under a
-    // budget, as script code.
+    // budget, as script code: each handler's release, shutdown function and
+    // destructor on its own, the pieces of one script sharing its budget.
     ~VelkoScript() override;
     VelkoScript(const VelkoScript&) = delete;
     VelkoScript& operator=(const VelkoScript&) = delete;
@@ -48,9 +54,9 @@ public:
 
     // The handlers of the id in registration order until one returns 0:
     // the last result, 1 when none ran. Each has a budget of its own; none
-    // runs once the enclosing call's budget has ended. Raised inside its
-    // own handlers deeper than kEventNesting, the event is not raised and
-    // the script code that raised it is ended.
+    // runs once the enclosing call's budget has ended, or the exit's grace.
+    // Raised inside its own handlers deeper than kEventNesting, the event is
+    // not raised and the script code that raised it is ended.
     int Fire(ScriptEventId id, const ScriptEventArgs& args) override;
 
     // The code as it is (/CALL).
@@ -83,6 +89,9 @@ public:
     int CallDepth() const { return depth_; }
     std::chrono::milliseconds Budget() const { return budget_; }
     void SetBudget(std::chrono::milliseconds budget) { budget_ = budget; }
+    // The budget a call starting now gets: the whole one, or once the
+    // program is closing, half of what is left of the exit's grace.
+    long CallBudget() const;
     // Bytes the engine printed.
     void Output(std::string_view bytes);
 
@@ -129,6 +138,9 @@ private:
     void EndScripts();
     void RestartEngine();
     void RefuseNestedEvent(ScriptEventId id);
+    // After a guarded call: the engine was left behind at the exit.
+    void NoteAbandoned();
+    bool GraceOver() const;
 
     enum class ReloadCause { None, OutOfMemory, LeftBehind };
 
@@ -146,6 +158,7 @@ private:
     bool loading_ = false;
     bool unloading_ = false;
     std::vector<std::string> loadedFiles_;
+    bool started_ = false;
     bool running_ = false;
     std::optional<std::vector<std::string>> deferredReload_;
 };
@@ -155,11 +168,15 @@ VelkoScript* ScriptHost();
 void CreateScriptHost(ScriptProgram* program);
 void DestroyScriptHost();
 
-// From a signal handler (async-signal-safe): script code that is running
-// under its budget is ended at its next step (a blocking call returns
-// early), and so is any entered before that budget stops, so the event
-// loop runs again.
+// From an exit signal's handler (async-signal-safe, any thread): the
+// program is closing. Script code that is running under its budget is
+// ended at its next step (a blocking call returns early), and so is any
+// entered before that budget stops, so the event loop runs again; script
+// code run after it gets the exit's grace, and a dialog it asks for is not
+// shown. A second signal ends the grace.
 void InterruptScriptsForExit();
+// Whether an exit signal came: the program is closing.
+bool ProgramClosing();
 
 // Every backslash doubled, then every single quote escaped, so the text can
 // stand between single quotes in PHP source.

@@ -10,17 +10,31 @@ namespace {
 using ModifyHandler = int (*)(zend_ini_entry*, zend_string*, void*, void*, void*, int);
 
 ModifyHandler setMemoryLimit = nullptr;
-zend_long memoryCeiling = 0;
+zend_ulong memoryCeiling = 0;
 std::string ceilingText;
+
+// The engine reads the limit unsigned, so "-1" means none and a negative
+// quantity that overflows wraps; only a text that reads the same both ways,
+// not negative and not above the ceiling, is let through.
+bool WithinCeiling(zend_string* value)
+{
+    zend_string* signedError = nullptr;
+    zend_string* unsignedError = nullptr;
+    const zend_long asSigned = zend_ini_parse_quantity(value, &signedError);
+    const zend_ulong asUnsigned = zend_ini_parse_uquantity(value, &unsignedError);
+    if (signedError)
+        zend_string_release(signedError);
+    if (unsignedError)
+        zend_string_release(unsignedError);
+    return asSigned >= 0 && static_cast<zend_ulong>(asSigned) == asUnsigned
+        && asUnsigned <= memoryCeiling;
+}
 
 int OnMemoryLimitChange(zend_ini_entry* entry, zend_string* value, void* arg1, void* arg2, void* arg3, int stage)
 {
-    if (stage == ZEND_INI_STAGE_RUNTIME || stage == ZEND_INI_STAGE_HTACCESS) {
-        const zend_long wanted = zend_ini_parse_quantity_warn(value, entry->name);
-        if (wanted < 0 || wanted > memoryCeiling) {
-            php_error_docref(nullptr, E_WARNING, "memory_limit cannot be raised above %s", ceilingText.c_str());
-            return FAILURE;
-        }
+    if ((stage == ZEND_INI_STAGE_RUNTIME || stage == ZEND_INI_STAGE_HTACCESS) && !WithinCeiling(value)) {
+        php_error_docref(nullptr, E_WARNING, "memory_limit cannot be raised above %s", ceilingText.c_str());
+        return FAILURE;
     }
     return setMemoryLimit(entry, value, arg1, arg2, arg3, stage);
 }
@@ -55,7 +69,7 @@ void CapMemoryLimit()
     if (!entry || !entry->value || entry->on_modify == OnMemoryLimitChange)
         return;
     setMemoryLimit = entry->on_modify;
-    memoryCeiling = zend_ini_parse_quantity_warn(entry->value, entry->name);
+    memoryCeiling = zend_ini_parse_uquantity_warn(entry->value, entry->name);
     ceilingText.assign(ZSTR_VAL(entry->value), ZSTR_LEN(entry->value));
     entry->on_modify = OnMemoryLimitChange;
 }

@@ -1,5 +1,7 @@
 #include "scripting/host/StackGuard.h"
 
+#include "scripting/host/EngineExit.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <pthread.h>
@@ -93,13 +95,25 @@ void GuardedExecuteEx(zend_execute_data* frame)
     previousExecuteEx(frame);
 }
 
-void GuardedExecuteInternal(zend_execute_data* frame, zval* result)
+void ExecuteInternal(zend_execute_data* frame, zval* result)
 {
-    CheckStack();
     if (previousExecuteInternal)
         previousExecuteInternal(frame, result);
     else
         execute_internal(frame, result);
+}
+
+// Every internal function goes through here: the calls into the program's
+// own module are marked as the program's code on the way.
+void GuardedExecuteInternal(zend_execute_data* frame, zval* result)
+{
+    CheckStack();
+    if (frame->func->internal_function.module == ProgramModule()) [[unlikely]] {
+        const ProgramSection section;
+        ExecuteInternal(frame, result);
+        return;
+    }
+    ExecuteInternal(frame, result);
 }
 
 }  // namespace

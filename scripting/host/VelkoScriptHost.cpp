@@ -1,6 +1,11 @@
 #include "scripting/host/VelkoScriptHost.h"
 
+#include "scripting/host/BudgetWait.h"
+#include "scripting/host/BudgetedCalls.h"
+#include "scripting/host/EngineExit.h"
 #include "scripting/host/EngineLimits.h"
+#include "scripting/host/NameLookup.h"
+#include "scripting/host/RequestEnd.h"
 #include "scripting/host/ScriptWatchdog.h"
 #include "scripting/host/SocketDeadline.h"
 #include "scripting/host/StackGuard.h"
@@ -24,6 +29,7 @@ constexpr char kSettings[] = "display_errors=1\nlog_errors=0\nhtml_errors=0\n";
 
 size_t WriteOutput(const char* bytes, size_t length)
 {
+    const ProgramSection section;
     if (installed.output)
         installed.output(bytes, length);
     return length;
@@ -88,10 +94,20 @@ bool IsMemoryError(const zend_string* message)
     return text.starts_with("Allowed memory size of") || text.starts_with("Out of memory");
 }
 
+constexpr int kFatalErrors = E_ERROR | E_CORE_ERROR | E_COMPILE_ERROR | E_USER_ERROR | E_RECOVERABLE_ERROR | E_PARSE;
+
 void NoteError(int type, zend_string* file, uint32_t line, zend_string* message)
 {
     if ((type & E_ERROR) && IsMemoryError(message))
         outOfMemory = true;
+    // A fatal error ends the running call, as the engine's handling does;
+    // that handling would also mark every object as destructed, so that no
+    // script's destructor would run at the unloading any more.
+    if ((type & kFatalErrors) && !(type & E_DONT_BAIL) && EG(bailout)) {
+        previousErrorCallback(type | E_DONT_BAIL, file, line, message);
+        zend_set_memory_limit(PG(memory_limit));
+        zend_bailout();
+    }
     previousErrorCallback(type, file, line, message);
 }
 
@@ -99,11 +115,15 @@ void InstallGuards()
 {
     previousErrorCallback = zend_error_cb;
     zend_error_cb = NoteError;
+    SetProgramModule(programModule);
     InstallStackGuard();
     previousInterrupt = zend_interrupt_function;
     zend_interrupt_function = OnInterrupt;
     watchdog.Install();
-    CutSocketsAtTheBudget(watchdog);
+    watchdog.SetLastResort(TakeThreadOutOfTheEngine);
+    WaitUnderBudgetOf(watchdog);
+    CutSocketsAtTheBudget();
+    KeepCallsToTheBudget();
     InstallEngineLimits();
 }
 
@@ -145,18 +165,25 @@ bool VS_Setup(const VS_Callbacks& callbacks, zend_module_entry& module)
 
 bool VS_Guarded(void (*body)(void* context), void* context)
 {
+    if (EngineAbandoned())
+        return false;
     zend_execute_data* const frame = EG(current_execute_data);
     const bool inFiber = EG(current_fiber_context) != EG(main_fiber_context);
     if (inFiber)
         zend_fiber_switch_block();
     volatile bool completed = false;
-    zend_try {
-        CheckScriptStack();
-        body(context);
-        completed = true;
-    } zend_catch {
-        EG(current_execute_data) = frame;
-    } zend_end_try();
+    {
+        const GuardedCallScope scope;
+        zend_try {
+            CheckScriptStack();
+            body(context);
+            completed = true;
+        } zend_catch {
+            EG(current_execute_data) = frame;
+        } zend_end_try();
+        if (scope.TakenOut())
+            return false;
+    }
     if (inFiber)
         zend_fiber_switch_unblock();
     return completed;
@@ -190,6 +217,26 @@ void VS_InterruptForExit()
     watchdog.RequestExit();
 }
 
+void VS_BeginExit(long graceMilliseconds, long lastPointMilliseconds)
+{
+    watchdog.BeginExit(std::chrono::milliseconds(graceMilliseconds), std::chrono::milliseconds(lastPointMilliseconds));
+}
+
+long VS_ExitGraceLeft()
+{
+    return static_cast<long>(watchdog.GraceLeft().count());
+}
+
+bool VS_Abandoned()
+{
+    return EngineAbandoned();
+}
+
+void VS_SetAddressLookup(VS_AddressLookup lookup)
+{
+    SetAddressLookup(lookup);
+}
+
 bool VS_TakeOutOfMemory()
 {
     return std::exchange(outOfMemory, false);
@@ -218,9 +265,11 @@ HashTable* VS_GetFunctionTable()
 
 void VS_SaveState() {}
 
-void VS_EndRequest()
+void VS_EndRequest(VS_ShutdownPieces& pieces)
 {
-    php_request_shutdown(nullptr);
+    if (EngineAbandoned())
+        return;
+    EndRequestPieceByPiece(pieces);
     outOfMemory = false;
 }
 
@@ -237,6 +286,8 @@ void VS_RestoreState() {}
 void VS_Cleanup()
 {
     RemoveGuards();
+    if (EngineAbandoned())
+        return;
     php_module_shutdown();
     sapi_shutdown();
     std::free(php_embed_module.ini_entries);

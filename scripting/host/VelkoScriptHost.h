@@ -25,7 +25,8 @@ bool VS_Setup(const VS_Callbacks& callbacks, _zend_module_entry& module);
 // did. Too near the end of the stack, body does not run: the fatal error
 // of the stack guard ends it. The engine's frame state is restored; body must hold no object
 // with a destructor while engine code runs. Inside a Fiber, body cannot
-// switch fibers (the program's frames below it could not be left).
+// switch fibers (the program's frames below it could not be left). A fatal
+// error ends only the call: no object loses its destructor by it.
 bool VS_Guarded(void (*body)(void* context), void* context);
 
 // Runs PHP code (named "console" in messages); what it defines stays for
@@ -36,12 +37,27 @@ bool VS_Eval(std::string_view code);
 // The engine's global function table.
 _zend_array* VS_GetFunctionTable();
 
+// The script code the end of a request runs, piece by piece: each shutdown
+// function, each destructor, and last what is left (output handlers, the
+// streams' ends) in a guarded call of its own.
+class VS_ShutdownPieces {
+public:
+    virtual ~VS_ShutdownPieces() = default;
+    // Before a piece: its budget in ms, for the script that defines its
+    // code (the file of its function or class; "" for the engine's own).
+    // 0 leaves it out (a destructor left out never runs).
+    virtual long Budget(std::string_view script) = 0;
+    // After a piece that ran (to its end or not).
+    virtual void Ran(std::string_view script) = 0;
+};
+
 // A reload: VS_SaveState, VS_EndRequest, VS_StartRequest, the scripts
 // again, VS_RestoreState. Ending the request runs script code (shutdown
-// functions, destructors), so a budget must run; then user functions,
-// classes, globals and the include_once record go; the module's stay.
+// functions, destructors), under the budgets the pieces give; then user
+// functions, classes, globals and the include_once record go; the
+// module's stay.
 void VS_SaveState();
-void VS_EndRequest();
+void VS_EndRequest(VS_ShutdownPieces& pieces);
 void VS_StartRequest();
 void VS_RestoreState();
 
@@ -71,6 +87,28 @@ bool VS_BudgetEnded();
 // returns early), and so is any entered until the budget stops.
 void VS_InterruptForExit();
 
+// The program is closing, for good (from a signal handler, any thread;
+// async-signal-safe). The running script code ends as by
+// VS_InterruptForExit; every later call ends by the end of the grace (a
+// second call ends the grace at once). From lastPoint on, script code
+// stuck where the engine never looks at its budget (a long loop inside one
+// of its functions) is left where it is: the guarded call it is in returns
+// false, and the engine is abandoned.
+void VS_BeginExit(long graceMilliseconds, long lastPointMilliseconds);
+// What is left of the exit's grace in ms; negative while the program is not
+// closing.
+long VS_ExitGraceLeft();
+// Whether the engine was abandoned at the exit: no script code runs since,
+// VS_Guarded does nothing, and only VS_Cleanup may be called.
+bool VS_Abandoned();
+
+// What host-name look-ups of script code go through, in getaddrinfo's
+// form; null puts getaddrinfo back. They run aside from the engine's thread,
+// which waits for one no longer than the budget.
+using VS_AddressLookup = int (*)(const char* host, const char* service, const struct addrinfo* hints,
+                                 struct addrinfo** result);
+void VS_SetAddressLookup(VS_AddressLookup lookup);
+
 // Whether the last fatal error was the memory limit (or the engine's
 // allocator failing); reading clears it.
 bool VS_TakeOutOfMemory();
@@ -79,5 +117,6 @@ std::size_t VS_MemoryUsage();
 // The file of the script code running now; "console" for evaluated code.
 const char* VS_RunningScript();
 
-// Shuts the engine down after VS_EndRequest.
+// Shuts the engine down after VS_EndRequest; an abandoned engine is only
+// let go of.
 void VS_Cleanup();

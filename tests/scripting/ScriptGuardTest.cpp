@@ -6,14 +6,19 @@
 #include "lists/ScriptsMgr.h"
 #include "scripting/host/VelkoScriptHost.h"
 #include "tests/scripting/ScriptWindowsRig.h"
+#include "tests/support/LoopbackSockets.h"
 #include "tests/support/TempHome.h"
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -28,26 +33,22 @@ using namespace std::chrono_literals;
 
 // The handler of the first script misbehaves on "trigger"; the second
 // script's handler only reports that it ran.
+// Its shut-down function and destructor say so at each unloading.
 constexpr std::string_view kReporter = R"(
 function good($window, $mask, $text) { echo "good $text\n"; return 1; }
-RegisterEvent('good', SE_TEXT);)";
+RegisterEvent('good', SE_TEXT);
+register_shutdown_function(function () { echo "good shut down\n"; });
+class GoodEnd { function __destruct() { echo "good destructed\n"; } }
+$goodEnd = new GoodEnd;)";
 
 // A web server on loopback that sends its header, then one byte every
 // 100 ms for as long as the client stays.
 class DrippingServer {
 public:
-    DrippingServer()
+    DrippingServer() : listener_(loopback::Listen(port_))
     {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 4) != 0
-            || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
+        if (listener_ >= 0)
+            thread_ = std::thread([this] { Serve(); });
     }
     ~DrippingServer()
     {
@@ -73,11 +74,99 @@ private:
         }
     }
 
+    std::uint16_t port_ = 0;
     int listener_ = -1;
-    int port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// A server on loopback that takes every connection and keeps it, never
+// sending nor reading; its small buffers fill soon.
+class SilentServer {
+public:
+    SilentServer() : listener_(loopback::Listen(port_))
+    {
+        if (listener_ < 0)
+            return;
+        // The connections it takes inherit the small buffer.
+        const int small = 4096;
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        thread_ = std::thread([this] {
+            for (int client; (client = accept(listener_, nullptr, nullptr)) >= 0;) {
+                const std::lock_guard lock(mutex_);
+                clients_.push_back(client);
+            }
+        });
+    }
+    ~SilentServer()
+    {
+        shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        close(listener_);
+        for (const int client : clients_)
+            close(client);
+    }
+
+    int Port() const { return port_; }
+
+private:
+    std::uint16_t port_ = 0;
+    int listener_ = -1;
+    std::mutex mutex_;
+    std::vector<int> clients_;
+    std::thread thread_;
+};
+
+// A server on loopback whose queue of connections is full: a new one is
+// never answered, so its connect waits.
+class FullServer {
+public:
+    // The queue of a listener with a backlog of 1 holds two.
+    FullServer() : listener_(loopback::Listen(port_))
+    {
+        for (int& filler : fillers_)
+            filler = loopback::Connect(port_);
+    }
+    ~FullServer()
+    {
+        for (const int filler : fillers_)
+            close(filler);
+        close(listener_);
+    }
+
+    int Port() const { return port_; }
+
+private:
+    std::uint16_t port_ = 0;
+    int listener_ = -1;
+    int fillers_[2] = {-1, -1};
+};
+
+// Host-name look-ups: a name under .stall waits until the end of the test,
+// the others fail at once.
+std::atomic<bool> lookUpsReleased{false};
+std::atomic<int> stalledLookUps{0};
+
+int StallingLookup(const char* host, const char*, const addrinfo*, addrinfo**)
+{
+    if (host && std::string_view(host).ends_with(".stall")) {
+        ++stalledLookUps;
+        while (!lookUpsReleased)
+            std::this_thread::sleep_for(10ms);
+        --stalledLookUps;
+    }
+    return EAI_NONAME;
+}
+
+void ReleaseStalledLookUps()
+{
+    lookUpsReleased = true;
+    for (int i = 0; i < 500 && stalledLookUps > 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    VS_SetAddressLookup(nullptr);
+    lookUpsReleased = false;
+}
 
 // Scripts ask the program for what the rows need by printing into the
 // active window: "signal me" sends the exit signal (SIGUSR2 here) 200 ms
@@ -173,7 +262,11 @@ TEST_F(ScriptGuardTest, NoScriptTakesTheClientDown)
         Lines shown;       // parts of console lines after the trigger
         bool finishes = false;  // the handler goes on after misbehave()
         bool loads = true;
+        int times = 1;  // the trigger, one call after the other
     };
+    // Any wait the budget ends takes it and at most a second more; a call
+    // that took this long would be a freeze (a loaded machine stays under).
+    constexpr auto kHang = 30s;
     const Case cases[] = {
         {"userland recursion", "function down($n) { return down($n + 1); } function misbehave($w) { down(0); }",
          {"Maximum nesting depth of"}},
@@ -229,11 +322,140 @@ TEST_F(ScriptGuardTest, NoScriptTakesTheClientDown)
          {"Fatal error: the inner handler died", "inner went on"}},
         {"process control", "function misbehave($w) { pcntl_signal(SIGTERM, SIG_IGN); }", {"pcntl_signal() is refused"}},
         {"syntax error", "function misbehave($w) { this is not php }", {}, false, false},
+        // Waits on streams: each ends with the budget, whatever its time-out.
+        {"a read from a server that never answers",
+         "function misbehave($w) { $s = stream_socket_client('tcp://127.0.0.1:SILENT', $e, $m, 600);"
+         " stream_set_timeout($s, 600); fread($s, 10); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}, false, true, 4},
+        {"a read with the default time-out",
+         "function misbehave($w) { $s = stream_socket_client('tcp://127.0.0.1:SILENT'); fgets($s); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a read with no time-out at all",
+         "function misbehave($w) { ini_set('default_socket_timeout', -1); $s = stream_socket_client('tcp://127.0.0.1:SILENT');"
+         " stream_set_timeout($s, -1); fread($s, 10); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a web page from a server that never answers",
+         "function misbehave($w) { file_get_contents('http://127.0.0.1:SILENT/'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}, false, true, 4},
+        {"a web page with a long time-out of its own",
+         "function misbehave($w) { file_get_contents('http://127.0.0.1:SILENT/', false,"
+         " stream_context_create(['http' => ['timeout' => 600]])); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a file from an FTP server that never answers",
+         "function misbehave($w) { ini_set('default_socket_timeout', 600); file_get_contents('ftp://127.0.0.1:SILENT/f'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a TLS handshake with a server that never answers",
+         "function misbehave($w) { stream_socket_client('tls://127.0.0.1:SILENT', $e, $m, 600); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a write to a peer that never reads",
+         "function misbehave($w) { $s = stream_socket_client('tcp://127.0.0.1:SILENT'); stream_set_timeout($s, 600);"
+         " fwrite($s, str_repeat('x', 32 << 20)); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a connect that is never answered",
+         "function misbehave($w) { stream_socket_client('tcp://127.0.0.1:FULL', $e, $m, 600); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a connect with the default time-out", "function misbehave($w) { fsockopen('127.0.0.1', FULL); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"an asynchronous connect waited for without a time-out",
+         "function misbehave($w) { $s = stream_socket_client('tcp://127.0.0.1:FULL', $e, $m, 600,"
+         " STREAM_CLIENT_CONNECT | STREAM_CLIENT_ASYNC_CONNECT); $r = $x = null; $o = [$s]; stream_select($r, $o, $x, null); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a select without a time-out",
+         "function misbehave($w) { $s = stream_socket_client('tcp://127.0.0.1:SILENT'); $r = [$s]; $o = $x = null;"
+         " stream_select($r, $o, $x, null); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"an accept nobody comes to",
+         "function misbehave($w) { $l = stream_socket_server('tcp://127.0.0.1:0'); stream_socket_accept($l, 600); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"an accept with the default time-out",
+         "function misbehave($w) { $l = stream_socket_server('tcp://127.0.0.1:0'); stream_socket_accept($l); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a read from a datagram socket",
+         "function misbehave($w) { $s = stream_socket_client('udp://127.0.0.1:SILENT'); stream_set_timeout($s, 600);"
+         " fread($s, 10); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a read from a socket pair",
+         "function misbehave($w) { [$a, $b] = stream_socket_pair(STREAM_PF_UNIX, STREAM_SOCK_STREAM, STREAM_IPPROTO_IP);"
+         " stream_set_timeout($a, 600); fread($a, 10); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        // Waits the engine's own functions make.
+        {"time_sleep_until", "function misbehave($w) { time_sleep_until(microtime(true) + 600); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a program run by exec", "function misbehave($w) { exec('sleep 600'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a program run by system", "function misbehave($w) { system('sleep 600'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a program run by passthru", "function misbehave($w) { passthru('sleep 600'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a program run by the backtick operator", "function misbehave($w) { `sleep 600`; }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a program run by popen, waited for by pclose",
+         "function misbehave($w) { $p = popen('sleep 600', 'r'); pclose($p); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a program run by popen, read from",
+         "function misbehave($w) { $p = popen('sleep 600', 'r'); fgets($p); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a program run by proc_open, waited for by proc_close",
+         "function misbehave($w) { $p = proc_open('sleep 600', [1 => ['pipe', 'w']], $pipes); proc_close($p); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a host name that takes long to look up", "function misbehave($w) { gethostbyname('slow.stall'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"host names that take long to look up", "function misbehave($w) { gethostbynamel('slow.stall'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a connect to a host name that takes long to look up",
+         "function misbehave($w) { stream_socket_client('tcp://slow.stall:80', $e, $m, 600); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        {"a web page on a host name that takes long to look up",
+         "function misbehave($w) { file_get_contents('http://slow.stall/'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds"}},
+        // The signed and the unsigned reading of a quantity disagree.
+        {"the memory limit lifted by a quantity that wraps",
+         "function misbehave($w) { ini_set('memory_limit', '-17592186044415M'); $s = []; while (true) $s[] = str_repeat('x', 1 << 20); }",
+         {"memory_limit cannot be raised", "Allowed memory size of 134217728 bytes",
+          "Scripts reloaded after running out of memory"}},
+        // One script's shut-down code does not keep the next script's from
+        // running. The bad script's shut-down function, registered as it
+        // loads, and its global, set by the handler, come before the good
+        // script's.
+        {"shut-down code that throws, at a reload",
+         "register_shutdown_function(function () { throw new Exception('thrown at the end'); });"
+         "function misbehave($w) { DisplayOnActiveWin('reload'); }",
+         {"thrown at the end", "good shut down", "good destructed"}, true},
+        {"shut-down code that never ends, at a reload",
+         "register_shutdown_function(function () { while (true) {} });"
+         "function misbehave($w) { DisplayOnActiveWin('reload'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds", "good shut down", "good destructed"}, true},
+        {"shut-down code that exits, at a reload",
+         "register_shutdown_function(function () { exit(); });"
+         "function misbehave($w) { DisplayOnActiveWin('reload'); }",
+         {"good shut down", "good destructed"}, true},
+        {"shut-down code that blocks on a read, at a reload",
+         "register_shutdown_function(function () { $s = stream_socket_client('tcp://127.0.0.1:SILENT'); fread($s, 1); });"
+         "function misbehave($w) { DisplayOnActiveWin('reload'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds", "good shut down", "good destructed"}, true},
+        {"a destructor that throws, at a reload",
+         "class Thrower { function __destruct() { throw new Exception('thrown by a destructor'); } }"
+         "function misbehave($w) { $GLOBALS['thrower'] = new Thrower; DisplayOnActiveWin('reload'); }",
+         {"thrown by a destructor", "good shut down", "good destructed"}, true},
+        {"a destructor that never ends, at a reload",
+         "class Endless { function __destruct() { while (true) {} } }"
+         "function misbehave($w) { $GLOBALS['endless'] = new Endless; DisplayOnActiveWin('reload'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds", "good shut down", "good destructed"}, true},
+        {"a destructor of an object held by another, at a reload",
+         "class Endless { function __destruct() { while (true) {} } }"
+         "function misbehave($w) { $GLOBALS['held'] = [new Endless]; DisplayOnActiveWin('reload'); }",
+         {"bad.vphp ran longer than its budget of 2 seconds", "good shut down", "good destructed"}, true},
     };
     const DrippingServer dripping;
+    const SilentServer silent;
+    const FullServer full;
+    VS_SetAddressLookup(StallingLookup);
     Bridge().SetBudget(2s);
     for (const Case& c : cases) {
-        const std::string bad = Write("bad.vphp", Replaced(c.code, "PORT", std::to_string(dripping.Port())) + R"(
+        std::string code = Replaced(c.code, "PORT", std::to_string(dripping.Port()));
+        code = Replaced(code, "SILENT", std::to_string(silent.Port()));
+        code = Replaced(code, "FULL", std::to_string(full.Port()));
+        const std::string bad = Write("bad.vphp", code + R"(
 function bad($window, $mask, $text) { if ($text == 'trigger') misbehave($window); echo "bad $text\n"; return 1; }
 RegisterEvent('bad', SE_TEXT);)");
         const std::string good = Write("good.vphp", kReporter);
@@ -245,15 +467,22 @@ RegisterEvent('bad', SE_TEXT);)");
             EXPECT_EQ(Fire("calm"), Lines{"good calm"}) << c.name;
             continue;
         }
-        const Lines triggered = Fire("trigger");
-        for (const std::string& part : c.shown)
-            EXPECT_TRUE(HasLine(triggered, part)) << c.name << ": " << part << "\n" << testing::PrintToString(triggered);
-        if (!c.finishes) {
-            EXPECT_FALSE(HasLine(triggered, "bad trigger")) << c.name;
+        for (int time = 0; time < c.times; ++time) {
+            const auto start = std::chrono::steady_clock::now();
+            const Lines triggered = Fire("trigger");
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            std::printf("%s (%d): %.2f s\n", c.name, time + 1, took.count());
+            EXPECT_LT(took, kHang) << c.name;
+            for (const std::string& part : c.shown)
+                EXPECT_TRUE(HasLine(triggered, part)) << c.name << ": " << part << "\n" << testing::PrintToString(triggered);
+            if (!c.finishes) {
+                EXPECT_FALSE(HasLine(triggered, "bad trigger")) << c.name;
+            }
+            EXPECT_EQ(Fire("calm"), (Lines{"bad calm", "good calm"})) << c.name;
+            EXPECT_EQ(Bridge().CallDepth(), 0) << c.name;
         }
-        EXPECT_EQ(Fire("calm"), (Lines{"bad calm", "good calm"})) << c.name;
-        EXPECT_EQ(Bridge().CallDepth(), 0) << c.name;
     }
+    ReleaseStalledLookUps();
 }
 
 TEST_F(ScriptGuardTest, AScriptOutOfMemoryWhileLoadingIsLeftOutOfTheReload)
@@ -364,6 +593,10 @@ TEST_F(ScriptGuardTest, TheMemoryLimitCanBeLoweredButNotRaised)
     };
     const Case cases[] = {
         {"-1", "false 128M"}, {"2G", "false 128M"}, {"129M", "false 128M"}, {"64M", "'128M' 64M"}, {"128M", "'128M' 128M"},
+        // Read as signed, these wrap to a small or negative size; as the
+        // engine reads them, they are huge or unlimited.
+        {"-17592186044415M", "false 128M"}, {"-64M", "false 128M"}, {"18446744073709551615", "false 128M"},
+        {"0x10000000000", "false 128M"}, {"0x4000000", "'128M' 0x4000000"}, {"100000000000G", "false 128M"},
     };
     for (const Case& c : cases) {
         const Lines lines = Run(std::string("$was = ini_set('memory_limit', '") + c.wanted
@@ -371,6 +604,25 @@ TEST_F(ScriptGuardTest, TheMemoryLimitCanBeLoweredButNotRaised)
         ASSERT_FALSE(lines.empty()) << c.wanted;
         EXPECT_EQ(lines.back(), c.after) << c.wanted;
     }
+}
+
+// Without an exit signal (the exit from the menu, a reload) the unloading's
+// script code keeps the whole budget, shared by each script's pieces.
+TEST_F(ScriptGuardTest, AtANormalUnloadingShutDownCodeHasTheWholeBudget)
+{
+    ASSERT_EQ(Bridge().Budget(), kScriptBudget);
+    const std::string slow = Write("slow.vphp", R"(
+register_shutdown_function(function () { usleep(1500000); echo "shut down after 1.5 s\n"; });
+class Slow { function __destruct() { usleep(1200000); echo "destructed after 1.2 s\n"; } }
+$slow = new Slow;)");
+    Load({slow});
+    Program().lines.clear();
+    const auto start = std::chrono::steady_clock::now();
+    Load({});
+    Bridge().FlushScriptOutput();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("the unloading took %.2f s\n", took.count());
+    EXPECT_EQ(Program().lines, (Lines{"shut down after 1.5 s", "destructed after 1.2 s"}));
 }
 
 // The program's frames under the Fiber would be left behind, and with them

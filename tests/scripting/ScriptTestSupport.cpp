@@ -1,6 +1,7 @@
 #include "tests/scripting/ScriptTestSupport.h"
 
 #include "lists/ScriptsMgr.h"
+#include "scripting/host/VelkoScriptHost.h"
 
 #include <algorithm>
 #include <csignal>
@@ -12,12 +13,13 @@ VelkoScript* bridge = nullptr;
 
 class ScriptEngine : public testing::Environment {
 public:
-    // SIGUSR2 stands for the program's exit signals: handled the same way,
-    // and installed before the engine starts, which wraps what it finds.
+    // SIGUSR2 stands for the program's exit signals, without the closing
+    // for good: it ends the running script code. Installed before the
+    // engine starts, which wraps what it finds.
     void SetUp() override
     {
         struct sigaction action {};
-        action.sa_handler = [](int) { InterruptScriptsForExit(); };
+        action.sa_handler = [](int) { VS_InterruptForExit(); };
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(SIGUSR2, &action, nullptr);

@@ -2,9 +2,9 @@
 
 #include "settings/Prefs.h"
 #include "windows/forms/FormStorage.h"
+#include "windows/frame/VelkoApplication.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -56,5 +56,5 @@ void TMainWin::closeEvent(QCloseEvent* event)
     }
     SaveFormPlacement(*this, kFormName);
     event->accept();
-    QCoreApplication::quit();
+    VelkoApplication::Quit();
 }

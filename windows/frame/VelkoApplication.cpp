@@ -13,6 +13,8 @@ constexpr std::string_view kFatalSocketError = "Buffer::Resize() - out of memory
 
 }  // namespace
 
+bool VelkoApplication::quitAsked_ = false;
+
 VelkoApplication::VelkoApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QString::fromStdString(TheVersionInfo().GetProductName()));
@@ -35,4 +37,15 @@ bool VelkoApplication::notify(QObject* receiver, QEvent* event)
 void VelkoApplication::ShowException(const std::exception& error)
 {
     QMessageBox::critical(nullptr, applicationName(), QString::fromLocal8Bit(error.what()));
+}
+
+void VelkoApplication::Quit()
+{
+    quitAsked_ = true;
+    QCoreApplication::quit();
+}
+
+int VelkoApplication::exec()
+{
+    return quitAsked_ ? 0 : QApplication::exec();
 }

@@ -18,4 +18,14 @@ public:
 
     // The message box of an exception; also used for one leaving start-up.
     static void ShowException(const std::exception& error);
+
+    // Ends the event loop, or the one about to run: a quit asked for in a
+    // nested loop before it (a script's dialog as the frame is first
+    // shown, an exit signal meanwhile) is not lost.
+    static void Quit();
+    // QApplication::exec, which it hides; at once 0 after Quit.
+    static int exec();
+
+private:
+    static bool quitAsked_;
 };

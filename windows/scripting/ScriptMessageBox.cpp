@@ -1,17 +1,23 @@
 #include "windows/scripting/ScriptMessageBox.h"
 
 #include "platform/DisplayText.h"
+#include "scripting/VelkoScript.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <utility>
 
 namespace {
 
 using namespace ScriptDialogValue;
+
+// How often an open box looks whether the program is closing.
+constexpr std::chrono::milliseconds kExitLookInterval{50};
 
 struct ButtonOfBit {
     std::uint32_t bit;
@@ -88,11 +94,23 @@ int RunScriptDialog(const ScriptDialog& dialog, QWidget* parent)
 {
     // Its parent could go during the nested loop, taking the box with it.
     const QPointer<QMessageBox> box = MakeScriptMessageBox(dialog, parent).release();
+    // A closing program does not wait for the user: the box closes itself.
+    bool closedForTheExit = false;
+    QTimer closing;
+    closing.setInterval(kExitLookInterval);
+    QObject::connect(&closing, &QTimer::timeout, box, [&box, &closedForTheExit] {
+        if (ProgramClosing()) {
+            closedForTheExit = true;
+            box->done(QDialog::Rejected);
+        }
+    });
+    closing.start();
     if (Runner())
         Runner()(*box);
     else
         box->exec();
-    if (!box)
+    closing.stop();
+    if (!box || closedForTheExit)
         return mrNone;
     const int result = ScriptDialogResult(*box);
     delete box.data();

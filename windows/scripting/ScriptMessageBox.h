@@ -22,5 +22,6 @@ int ScriptDialogResult(const QMessageBox& box);
 using ScriptMessageBoxRunner = std::function<void(QMessageBox& box)>;
 void SetScriptMessageBoxRunner(ScriptMessageBoxRunner runner);
 
-// Makes, runs and answers the dialog.
+// Makes, runs and answers the dialog; once an exit signal came, the box
+// closes by itself (mrNone).
 int RunScriptDialog(const ScriptDialog& dialog, QWidget* parent);
