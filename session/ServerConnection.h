@@ -49,8 +49,10 @@ public:
     using Clock = std::function<std::time_t()>;
     using Timings = ConnectionTimings;
 
-    static constexpr int kRecvBufferSize = 2560;
     static constexpr int kMaxLine = 512;
+    // A leading "@tags" section may add up to 8191 bytes to a line.
+    static constexpr int kMaxTaggedLine = 8191 + kMaxLine;
+    static constexpr int kRecvBufferSize = 2 * kMaxTaggedLine;
     // Bytes waiting unsent on the link at most; more means the server reads
     // nothing and the link is taken as dead.
     static constexpr int kMaxUnsentBytes = 1 << 20;
@@ -153,7 +155,7 @@ private:
     int recvCount_ = 0;
     int recvStart_ = 0;  // the first byte not yet taken out as a line
     bool remainingPosted_ = false;
-    bool skippingLongLine_ = false;  // dropping a line longer than kMaxLine up to its LF
+    bool skippingLongLine_ = false;  // dropping a line longer than it may be up to its LF
     HostMask lastPrefix_;  // for a line that starts with ':' and holds no blank
     std::unique_ptr<TcpSocket> socket_;
     Retired<::Socket> retiredSockets_;

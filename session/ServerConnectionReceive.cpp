@@ -32,18 +32,19 @@ void ServerConnection::ReadLines()
             skippingLongLine_ = false;
             continue;
         }
-        const int examined = std::min(available, kMaxLine);
+        const int longest = data[recvStart_] == '@' ? kMaxTaggedLine : kMaxLine;
+        const int examined = std::min(available, longest);
         const auto* lf = static_cast<const char*>(std::memchr(data + recvStart_, '\n', static_cast<std::size_t>(examined)));
         if (!lf) {
-            if (available < kMaxLine)
+            if (available < longest)
                 break;
             // Too long to be a line: never delivered, dropped up to its LF
             // while the lines behind it still arrive.
             skippingLongLine_ = true;
-            recvStart_ += kMaxLine;
+            recvStart_ += longest;
             continue;
         }
-        std::array<char, kMaxLine> copy;
+        std::array<char, kMaxTaggedLine> copy;
         std::size_t length = static_cast<std::size_t>(lf - (data + recvStart_));
         std::memcpy(copy.data(), data + recvStart_, length);
         recvStart_ = static_cast<int>(lf - data) + 1;
@@ -104,5 +105,5 @@ void ServerConnection::HandleLine(std::string_view line)
         return;
     lastPrefix_ = message->GetPrefix();
     if (!LineDispatcher::Dispatch(*message, *this))
-        sink_.AddMessage(std::nullopt, line, EvNormal, true);
+        sink_.AddMessage(std::nullopt, WithoutTags(line), EvNormal, true);
 }

@@ -100,6 +100,9 @@ TEST(ConnectionRegistration, ScriptVetoingLogonSendsNothingButStillReceives)
 TEST(ConnectionReceive, CutsTheStreamIntoLines)
 {
     const std::string longest(510, 'x');
+    // 8191 bytes of tags with their blank, and the rest of a line of 512.
+    const std::string tags = "@" + std::string(8189, 't');
+    const std::string text(510 - std::string(" :n!u@h PRIVMSG #c :").size(), 'm');
     struct Case {
         const char* name;
         std::string bytes;
@@ -112,7 +115,12 @@ TEST(ConnectionReceive, CutsTheStreamIntoLines)
         {"511 bytes and CR LF do not", std::string(511, 'y') + "\r\nafter\r\n", {"after"}},
         {"a 600-byte line goes, the lines behind it stay", "a\r\n" + std::string(600, 'z') + "\r\nb\r\nc\r\n",
          {"a", "b", "c"}},
-        {"a line past the buffer size goes alone", std::string(3000, 'w') + "\nd\r\n", {"d"}},
+        {"a line past the buffer size goes alone", std::string(ServerConnection::kRecvBufferSize + 500, 'w') + "\nd\r\n", {"d"}},
+        {"tags may lengthen a line by 8191 bytes", tags + " :n!u@h PRIVMSG #c :" + text + "\r\n",
+         {tags + " :n!u@h PRIVMSG #c :" + text}},
+        {"a tagged line longer than that goes", "@" + std::string(8191, 't') + " :n!u@h PRIVMSG #c :" + std::string(600, 'm') + "\r\ne\r\n",
+         {"e"}},
+        {"an untagged line keeps its 512 bytes", std::string(600, 'v') + "\r\nf\r\n", {"f"}},
         {"a NUL ends the text", std::string("ab\0cd\r\nef\r\n", 11), {"ab", "ef"}},
         {"empty lines are delivered", "\r\n\nz\r\n", {"", "", "z"}},
     };

@@ -96,6 +96,8 @@ TEST(InboundCommands, HandlersPrintAndCallTheirWindows)
          {"current|-|Received CTCP VERSION from bob|CTCP", "current|-|Received CTCP  from bob|CTCP",
           "server|-|:bob!b@h PRIVMSG me|Normal|nf"},
          {}},
+        {"a tagged line short of a parameter is printed without its tags", kNothing,
+         {"@time=2026-01-01T00:00:00Z;msgid=a\\sb :bob!b@h PRIVMSG me"}, {"server|-|:bob!b@h PRIVMSG me|Normal|nf"}, {}},
         // NOTICE
         {"NOTICE AUTH before registration",
          [](LineRig& rig, ScriptEventStub&) { rig.connection->Session().Flags.Clear(SESSION_REGISTERED); },
