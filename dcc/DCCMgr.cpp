@@ -211,10 +211,9 @@ bool TDCCMgr::DialogRoom(DccOfferKind kind, const ConnectionContext& connection,
     return ofKind < kMaxOfferDialogs && ofNick < kMaxOfferDialogsPerNick;
 }
 
-bool TDCCMgr::AdmitOffer(ConnectionContext& connection, std::string_view nick, bool ask)
+bool TDCCMgr::AdmitOffer(ConnectionContext& connection, std::string_view nick, std::optional<DccOfferKind> dialog)
 {
-    const bool room = ask ? DialogRoom(DccOfferKind::Chat, connection, nick) || DialogRoom(DccOfferKind::File, connection, nick)
-                          : WaitingReceives(connection) < kMaxWaitingReceives;
+    const bool room = dialog ? DialogRoom(*dialog, connection, nick) : WaitingReceives(connection) < kMaxWaitingReceives;
     if (!room)
         Refuse(connection, nick);
     return room;

@@ -89,9 +89,9 @@ public:
     // Whether a transfer that is not over, or only such a receive, holds the
     // file of the path, however it is spelt.
     bool HoldsPath(const std::string& path, bool writersOnly) const;
-    // An offer to ask about is taken while a dialog of either kind has room
-    // for the nick; the dialog's own kind is checked as it is shown.
-    bool AdmitOffer(ConnectionContext& connection, std::string_view nick, bool ask) override;
+    // An offer to ask about is taken while a dialog of its kind has room for
+    // the nick; that is checked again as the dialog is shown.
+    bool AdmitOffer(ConnectionContext& connection, std::string_view nick, std::optional<DccOfferKind> dialog) override;
     void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,
                        std::string_view fileName, std::uint16_t port, std::uint32_t address) override;
     void ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t port,

@@ -2,6 +2,8 @@
 // them an offer to ask about shows nothing.
 #pragma once
 
+#include "session/seams/DccOffers.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,9 +11,6 @@
 
 class HostMask;
 class ConnectionContext;
-
-// What an offer dialog asks about.
-enum class DccOfferKind { Chat, File };
 
 // An offer dialog that waits for the user's answer.
 struct WaitingOffer {

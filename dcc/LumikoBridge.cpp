@@ -87,9 +87,10 @@ void LumikoBridge::HandleRequest(ConnectionContext& connection, const HostMask& 
         Accept(connection, sender.GetNick());
         break;
     case 1:
-        connection.Sink().PlaySound(SoundDCCOffer);
-        if (DccOffers* offers = InstalledDccOffers())
+        if (DccOffers* offers = InstalledDccOffers(); offers && offers->AdmitOffer(connection, sender.GetNick(), DccOfferKind::Chat)) {
+            connection.Sink().PlaySound(SoundDCCOffer);
             offers->ShowChatOffer(connection, sender, 0, 0, 1);
+        }
         break;
     default:
         break;

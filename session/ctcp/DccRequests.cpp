@@ -201,7 +201,7 @@ int CtcpHandler::HandleDccChatOffer(const HostMask& sender, std::string_view tex
             query->ConnectDccChat(address, port);
         break;
     case 1:
-        if (DccOffers* offers = InstalledDccOffers(); offers && offers->AdmitOffer(connection_, prefix.GetNick(), true)) {
+        if (DccOffers* offers = InstalledDccOffers(); offers && offers->AdmitOffer(connection_, prefix.GetNick(), DccOfferKind::Chat)) {
             connection_.Sink().PlaySound(SoundDCCOffer);
             offers->ShowChatOffer(connection_, prefix, port, address, 0);
         }
@@ -256,12 +256,12 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
             }
         }
         if (!ask) {
-            if (offers->AdmitOffer(connection_, sender.GetNick(), false))
+            if (offers->AdmitOffer(connection_, sender.GetNick(), std::nullopt))
                 offers->ReceiveFile(connection_, sender.GetNick(), resume, port, address, size, path->string());
             return;
         }
     }
-    if (!offers->AdmitOffer(connection_, sender.GetNick(), true))
+    if (!offers->AdmitOffer(connection_, sender.GetNick(), DccOfferKind::File))
         return;
     connection_.Sink().PlaySound(SoundDCCOffer);
     offers->ShowSendOffer(connection_, sender, size, name, port, address);

@@ -30,7 +30,7 @@ bool DccOffers::HoldsPath(const std::string&)
     return false;
 }
 
-bool DccOffers::AdmitOffer(ConnectionContext&, std::string_view, bool)
+bool DccOffers::AdmitOffer(ConnectionContext&, std::string_view, std::optional<DccOfferKind>)
 {
     return true;
 }

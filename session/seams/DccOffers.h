@@ -11,6 +11,9 @@
 class HostMask;
 class ConnectionContext;
 
+// What an offer dialog asks about.
+enum class DccOfferKind { Chat, File };
+
 class DccOffers {
 public:
     virtual ~DccOffers() = default;
@@ -33,9 +36,10 @@ public:
     virtual std::optional<std::uint64_t> FileSizeOf(const std::string& path);
     // Whether a transfer that is not over reads or writes the path.
     virtual bool HoldsPath(const std::string& path);
-    // Whether one more offer from the nick may be taken, to receive at once
-    // or, with ask, in a dialog; a refused one is reported by the engine.
-    virtual bool AdmitOffer(ConnectionContext& connection, std::string_view nick, bool ask);
+    // Whether one more offer from the nick may be taken: to receive at once
+    // without dialog, else to wait in a dialog of that kind. A refused one
+    // is reported by the engine.
+    virtual bool AdmitOffer(ConnectionContext& connection, std::string_view nick, std::optional<DccOfferKind> dialog);
 
     // The modeless offer dialogs. fileName is the safe base name.
     virtual void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t size,

@@ -114,10 +114,10 @@ public:
                 return true;
         return false;
     }
-    bool AdmitOffer(ConnectionContext& c, std::string_view nick, bool ask) override
+    bool AdmitOffer(ConnectionContext& c, std::string_view nick, std::optional<DccOfferKind> dialog) override
     {
         TDCCMgr* m = For(c);
-        return !m || m->AdmitOffer(c, nick, ask);
+        return !m || m->AdmitOffer(c, nick, dialog);
     }
     void ShowSendOffer(ConnectionContext& c, const HostMask& sender, std::uint64_t size, std::string_view name,
                        std::uint16_t port, std::uint32_t address) override

@@ -326,7 +326,7 @@ TEST_F(Hostile, AnOfferNoOneAnswersEndsAfterFiveMinutes)
                 started.push_back(ann->Last());
                 ASSERT_EQ(started.back()->GetState(), DCC_RESUMING);
             }
-            EXPECT_FALSE(ann->manager.AdmitOffer(ann->Connection(), "eve", false));
+            EXPECT_FALSE(ann->manager.AdmitOffer(ann->Connection(), "eve", std::nullopt));
         }
         const std::uint16_t port = started.back()->GetPort();
         ann->clock += 299;
@@ -349,7 +349,7 @@ TEST_F(Hostile, AnOfferNoOneAnswersEndsAfterFiveMinutes)
             RunEventLoopFor(50);
             EXPECT_LT(rawpeer::Connect(port), 0);
         } else {
-            EXPECT_TRUE(ann->manager.AdmitOffer(ann->Connection(), "eve", false));
+            EXPECT_TRUE(ann->manager.AdmitOffer(ann->Connection(), "eve", std::nullopt));
         }
     }
 }
@@ -430,7 +430,7 @@ TEST_F(Hostile, OffersPastTheBoundsAreRefusedWithOneLineASecond)
     EXPECT_EQ(ann->manager.GetTransfers().size(), transfers);
     // Another connection's offers are not held against it.
     LineRig other(Settings("127.0.0.1", 0));
-    EXPECT_TRUE(ann->manager.AdmitOffer(*other.connection, "eve", false));
+    EXPECT_TRUE(ann->manager.AdmitOffer(*other.connection, "eve", std::nullopt));
 }
 
 namespace {
@@ -459,6 +459,10 @@ TEST_F(Hostile, ChatAndFileOffersWaitWithinBoundsOfTheirOwnAndOneNickOnlyInItsSh
     const std::uint8_t chats = Preferences.GetOnChatRequest();
     Preferences.SetOnChatRequest(1);
     Preferences.SetOnSendRequest(1);
+    // The offer sound goes with a dialog, never with a refusal.
+    const std::string offerSound = "sound " + std::to_string(SoundDCCOffer);
+    const std::vector<std::string>& calls = ann->irc.rig.sink.calls;
+    const auto offerSounds = [&] { return std::count(calls.begin(), calls.end(), offerSound); };
     Forget();
     int files = 0;
     const auto offer = [&](RawIrcClient& from, DccOfferKind kind) {
@@ -500,6 +504,7 @@ TEST_F(Hostile, ChatAndFileOffersWaitWithinBoundsOfTheirOwnAndOneNickOnlyInItsSh
         for (int i = 0; i < step.offers; ++i)
             offer(*step.from, step.kind);
         ASSERT_TRUE(seen(step.after));
+        EXPECT_EQ(offerSounds(), step.after.eveChats + step.after.robChats + step.after.eveFiles + step.after.robFiles);
     }
     EXPECT_EQ(ann->Printed().front(), "Error: Refused DCC offer from eve: too many offers are waiting");
     // An answered dialog makes room again, in its bound and the nick's share.
