@@ -99,6 +99,7 @@ public:
     void ApplyFonts();
     // Its button and the script event; once.
     void Open() override;
+    bool AskedForHere() const override { return asked_; }
     void LayoutModeButtons();
     void UpdateNickLed();
     void SortUsers();

@@ -30,4 +30,6 @@ public:
     // Called once it is in the frame, shown or waiting behind; a window
     // that opens as it is first shown does nothing more here.
     virtual void Open() {}
+    // Whether the user asked for it in an input line (/JOIN, /QUERY).
+    virtual bool AskedForHere() const { return false; }
 };

@@ -18,6 +18,7 @@
 #include "windows/frame/MainWin.h"
 #include "windows/view/IRCList.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QMdiSubWindow>
@@ -206,6 +207,12 @@ ChannelTarget* TServerWin::CreateChannel(ConnectionContext& connection, std::str
     return target;
 }
 
+bool TServerWin::UserIsTyping()
+{
+    const auto* input = qobject_cast<const TIRCEdit*>(QApplication::focusWidget());
+    return input && !input->text().isEmpty();
+}
+
 void TServerWin::BringForwardWhenQuiet(TConversationWin* window)
 {
     comingForward_ = window;
@@ -224,7 +231,8 @@ void TServerWin::BringForwardWhenQuiet(TConversationWin* window)
         forwardChecks_ = 0;
         const QPointer<TConversationWin> window = comingForward_;
         comingForward_ = nullptr;
-        if (frame_.IsWaiting(*window))
+        // One nobody asked for here does not take the keyboard from a line being typed.
+        if (frame_.IsWaiting(*window) && (window->AskedForHere() || !UserIsTyping()))
             frame_.ActivateChild(*window);
     });
 }

@@ -142,6 +142,8 @@ private:
     // Brings the window to the front once the link has nothing more
     // waiting; a newer one takes its place, and it stays behind.
     void BringForwardWhenQuiet(TConversationWin* window);
+    // Whether the keyboard is in an input line that holds text.
+    static bool UserIsTyping();
     void BuildPopupMenu();
     bool IsActiveForm() const;
 

@@ -217,6 +217,14 @@ private:
     std::string received_;
 };
 
+TConversationWin* ConversationNamed(TServerWin& server, const std::string& channel)
+{
+    for (TConversationWin* window : server.Conversations())
+        if (auto* chan = qobject_cast<TChanWin*>(window); chan && chan->Channel() == channel)
+            return window;
+    return nullptr;
+}
+
 std::string Replayed(int channel)
 {
     const std::string name = "#r" + std::to_string(channel);
@@ -271,6 +279,36 @@ TEST_F(WaitingChildren, ChannelsJoinedWhileTheServerSendsWaitAndTheNewestComesFo
     const IRCListRow* talking = first->View()->GetRow(0);
     ASSERT_NE(talking, nullptr);
     EXPECT_EQ(talking->Text(), "You are now talking on #r0");
+}
+
+TEST_F(WaitingChildren, OneNobodyAskedForStaysBehindWhileTheUserTypes)
+{
+    LoopbackServer link;
+    TServerWin* replayed = frame.OpenServerWindow(ServerSettings("127.0.0.1", link.Port()));
+    ASSERT_TRUE(link.WaitFor("USER "));
+    ASSERT_TRUE(link.Send(":srv 001 tester :Welcome\r\n:srv 004 tester srv v1 iw imnpst\r\nPING :welcomed\r\n"));
+    ASSERT_TRUE(link.WaitFor("PONG welcomed"));
+    frame.ActivateChild(*replayed);
+    replayed->Input()->setFocus();
+    QTest::keyClicks(replayed->Input(), "half a li");
+
+    ASSERT_TRUE(link.Send(Replayed(0) + "PING :joined\r\n"));
+    ASSERT_TRUE(link.WaitFor("PONG joined"));
+    TChanWin* joined = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (joined = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r0"))) != nullptr; }));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(Waits(joined));
+    EXPECT_EQ(frame.ActiveChild(), replayed);
+    EXPECT_EQ(replayed->Input()->text(), QStringLiteral("half a li"));
+
+    // With nothing typed the next one comes forward, as before.
+    replayed->Input()->clear();
+    ASSERT_TRUE(link.Send(Replayed(1)));
+    ASSERT_TRUE(WaitUntil([&] {
+        auto* chan = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r1"));
+        return chan && frame.ActiveChild() == chan;
+    }));
 }
 
 }  // namespace
