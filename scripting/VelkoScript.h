@@ -43,15 +43,18 @@ public:
     // first needed. Without a program (or once it is taken away) output goes
     // to stderr and the functions that reach the program do nothing.
     explicit VelkoScript(ScriptProgram* program);
-    // Releases every handler, then shuts a started engine down; both run under a
-    // budget, as script code: each handler's release, shutdown function and
-    // destructor on its own, the pieces of one script sharing its budget.
+    // Releases every handler, then shuts the engine down when it started;
+    // both run under a budget, as script code: each handler's release,
+    // shutdown function and destructor on its own, the pieces of one script
+    // sharing its budget.
     ~VelkoScript() override;
     VelkoScript(const VelkoScript&) = delete;
     VelkoScript& operator=(const VelkoScript&) = delete;
 
     // Starts the engine unless it was started before: whether it runs. One
-    // that did not start is not tried again.
+    // that did not start is not tried again. EvalScript and RunScriptCode
+    // call it, the loads and reloads when some script is enabled; before it
+    // every event answers 1 without a call.
     bool Start();
     bool EngineStarted() const { return started_; }
     // Started, and not left behind at an exit.
@@ -60,22 +63,21 @@ public:
     void SetProgram(ScriptProgram* program) { program_ = program; }
 
     // The handlers of the id in registration order until one returns 0:
-    // the last result, 1 when none ran (always before the engine starts). Each has a budget of its own; none
+    // the last result, 1 when none ran. Each has a budget of its own; none
     // runs once the enclosing call's budget has ended, or the exit's grace.
     // Raised inside its own handlers deeper than kEventNesting, the event is
     // not raised and the script code that raised it is ended.
     int Fire(ScriptEventId id, const ScriptEventArgs& args) override;
 
-    // The code as it is (/CALL). These three start the engine when it has
-    // not started; the loads only when some script is enabled.
+    // The code as it is (/CALL).
     void EvalScript(std::string_view code);
     // The code as a whole through an eval, so that a parse error names it.
     void RunScriptCode(std::string_view code);
     // include_once of every enabled script, in list order.
     void LoadScripts(const ScriptsMgr& scripts);
     // Old handlers and code go, the enabled scripts run again (an engine
-    // not started yet only loads them). While a
-    // script call is running this waits until the last one has returned.
+    // not started yet only loads them). While a script call is running this
+    // waits until the last one has returned.
     // After a call ran out of memory, or was ended holding more than
     // kMemoryLeftBehind above what the scripts held before it, the same
     // happens by itself (the engine keeps what an ended call held until its
