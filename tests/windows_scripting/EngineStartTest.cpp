@@ -2,8 +2,9 @@
 // enabled script leaves it unstarted, and so do the events raised meanwhile,
 // a reload that finds no script enabled and the timer's flush; an enabled
 // script at start, the console's code, /CALL and a reload that finds a script
-// enabled start it. The engine starts once per process, so each case runs in
-// a process of its own.
+// enabled start it, and from then on handlers, SE_EXIT and the shutdown
+// functions run as ever. The engine starts once per process, so each case
+// runs in a process of its own.
 #include "lists/ScriptsMgr.h"
 #include "scripting/VelkoScript.h"
 #include "session/seams/ScriptEvents.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -102,12 +104,20 @@ std::string RunCase(const Case& c)
     c.run(*frame, *server, script);
     expect(EngineStarted() && ScriptHost()->IsRunning(), "started after the code");
     expect(ConsoleShows(*frame, c.printed), std::string("the console shows ") + c.printed);
-    // Its handlers run once it has started.
-    ScriptHost()->RunScriptCode("RegisterEvent(function () { echo \"active\\n\"; return 1; }, SE_APPACTIVE);");
+    // Its handlers run once it has started, SE_EXIT's and the shutdown
+    // functions at the exit too.
+    const std::string notes = home.Path() + "/notes";
+    ScriptHost()->RunScriptCode("RegisterEvent(function () { echo \"active\\n\"; return 1; }, SE_APPACTIVE);"
+                                "RegisterEvent(function () { file_put_contents('" + notes + "', 'exit'); }, SE_EXIT);"
+                                "register_shutdown_function(function () { file_put_contents('" + notes
+                                + "', ' shut down', FILE_APPEND); });");
     FireScriptEvent(SE_APPACTIVE);
     expect(ConsoleShows(*frame, "active"), "a handler runs");
     frame.reset();
     expect(ScriptHost() == nullptr, "the bridge went with the frame");
+    std::ifstream in(notes);
+    const std::string noted((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    expect(noted == "exit shut down", "SE_EXIT and the shutdown function ran at the exit: " + noted);
     return faults;
 }
 
