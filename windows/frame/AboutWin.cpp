@@ -94,7 +94,6 @@ TAboutWin::TAboutWin(const VersionInfo& version, QWidget* parent)
     RestoreFormPlacement(*this, kFormName);
 }
 
-// The picture is drawn while the box is shown and let go when it hides.
 void TAboutWin::showEvent(QShowEvent* event)
 {
     setWindowTitle(QStringLiteral("About - ") + QString::fromStdString(version_.GetProductName()));
