@@ -20,6 +20,7 @@
 
 #include <QMessageBox>
 
+#include <csignal>
 #include <exception>
 #include <memory>
 
@@ -58,9 +59,13 @@ int main(int argc, char** argv)
     RegisterScriptingWindows();
     RegisterToolWindows();
     RegisterDccWindows();
-    // The frame starts the engine, which wraps the signal handlers it finds:
-    // the exit signals' are installed before the forms.
+    // The script engine, started when script code first runs, wraps the
+    // signal handlers it finds: the exit signals' are installed before the
+    // forms.
     InstallScriptBridge();
+    // A write whose reader is gone (stderr into a closed pipe) fails with
+    // EPIPE rather than ending the program, with the engine started or not.
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::unique_ptr<TAppForms> forms;
     // Settings that cannot be saved, a log that cannot be written: an Error

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     connection.Session().ServerHost = "irc.example.org";
 
     VelkoScript bridge(nullptr);
-    if (!bridge.IsRunning()) {
+    if (!bridge.Start()) {
         std::fprintf(stderr, "the engine did not start\n");
         return 1;
     }

@@ -69,21 +69,29 @@ private:
 VelkoScript::VelkoScript(ScriptProgram* program) : program_(program), handlers_(std::make_unique<ScriptHandlers>())
 {
     theBridge = this;
+    InstallScriptEvaluator([this](std::string_view code) { EvalScript(code); });
+}
+
+bool VelkoScript::Start()
+{
+    if (std::exchange(startTried_, true))
+        return running_;
     VS_Callbacks callbacks;
     callbacks.output = OnScriptOutput;
     started_ = running_ = VS_Setup(callbacks, ScriptModule());
     if (!running_) {
         std::fputs("The PHP engine did not start; scripts are off.\n", stderr);
-        return;
+        return false;
     }
+    // Until now every event had no handler, at no cost.
     InstallScriptEventHost(this);
-    InstallScriptEvaluator([this](std::string_view code) { EvalScript(code); });
+    return true;
 }
 
 VelkoScript::~VelkoScript()
 {
+    InstallScriptEvaluator({});
     if (started_) {
-        InstallScriptEvaluator({});
         InstallScriptEventHost(nullptr);
         EndScripts();
         VS_Cleanup();
@@ -226,7 +234,7 @@ bool VelkoScript::TakeNestedFatal()
 
 void VelkoScript::EvalScript(std::string_view code)
 {
-    if (!running_)
+    if (!Start())
         return;
     RunDeferredReload();
     CountCall([code] { return VS_Eval(code); });
@@ -240,7 +248,9 @@ void VelkoScript::RunScriptCode(std::string_view code)
 
 void VelkoScript::LoadScripts(const ScriptsMgr& scripts)
 {
-    LoadFiles(EnabledFiles(scripts));
+    std::vector<std::string> files = EnabledFiles(scripts);
+    if (!files.empty() && Start())
+        LoadFiles(std::move(files));
 }
 
 void VelkoScript::LoadFiles(std::vector<std::string> files)
@@ -265,6 +275,10 @@ void VelkoScript::LoadFiles(std::vector<std::string> files)
 
 void VelkoScript::ReloadScripts(const ScriptsMgr& scripts)
 {
+    if (!started_) {
+        LoadScripts(scripts);
+        return;
+    }
     if (!running_)
         return;
     // Resetting the engine under a running call would free what it runs.

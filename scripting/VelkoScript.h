@@ -2,7 +2,9 @@
 // reloads the user's scripts, evaluates console and /CALL code, gathers what
 // scripts print into console lines, and runs the handlers that scripts
 // registered for the program's events. One bridge for the whole run; it
-// installs itself as the script event host and as the /CALL evaluator.
+// installs itself as the /CALL evaluator at once and as the script event
+// host once the engine runs. The engine starts when script code first has
+// to run: an enabled script to load, console or /CALL code.
 #pragma once
 
 #include "session/seams/ScriptEvents.h"
@@ -37,17 +39,25 @@ inline constexpr std::chrono::milliseconds kExitLastPoint{1500};
 
 class VelkoScript : public ScriptEventHost {
 public:
-    // The engine can start only once per process. Without a program (or
-    // once it is taken away) output goes to stderr and the functions that
-    // reach the program do nothing.
+    // The engine can start only once per process; the bridge starts it when
+    // first needed. Without a program (or once it is taken away) output goes
+    // to stderr and the functions that reach the program do nothing.
     explicit VelkoScript(ScriptProgram* program);
-    // Releases every handler, then shuts the engine down; both run under a
-    // budget, as script code: each handler's release, shutdown function and
-    // destructor on its own, the pieces of one script sharing its budget.
+    // Releases every handler, then shuts the engine down when it started;
+    // both run under a budget, as script code: each handler's release,
+    // shutdown function and destructor on its own, the pieces of one script
+    // sharing its budget.
     ~VelkoScript() override;
     VelkoScript(const VelkoScript&) = delete;
     VelkoScript& operator=(const VelkoScript&) = delete;
 
+    // Starts the engine unless it was started before: whether it runs. One
+    // that did not start is not tried again. EvalScript and RunScriptCode
+    // call it, the loads and reloads when some script is enabled; before it
+    // every event answers 1 without a call.
+    bool Start();
+    bool EngineStarted() const { return started_; }
+    // Started, and not left behind at an exit.
     bool IsRunning() const { return running_; }
     ScriptProgram* Program() const { return program_; }
     void SetProgram(ScriptProgram* program) { program_ = program; }
@@ -65,8 +75,9 @@ public:
     void RunScriptCode(std::string_view code);
     // include_once of every enabled script, in list order.
     void LoadScripts(const ScriptsMgr& scripts);
-    // Old handlers and code go, the enabled scripts run again. While a
-    // script call is running this waits until the last one has returned.
+    // Old handlers and code go, the enabled scripts run again (an engine
+    // not started yet only loads them). While a script call is running this
+    // waits until the last one has returned.
     // After a call ran out of memory, or was ended holding more than
     // kMemoryLeftBehind above what the scripts held before it, the same
     // happens by itself (the engine keeps what an ended call held until its
@@ -158,6 +169,7 @@ private:
     bool loading_ = false;
     bool unloading_ = false;
     std::vector<std::string> loadedFiles_;
+    bool startTried_ = false;
     bool started_ = false;
     bool running_ = false;
     std::optional<std::vector<std::string>> deferredReload_;

@@ -24,7 +24,7 @@ public:
         action.sa_flags = SA_RESTART;
         sigaction(SIGUSR2, &action, nullptr);
         bridge = new VelkoScript(&program);
-        ASSERT_TRUE(bridge->IsRunning());
+        ASSERT_TRUE(bridge->Start());
     }
 
     // The clean-up still runs shut-down functions, and their output arrives.

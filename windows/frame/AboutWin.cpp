@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::string_view kFormName = "AboutWin";
+// The picture's size, known before it is drawn.
+constexpr QSize kPictureSize(360, 200);
 
 QLabel* WhiteLabel(QWidget* parent, const QString& text, Qt::Alignment align)
 {
@@ -55,11 +57,10 @@ TAboutWin::TAboutWin(const VersionInfo& version, QWidget* parent)
     setPalette(colors);
     setAutoFillBackground(true);
 
-    const QPixmap picture = AboutPicture();
-    auto* image = new QLabel(this);
-    image->setPixmap(picture);
-    image->setGeometry(0, 0, picture.width(), picture.height());
-    setFixedSize(picture.size());
+    const QSize picture = kPictureSize;
+    image_ = new QLabel(this);
+    image_->setGeometry(0, 0, picture.width(), picture.height());
+    setFixedSize(picture);
 
     ver_ = WhiteLabel(this, QStringLiteral("v") + QString::fromStdString(version.GetVersionText()),
                       Qt::AlignRight | Qt::AlignVCenter);
@@ -96,6 +97,12 @@ TAboutWin::TAboutWin(const VersionInfo& version, QWidget* parent)
 void TAboutWin::showEvent(QShowEvent* event)
 {
     setWindowTitle(QStringLiteral("About - ") + QString::fromStdString(version_.GetProductName()));
+    if (image_->pixmap().isNull()) {
+        const QPixmap picture = AboutPicture();
+        image_->setPixmap(picture);
+        image_->resize(picture.size());
+        setFixedSize(picture.size());
+    }
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -104,5 +111,6 @@ void TAboutWin::showEvent(QShowEvent* event)
 void TAboutWin::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
+    image_->clear();
     SaveFormPlacement(*this, kFormName);
 }

@@ -1,5 +1,6 @@
 // The about box: the program's picture with its version, build, legal
 // notice and home page over it. Always on top, centred; closing only hides it.
+// The picture is held only while the box is shown.
 #pragma once
 
 #include <QDialog>
@@ -26,6 +27,7 @@ protected:
 
 private:
     const VersionInfo& version_;
+    QLabel* image_;
     QLabel* ver_;
     QLabel* build_;
     QLabel* legal_;

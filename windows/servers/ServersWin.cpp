@@ -53,6 +53,28 @@ ServerItem* AsServerItem(QTreeWidgetItem* item)
 TServersWin::TServersWin(TMainWin& frame, QWidget* parent)
     : TModelessDialog(parent, QStringLiteral("Servers"), kFormName, false), frame_(frame)
 {
+    committed_ = std::make_unique<TServer>();
+    committed_->ApplyRootDefaults();
+    LoadServerTree(*committed_);
+}
+
+TServersWin::~TServersWin()
+{
+    // The items go before the committed tree; neither refers to the other.
+    quiet_ = true;
+    if (tree_)
+        tree_->clear();
+}
+
+void TServersWin::setVisible(bool visible)
+{
+    if (visible && !tree_)
+        BuildControls();
+    TModelessDialog::setVisible(visible);
+}
+
+void TServersWin::BuildControls()
+{
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     layout->addLayout(body, 1);
@@ -77,18 +99,7 @@ TServersWin::TServersWin(TMainWin& frame, QWidget* parent)
     layout->addLayout(buttons);
     KeepTabsInView();
     resize(760, 480);
-
-    committed_ = std::make_unique<TServer>();
-    committed_->ApplyRootDefaults();
-    LoadServerTree(*committed_);
     RestorePlacement();
-}
-
-TServersWin::~TServersWin()
-{
-    // The items go before the committed tree; neither refers to the other.
-    quiet_ = true;
-    tree_->clear();
 }
 
 void TServersWin::BuildTreePanel()
@@ -178,6 +189,8 @@ void TServersWin::FormShow()
 void TServersWin::SetActiveServer(std::string_view host)
 {
     activeHost_ = host;
+    if (!tree_)
+        return;
     if (activeHost_.empty()) {
         switch_->setEnabled(false);
         return;
@@ -338,6 +351,8 @@ std::unique_ptr<TServer> TServersWin::Rebuild(QTreeWidgetItem* item)
 
 bool TServersWin::Commit()
 {
+    if (!tree_)
+        return false;
     if (TServer* selected = NodeOf(tree_->currentItem()))
         Store(*selected);
     quiet_ = true;

@@ -2,7 +2,8 @@
 // selected node. It edits a working copy of the tree made at each showing;
 // "Close" commits it (inherited groups copied down, the tree saved),
 // "Connect" opens a server window on the node, "Switch server" points the
-// active connection at it. Made once at start-up; closing only hides it.
+// active connection at it. Made once at start-up, its controls at the
+// first showing; closing only hides it.
 #pragma once
 
 #include "settings/Server.h"
@@ -79,6 +80,9 @@ public:
     explicit TServersWin(TMainWin& frame, QWidget* parent = nullptr);
     ~TServersWin() override;
 
+    // Makes the controls before the first showing.
+    void setVisible(bool visible) override;
+
     // The session host of the active server window, or empty; told after
     // the dialog is shown. A host refills the page from the selected node.
     void SetActiveServer(std::string_view host);
@@ -87,6 +91,8 @@ public:
     // The tree as last committed.
     const TServer& CommittedTree() const { return *committed_; }
 
+    // The buttons' and the tree's handlers, and the controls (null until
+    // the first showing).
     void OkClick();
     void CancelClick();
     void ConnectClick();
@@ -114,6 +120,7 @@ private:
     Item AddItem(Item parent, std::unique_ptr<TServer> node) override;
     void Expand(Item item) override;
 
+    void BuildControls();
     void BuildTreePanel();
     void BuildPages();
     void KeepTabsInView();
