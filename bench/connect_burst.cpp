@@ -45,6 +45,7 @@
 #include "bench/BenchFrame.h"
 #include "bench/BurstWorkload.h"
 #include "bench/FakeRoundServer.h"
+#include "bench/FloodWorkload.h"
 #include "bench/NetsplitWorkload.h"
 #include "bench/OwnProcess.h"
 #include "bench/ResidentMemory.h"
@@ -205,9 +206,12 @@ bool RunNetsplitRound(QApplication& app, bench::FakeServer& fake, const char* na
     return true;
 }
 
-int RunNetsplit(int argc, char** argv, int channels, int members)
+// Signs a frame on with the burst of channels x members in a home of its
+// own, runs after(app, frame, fake), then ends the process.
+template <typename After>
+int AfterBurst(int argc, char** argv, const char* homeName, int channels, int members, After after)
 {
-    const std::string home = UseBenchHome("netsplit");
+    const std::string home = UseBenchHome(homeName);
     if (home.empty())
         return 1;
     QApplication app(argc, argv);
@@ -217,57 +221,52 @@ int RunNetsplit(int argc, char** argv, int channels, int members)
     frame.resize(1200, 800);
     frame.show();
     bench::FakeServer fake;
-    if (!SignOnWithBurst(app, frame, fake, channels, members))
-        return 1;
-    std::printf("netsplit after the burst of %d channels of %d:\n", channels, members);
-    int quits = 0;
-    int joins = 0;
-    std::string split = bench::NetsplitQuits(channels, members, &quits);
-    std::string rejoin = bench::NetsplitRejoins(channels, members, &joins);
-    if (!RunNetsplitRound(app, fake, "QUITs", std::move(split), quits) ||
-        !RunNetsplitRound(app, fake, "rejoins", std::move(rejoin), joins))
+    if (!SignOnWithBurst(app, frame, fake, channels, members) || !after(app, frame, fake))
         return 1;
     fake.Close();
     std::filesystem::remove_all(home);
     std::_Exit(0);
 }
 
+int RunNetsplit(int argc, char** argv, int channels, int members)
+{
+    const auto split = [&](QApplication& app, TMainWin&, bench::FakeServer& fake) {
+        std::printf("netsplit after the burst of %d channels of %d:\n", channels, members);
+        int quits = 0;
+        int joins = 0;
+        std::string split = bench::NetsplitQuits(channels, members, &quits);
+        std::string rejoin = bench::NetsplitRejoins(channels, members, &joins);
+        return RunNetsplitRound(app, fake, "QUITs", std::move(split), quits)
+               && RunNetsplitRound(app, fake, "rejoins", std::move(rejoin), joins);
+    };
+    return AfterBurst(argc, argv, "netsplit", channels, members, split);
+}
+
 int RunShowPass(int argc, char** argv, int channels, int members, int shows)
 {
-    const std::string home = UseBenchHome("show-pass");
-    if (home.empty())
-        return 1;
-    QApplication app(argc, argv);
-    PrepareBenchApplication();
-    NoLookups lookups;
-    TMainWin frame(BenchFrameSetup(lookups));
-    frame.resize(1200, 800);
-    frame.show();
-    bench::FakeServer fake;
-    if (!SignOnWithBurst(app, frame, fake, channels, members))
-        return 1;
-    RunFor(app, 100);
-    const double residentBefore = ResidentMiB();
-    const double heapBefore = HeapInUseMiB();
-    if (shows < 0)
-        shows = channels;
-    for (int i = 0; i < shows; ++i) {
-        frame.CycleWindows(false);
-        RunFor(app, 10);
-    }
-    RunFor(app, 100);
-    const double residentAfter = ResidentMiB();
-    const double heapAfter = HeapInUseMiB();
-    std::printf("show pass: %d of %d channel windows (%d members) brought forward with Ctrl+Tab\n", shows, channels,
-                members);
-    std::printf("  resident memory %.1f MiB before, %.1f MiB after: %.0f KiB per window\n", residentBefore,
-                residentAfter, shows ? (residentAfter - residentBefore) * 1024 / shows : 0.0);
-    std::printf("  heap in use %.1f MiB before, %.1f MiB after: %.0f KiB per window\n", heapBefore, heapAfter,
-                shows ? (heapAfter - heapBefore) * 1024 / shows : 0.0);
-    std::fflush(stdout);
-    fake.Close();
-    std::filesystem::remove_all(home);
-    std::_Exit(0);
+    const auto pass = [&](QApplication& app, TMainWin& frame, bench::FakeServer&) {
+        RunFor(app, 100);
+        const double residentBefore = ResidentMiB();
+        const double heapBefore = HeapInUseMiB();
+        if (shows < 0)
+            shows = channels;
+        for (int i = 0; i < shows; ++i) {
+            frame.CycleWindows(false);
+            RunFor(app, 10);
+        }
+        RunFor(app, 100);
+        const double residentAfter = ResidentMiB();
+        const double heapAfter = HeapInUseMiB();
+        std::printf("show pass: %d of %d channel windows (%d members) brought forward with Ctrl+Tab\n", shows,
+                    channels, members);
+        std::printf("  resident memory %.1f MiB before, %.1f MiB after: %.0f KiB per window\n", residentBefore,
+                    residentAfter, shows ? (residentAfter - residentBefore) * 1024 / shows : 0.0);
+        std::printf("  heap in use %.1f MiB before, %.1f MiB after: %.0f KiB per window\n", heapBefore, heapAfter,
+                    shows ? (heapAfter - heapBefore) * 1024 / shows : 0.0);
+        std::fflush(stdout);
+        return true;
+    };
+    return AfterBurst(argc, argv, "show-pass", channels, members, pass);
 }
 
 // The netsplits at 50 x 2,000 and 1,000 x 100 memberships, and the show
@@ -350,26 +349,10 @@ std::string NetsplitPhaseBytes(const std::string& kind, const std::string& value
     return kind == "split" ? bench::NetsplitQuits(channels, members) : bench::NetsplitRejoins(channels, members);
 }
 
-// flood=N: N channel lines of about 80 bytes to the burst's first channel,
-// a tenth with formatting codes, a tenth with a link.
+// flood=N: N lines of the channel flood to the burst's first channel.
 std::string FloodPhaseBytes(const std::string& value)
 {
-    const int lines = std::max(1, std::atoi(value.c_str()));
-    const std::string channel = bench::BurstChannel(0);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(lines) * 90);
-    for (int i = 0; i < lines; ++i) {
-        const std::string nick = "user" + std::to_string(i % 37);
-        bytes += ":" + nick + "!~" + nick + "@host.example.org PRIVMSG " + channel + " :";
-        if (i % 10 == 3)
-            bytes += "\x02look\x02 at \x03" "04this\x03 line " + std::to_string(i) + ", it has codes in it";
-        else if (i % 10 == 7)
-            bytes += "see http://www.example.org/page/" + std::to_string(i) + " for it";
-        else
-            bytes += "line " + std::to_string(i) + " of the flood, some plain words to fill it";
-        bytes += "\r\n";
-    }
-    return bytes;
+    return bench::FloodLines(bench::BurstChannel(0), std::max(1, std::atoi(value.c_str())));
 }
 
 std::string PhaseBytes(const std::string& spec, const std::string& nick, int index)

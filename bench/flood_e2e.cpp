@@ -17,6 +17,7 @@
 #include "session/ServerConnection.h"
 
 #include "bench/BenchFrame.h"
+#include "bench/FloodWorkload.h"
 #include "bench/NamesWorkload.h"
 #include "bench/ResidentMemory.h"
 #include "bench/SilentConnection.h"
@@ -56,24 +57,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFloodLines = 100000;
-
-std::string FloodBytes()
-{
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(kFloodLines) * 90);
-    for (int i = 0; i < kFloodLines; ++i) {
-        const std::string nick = "user" + std::to_string(i % 37);
-        bytes += ":" + nick + "!~" + nick + "@host.example.org PRIVMSG #flood :";
-        if (i % 10 == 3)
-            bytes += "\x02look\x02 at \x03" "04this\x03 line " + std::to_string(i) + ", it has codes in it";
-        else if (i % 10 == 7)
-            bytes += "see http://www.example.org/page/" + std::to_string(i) + " for it";
-        else
-            bytes += "line " + std::to_string(i) + " of the flood, some plain words to fill it";
-        bytes += "\r\n";
-    }
-    return bytes;
-}
 
 std::string NamesBytes()
 {
@@ -284,7 +267,7 @@ int main(int argc, char** argv)
         std::exit(2);
     });
 
-    const std::string workload = names ? NamesBytes() : FloodBytes();
+    const std::string workload = names ? NamesBytes() : bench::FloodLines("#flood", kFloodLines);
     const double headless = HeadlessRun(workload);
     const WindowedResult windowed = WindowedRun(workload);
     if (headless < 0 || windowed.seconds < 0) {
