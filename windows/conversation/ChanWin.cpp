@@ -82,11 +82,9 @@ void TChanWin::BuildControls()
 {
     if (input_)
         return;
-    BuildUserListMenu();
-    BuildTopicPopup();
     BuildLayout();
 
-    view_->SetPopupMenu(ChanPopup());
+    view_->SetPopupMenuSource([this] { return ChanPopup(); });
     view_->SetInputCtrl(input_);
 
     input_->OnMessage = [this](const std::string& text) { model_->InputText(text); };
@@ -99,12 +97,16 @@ void TChanWin::BuildControls()
     inputPalette_ = input_->palette();
 
     users_->SetNickList(&model_->Users());
-    users_->SetPopupMenu(userListMenu_);
+    users_->SetPopupMenuSource([this] { return UserListMenu(); });
     users_->SetInputCtrl(input_);
     connect(users_, &TNickListView::UsersDblClick, this, &TChanWin::UsersDblClick);
     connect(users_, &TNickListView::FilesDropped, this, &TChanWin::FilesDropped);
 
-    topic_->SetPopupMenu(topicPopup_);
+    topic_->SetPopupMenuSource([this] {
+        if (!topicPopup_)
+            BuildTopicPopup();
+        return topicPopup_;
+    });
     topic_->SetInputCtrl(input_);
     ApplyFonts();
     setFocusProxy(input_);
@@ -130,6 +132,17 @@ TChanWin& TChanWin::Built() const
     auto* self = const_cast<TChanWin*>(this);
     self->BuildControls();
     return *self;
+}
+
+QMenu* TChanWin::UserListMenu() const
+{
+    if (!Built().userListMenu_) {
+        auto* self = const_cast<TChanWin*>(this);
+        self->BuildUserListMenu();
+        users_->SetPopupMenu(userListMenu_);
+        users_->EnableMenuItems();
+    }
+    return userListMenu_;
 }
 
 QMenu* TChanWin::ChanPopup() const

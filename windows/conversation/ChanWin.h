@@ -64,8 +64,8 @@ public:
     QWidget* PanelModes() const { return Built().panelModes_; }
     // Null for a letter without a button.
     QToolButton* ModeButton(char letter) const;
-    QMenu* UserListMenu() const { return Built().userListMenu_; }
-    // Made when first asked for.
+    // The menus are made when first asked for.
+    QMenu* UserListMenu() const;
     QMenu* ChanPopup() const;
     MySpeedButton* WindowButton() const { return button_; }
     Logger& Log() { return log_; }
