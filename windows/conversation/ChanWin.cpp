@@ -14,6 +14,7 @@
 #include "windows/conversation/ConversationColours.h"
 #include "windows/conversation/IRCEdit.h"
 #include "windows/conversation/IRCTopic.h"
+#include "windows/conversation/ModeStrip.h"
 #include "windows/conversation/NickListView.h"
 #include "windows/conversation/ServerWin.h"
 #include "windows/conversation/StatusGlyphs.h"
@@ -168,7 +169,6 @@ void TChanWin::BuildLayout()
     topicRow->setSpacing(0);
     topic_ = new TIRCTopic(panelTopic_);
     topicRow->addWidget(topic_, 1);
-    panelModes_ = new QWidget(panelTopic_);
     BuildModeButtons();
     topicRow->addWidget(panelModes_);
     layout->insertWidget(0, panelTopic_);
@@ -308,8 +308,7 @@ void TChanWin::ApplyFonts()
     panelBottom_->setFixedHeight(bottomHeight);
     input_->setFixedHeight(bottomHeight - 2);
     panelTopic_->setFixedHeight(QFontMetrics(topicFont).height() + 7);
-    for (QToolButton* button : modeButtons_)
-        button->setFixedHeight(panelTopic_->height() - 2);
+    panelModes_->setFixedHeight(panelTopic_->height() - 2);
     users_->doItemsLayout();
     UpdateNickLed();
 }
