@@ -308,7 +308,7 @@ void TChanWin::ApplyFonts()
     panelBottom_->setFixedHeight(bottomHeight);
     input_->setFixedHeight(bottomHeight - 2);
     panelTopic_->setFixedHeight(QFontMetrics(topicFont).height() + 7);
-    panelModes_->setFixedHeight(panelTopic_->height() - 2);
+    panelModes_->SetButtonHeight(panelTopic_->height() - 2);
     users_->doItemsLayout();
     UpdateNickLed();
 }

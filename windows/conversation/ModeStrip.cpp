@@ -13,12 +13,14 @@
 #include <QStyleOptionToolButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 ModeStrip::ModeStrip(QWidget* parent) : QWidget(parent)
 {
     InstallModeStripAccessible();
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
 ModeStrip::~ModeStrip() = default;
@@ -39,7 +41,7 @@ int ModeStrip::IndexOf(char letter) const
 
 int ModeStrip::IndexAt(const QPoint& pos) const
 {
-    if (pos.y() < 0 || pos.y() >= height())
+    if (pos.y() < 0 || pos.y() >= std::min(height(), ButtonHeight()))
         return -1;
     for (std::size_t i = 0; i < letters_.size(); ++i) {
         const Letter& letter = letters_[i];
@@ -106,7 +108,14 @@ QRect ModeStrip::LetterRect(char letter) const
     if (i < 0 || !letters_[static_cast<std::size_t>(i)].shown)
         return {};
     const Letter& item = letters_[static_cast<std::size_t>(i)];
-    return {item.left, 0, item.width, height()};
+    return {item.left, 0, item.width, ButtonHeight()};
+}
+
+void ModeStrip::SetButtonHeight(int height)
+{
+    buttonHeight_ = height;
+    updateGeometry();
+    update();
 }
 
 QString ModeStrip::Hint(char letter) const
@@ -151,7 +160,7 @@ void ModeStrip::InitOption(QStyleOptionToolButton& option, const Letter& letter)
     option.state |= QStyle::State_AutoRaise;
     if (!letter.checked && !down)
         option.state |= QStyle::State_Raised;
-    option.rect = QRect(letter.left, 0, letter.width, height());
+    option.rect = QRect(letter.left, 0, letter.width, ButtonHeight());
 }
 
 void ModeStrip::PlaceLetters()
@@ -180,6 +189,8 @@ void ModeStrip::PlaceLetters()
 
 QSize ModeStrip::sizeHint() const
 {
+    if (buttonHeight_ > 0)
+        return {totalWidth_, buttonHeight_};
     const QFontMetrics metrics = fontMetrics();
     QStyleOptionToolButton option;
     option.initFrom(this);

@@ -30,6 +30,9 @@ public:
     void SetShown(char letter, bool shown);
     // As a mouse click on the letter: toggles it and tells it.
     void Click(char letter);
+    // The buttons' height; they are cut at the strip's bottom. Until set,
+    // the strip's height.
+    void SetButtonHeight(int height);
     // Where the letter is drawn; empty while it is hidden.
     QRect LetterRect(char letter) const;
     QString Hint(char letter) const;
@@ -62,6 +65,7 @@ private:
         int width = 0;
     };
 
+    int ButtonHeight() const { return buttonHeight_ > 0 ? buttonHeight_ : height(); }
     int IndexOf(char letter) const;
     int IndexAt(const QPoint& pos) const;
     void InitOption(QStyleOptionToolButton& option, const Letter& letter) const;
@@ -72,6 +76,7 @@ private:
 
     std::vector<Letter> letters_;
     int totalWidth_ = 0;
+    int buttonHeight_ = 0;
     int hovered_ = -1;
     int pressed_ = -1;
     bool pressedInside_ = false;
