@@ -14,6 +14,7 @@
 #include "windows/conversation/ConversationColours.h"
 #include "windows/conversation/IRCEdit.h"
 #include "windows/conversation/IRCTopic.h"
+#include "windows/conversation/ModeStrip.h"
 #include "windows/conversation/NickListView.h"
 #include "windows/conversation/ServerWin.h"
 #include "windows/conversation/StatusGlyphs.h"
@@ -82,11 +83,9 @@ void TChanWin::BuildControls()
 {
     if (input_)
         return;
-    BuildUserListMenu();
-    BuildTopicPopup();
     BuildLayout();
 
-    view_->SetPopupMenu(ChanPopup());
+    view_->SetPopupMenuSource([this] { return ChanPopup(); });
     view_->SetInputCtrl(input_);
 
     input_->OnMessage = [this](const std::string& text) { model_->InputText(text); };
@@ -99,12 +98,16 @@ void TChanWin::BuildControls()
     inputPalette_ = input_->palette();
 
     users_->SetNickList(&model_->Users());
-    users_->SetPopupMenu(userListMenu_);
+    users_->SetPopupMenuSource([this] { return UserListMenu(); });
     users_->SetInputCtrl(input_);
     connect(users_, &TNickListView::UsersDblClick, this, &TChanWin::UsersDblClick);
     connect(users_, &TNickListView::FilesDropped, this, &TChanWin::FilesDropped);
 
-    topic_->SetPopupMenu(topicPopup_);
+    topic_->SetPopupMenuSource([this] {
+        if (!topicPopup_)
+            BuildTopicPopup();
+        return topicPopup_;
+    });
     topic_->SetInputCtrl(input_);
     ApplyFonts();
     setFocusProxy(input_);
@@ -132,6 +135,17 @@ TChanWin& TChanWin::Built() const
     return *self;
 }
 
+QMenu* TChanWin::UserListMenu() const
+{
+    if (!Built().userListMenu_) {
+        auto* self = const_cast<TChanWin*>(this);
+        self->BuildUserListMenu();
+        users_->SetPopupMenu(userListMenu_);
+        users_->EnableMenuItems();
+    }
+    return userListMenu_;
+}
+
 QMenu* TChanWin::ChanPopup() const
 {
     if (!chanPopup_) {
@@ -155,7 +169,6 @@ void TChanWin::BuildLayout()
     topicRow->setSpacing(0);
     topic_ = new TIRCTopic(panelTopic_);
     topicRow->addWidget(topic_, 1);
-    panelModes_ = new QWidget(panelTopic_);
     BuildModeButtons();
     topicRow->addWidget(panelModes_);
     layout->insertWidget(0, panelTopic_);
@@ -295,8 +308,7 @@ void TChanWin::ApplyFonts()
     panelBottom_->setFixedHeight(bottomHeight);
     input_->setFixedHeight(bottomHeight - 2);
     panelTopic_->setFixedHeight(QFontMetrics(topicFont).height() + 7);
-    for (QToolButton* button : modeButtons_)
-        button->setFixedHeight(panelTopic_->height() - 2);
+    panelModes_->SetButtonHeight(panelTopic_->height() - 2);
     users_->doItemsLayout();
     UpdateNickLed();
 }

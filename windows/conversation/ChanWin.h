@@ -23,11 +23,11 @@
 #include <vector>
 
 class ChannelModel;
+class ModeStrip;
 class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
-class QToolButton;
 class SteadyLabel;
 class TIRCEdit;
 class TIRCList;
@@ -61,11 +61,10 @@ public:
     QLabel* NickLabel() const { return Built().nickLabel_; }
     // The icon beside the own nick (the status icons' numbering).
     int StatusLedIcon() const { return Built().statusLedIcon_; }
-    QWidget* PanelModes() const { return Built().panelModes_; }
-    // Null for a letter without a button.
-    QToolButton* ModeButton(char letter) const;
-    QMenu* UserListMenu() const { return Built().userListMenu_; }
-    // Made when first asked for.
+    // The mode buttons, one strip of a button for each of kModeLetters.
+    ModeStrip* PanelModes() const { return Built().panelModes_; }
+    // The menus are made when first asked for.
+    QMenu* UserListMenu() const;
     QMenu* ChanPopup() const;
     MySpeedButton* WindowButton() const { return button_; }
     Logger& Log() { return log_; }
@@ -109,7 +108,7 @@ public:
     void KickSelected(const std::string& reason);
 
     // The mode button of the letter was clicked into its new state.
-    void ModeButtonClick(char letter);
+    void ModeButtonClick(char letter, bool checked);
     void UsersDblClick();
     void ViewDblClick();
 
@@ -174,8 +173,7 @@ private:
 
     QWidget* panelTopic_ = nullptr;
     TIRCTopic* topic_ = nullptr;
-    QWidget* panelModes_ = nullptr;
-    std::array<QToolButton*, kModeLetters.size()> modeButtons_{};
+    ModeStrip* panelModes_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* panelRight_ = nullptr;
     int rightPanelWidth_ = 0;  // what the nick list wants; 0 until shown

@@ -5,10 +5,9 @@
 #include "session/channel/ChannelModel.h"
 #include "settings/Prefs.h"
 #include "windows/conversation/ChanWinDialogs.h"
+#include "windows/conversation/ModeStrip.h"
 #include "windows/conversation/ServerWin.h"
 
-#include <QHBoxLayout>
-#include <QToolButton>
 
 namespace {
 
@@ -41,32 +40,14 @@ ChannelDialogs& RegisteredChannelDialogs()
 
 void TChanWin::BuildModeButtons()
 {
-    auto* row = new QHBoxLayout(panelModes_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    panelModes_ = new ModeStrip(panelTopic_);
     QFont bold = font();
     bold.setBold(true);
-    for (std::size_t i = 0; i < kModeLetters.size(); ++i) {
-        const char letter = kModeLetters[i];
-        auto* button = new QToolButton(panelModes_);
-        button->setText(QString(QChar(letter)));
-        button->setToolTip(QString::fromLatin1(ModeHint(letter)));
-        button->setStatusTip(button->toolTip());
-        button->setFont(bold);
-        button->setAutoRaise(true);
-        button->setCheckable(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        // Only a click sends: setting the state from the server's modes does not.
-        connect(button, &QToolButton::clicked, this, [this, letter] { ModeButtonClick(letter); });
-        row->addWidget(button);
-        modeButtons_[i] = button;
-    }
-}
-
-QToolButton* TChanWin::ModeButton(char letter) const
-{
-    const std::size_t i = kModeLetters.find(letter);
-    return i == std::string_view::npos ? nullptr : Built().modeButtons_[i];
+    panelModes_->setFont(bold);
+    for (const char letter : kModeLetters)
+        panelModes_->AddLetter(letter, QString::fromLatin1(ModeHint(letter)));
+    // Only a click sends: setting the state from the server's modes does not.
+    connect(panelModes_, &ModeStrip::Clicked, this, &TChanWin::ModeButtonClick);
 }
 
 void TChanWin::LayoutModeButtons()
@@ -74,8 +55,8 @@ void TChanWin::LayoutModeButtons()
     if (!panelModes_)
         return;
     const std::string& allowed = server_.Connection().Session().ChanModes;
-    for (std::size_t i = 0; i < kModeLetters.size(); ++i)
-        modeButtons_[i]->setVisible(allowed.find(kModeLetters[i]) != std::string::npos);
+    for (const char letter : kModeLetters)
+        panelModes_->SetShown(letter, allowed.find(letter) != std::string::npos);
     panelModes_->setVisible(Preferences.GetShowModes());
 }
 
@@ -83,14 +64,13 @@ void TChanWin::ModesChanged()
 {
     if (!panelModes_)
         return;
-    for (std::size_t i = 0; i < kModeLetters.size(); ++i)
-        modeButtons_[i]->setChecked(model_->Data.Modes.IsSet(ChannelModeBit(kModeLetters[i])));
+    for (const char letter : kModeLetters)
+        panelModes_->SetChecked(letter, model_->Data.Modes.IsSet(ChannelModeBit(letter)));
 }
 
-void TChanWin::ModeButtonClick(char letter)
+void TChanWin::ModeButtonClick(char letter, bool checked)
 {
-    const QToolButton* button = ModeButton(letter);
-    if (!button || !model_->ModeButtonClicked(letter, button->isChecked()))
+    if (!model_->ModeButtonClicked(letter, checked))
         return;
     const QPointer<TChanWin> self(this);
     ShowProperties();

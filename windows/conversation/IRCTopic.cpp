@@ -42,6 +42,11 @@ void TIRCTopic::SetPopupMenu(QMenu* menu)
     popupMenu_ = menu;
 }
 
+void TIRCTopic::SetPopupMenuSource(std::function<QMenu*()> source)
+{
+    popupSource_ = std::move(source);
+}
+
 void TIRCTopic::Paint(RunSink& sink, const TextMeasurer& measurer) const
 {
     const QRect area = rect();
@@ -88,6 +93,8 @@ void TIRCTopic::mouseDoubleClickEvent(QMouseEvent*)
 
 void TIRCTopic::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (!popupMenu_ && popupSource_)
+        popupMenu_ = popupSource_();
     if (!popupMenu_) {
         event->ignore();
         return;

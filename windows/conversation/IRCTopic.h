@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ public:
     void SetInputCtrl(QWidget* input);
     // Shown on a right click; not owned.
     void SetPopupMenu(QMenu* menu);
+    // Asked for the menu at the first right click, for a menu made then.
+    void SetPopupMenuSource(std::function<QMenu*()> source);
 
     // Draws the bar; paintEvent passes a painter sink and the font's measurer.
     void Paint(RunSink& sink, const TextMeasurer& measurer) const;
@@ -57,4 +60,5 @@ private:
     std::uint32_t foreground_ = 0x000000;
     QPointer<QWidget> input_;
     QPointer<QMenu> popupMenu_;
+    std::function<QMenu*()> popupSource_;
 };

@@ -41,6 +41,11 @@ void TNickListView::SetPopupMenu(QMenu* menu)
     popupMenu_ = menu;
 }
 
+void TNickListView::SetPopupMenuSource(std::function<QMenu*()> source)
+{
+    popupSource_ = std::move(source);
+}
+
 void TNickListView::SetInputCtrl(QWidget* input)
 {
     input_ = input;
@@ -115,6 +120,8 @@ void TNickListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TNickListView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (!popupMenu_ && popupSource_)
+        popupMenu_ = popupSource_();
     if (!popupMenu_)
         return;
     EnableMenuItems();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     NickList* Nicks() const { return nicks_; }
     // Shown on a right click; not owned.
     void SetPopupMenu(QMenu* menu);
+    // Asked for the menu at the first right click, for a menu made then.
+    void SetPopupMenuSource(std::function<QMenu*()> source);
     // Gets the focus when a mouse button is released over the list.
     void SetInputCtrl(QWidget* input);
 
@@ -60,5 +63,6 @@ private:
 
     NickList* nicks_ = nullptr;
     QPointer<QMenu> popupMenu_;
+    std::function<QMenu*()> popupSource_;
     QPointer<QWidget> input_;
 };

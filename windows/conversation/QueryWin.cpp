@@ -60,7 +60,7 @@ void TQueryWin::BuildControls()
         return;
     BuildToolBar();
     BuildInput();
-    view_->SetPopupMenu(Popup());
+    view_->SetPopupMenuSource([this] { return Popup(); });
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->insertWidget(0, toolBar_);
     layout->addWidget(panelBottom_);

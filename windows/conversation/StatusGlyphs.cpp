@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPolygonF>
 
 #include <cmath>
@@ -87,9 +88,16 @@ void DrawStatusGlyph(QPainter& painter, const QPoint& topLeft, int icon)
 
 QPixmap StatusGlyphPicture(int icon, const QColor& background)
 {
-    QPixmap picture(kStatusGlyphSize, kStatusGlyphSize);
+    const QString key = QStringLiteral("velko-status-glyph-%1-%2").arg(icon).arg(background.rgba(), 0, 16);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture = QPixmap(kStatusGlyphSize, kStatusGlyphSize);
     picture.fill(background);
-    QPainter painter(&picture);
-    DrawStatusGlyph(painter, QPoint(0, 0), icon);
+    {
+        QPainter painter(&picture);
+        DrawStatusGlyph(painter, QPoint(0, 0), icon);
+    }
+    QPixmapCache::insert(key, picture);
     return picture;
 }

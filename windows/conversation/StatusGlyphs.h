@@ -14,5 +14,6 @@ inline constexpr int kStatusGlyphCount = 6;
 // Draws the icon with its top left at the point; other indexes draw nothing.
 void DrawStatusGlyph(QPainter& painter, const QPoint& topLeft, int icon);
 
-// One icon on a filled square of background.
+// One icon on a filled square of background. Every window asking for the
+// same one shares one picture.
 QPixmap StatusGlyphPicture(int icon, const QColor& background);

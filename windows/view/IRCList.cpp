@@ -155,6 +155,11 @@ void TIRCList::SetPopupMenu(QMenu* menu)
     popupMenu_ = menu;
 }
 
+void TIRCList::SetPopupMenuSource(std::function<QMenu*()> source)
+{
+    popupSource_ = std::move(source);
+}
+
 void TIRCList::SetTextMeasurer(std::unique_ptr<TextMeasurer> measurer)
 {
     customMeasurer_ = std::move(measurer);

@@ -77,6 +77,8 @@ public:
     ColorSet* GetColors() const { return colours_; }
     // Shown on a right click; not owned.
     void SetPopupMenu(QMenu* menu);
+    // Asked for the menu at the first right click, for a menu made then.
+    void SetPopupMenuSource(std::function<QMenu*()> source);
 
     // A wheel turn of delta (120 a notch); Ctrl scrolls by pages.
     void WheelScroll(int delta, bool ctrl);
@@ -185,6 +187,7 @@ private:
     ColorSet* colours_;
     QPointer<QWidget> input_;
     QPointer<QMenu> popupMenu_;
+    std::function<QMenu*()> popupSource_;
     QScrollBar* scrollBar_;
     std::deque<std::unique_ptr<IRCListRow>> rows_;
     // The lines of every row but the newest pendingRows_, which wait for

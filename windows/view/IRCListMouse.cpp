@@ -221,6 +221,8 @@ void TIRCList::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TIRCList::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (!popupMenu_ && popupSource_)
+        popupMenu_ = popupSource_();
     if (!popupMenu_) {
         event->ignore();
         return;

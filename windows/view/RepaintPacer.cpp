@@ -25,7 +25,7 @@ void RepaintPacer::SetTimer(std::unique_ptr<PaceTimer> timer)
     timer_ = timer ? std::move(timer) : std::make_unique<QtPaceTimer>();
     if (pending_) {
         pending_ = false;
-        Run();
+        Run(kIntervalMs);
     }
 }
 
@@ -35,16 +35,16 @@ void RepaintPacer::Request()
         pending_ = true;
         return;
     }
-    Run();
+    Run(kIntervalMs);
 }
 
-void RepaintPacer::Run()
+void RepaintPacer::Run(int intervalMs)
 {
     action_();
-    timer_->Start(kIntervalMs, [this] {
+    timer_->Start(intervalMs, [this] {
         if (pending_) {
             pending_ = false;
-            Run();
+            Run(kBusyIntervalMs);
         }
     });
 }

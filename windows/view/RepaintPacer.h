@@ -1,5 +1,8 @@
 // Paces repaints: the first request runs the action at once, the requests
-// that come within the interval after it run it once when it ends.
+// that come within the interval after it run it once when it ends. While
+// every interval brings requests (a flood), the intervals grow longer, so
+// that each repaint, with its flush to the screen, serves more lines; an
+// interval without requests brings back the short one.
 #pragma once
 
 #include <QTimer>
@@ -29,6 +32,7 @@ private:
 class RepaintPacer {
 public:
     static constexpr int kIntervalMs = 16;
+    static constexpr int kBusyIntervalMs = 48;
 
     // A null timer is a QTimer.
     explicit RepaintPacer(std::function<void()> action, std::unique_ptr<PaceTimer> timer = nullptr);
@@ -37,7 +41,7 @@ public:
     void SetTimer(std::unique_ptr<PaceTimer> timer);
 
 private:
-    void Run();
+    void Run(int intervalMs);
 
     std::function<void()> action_;
     std::unique_ptr<PaceTimer> timer_;

@@ -1,7 +1,9 @@
 #include "tests/windows/ConversationTestSupport.h"
 #include "windows/conversation/ChanWinDialogs.h"
 
-#include <QToolButton>
+#include "windows/conversation/ModeStrip.h"
+
+#include <QAccessible>
 
 namespace {
 
@@ -12,16 +14,25 @@ std::string ShownButtons(const TChanWin& chan)
 {
     std::string shown;
     for (const char letter : TChanWin::kModeLetters)
-        if (!chan.ModeButton(letter)->isHidden())
+        if (chan.PanelModes()->IsShown(letter))
             shown += letter;
     return shown;
+}
+
+// A left click in the middle of the letter's button.
+void ClickButton(TChanWin& chan, char letter)
+{
+    ModeStrip* strip = chan.PanelModes();
+    const QPoint at = strip->LetterRect(letter).center();
+    Press(strip, at);
+    Release(strip, at);
 }
 
 std::string PressedButtons(const TChanWin& chan)
 {
     std::string pressed;
     for (const char letter : TChanWin::kModeLetters)
-        if (chan.ModeButton(letter)->isChecked())
+        if (chan.PanelModes()->IsChecked(letter))
             pressed += letter;
     return pressed;
 }
@@ -91,11 +102,12 @@ TEST_F(ChanWinModes, ClicksSendModeLines)
         {'k', {}, "nk"},
         {'l', {}, "nk"},
     };
+    Feed(":srv 004 me irc.example 1.0 iow " + std::string(TChanWin::kModeLetters));
     TChanWin* chan = Join("#t", "@me");
     Feed(":srv 324 me #t +nk secret");
     Sent();
     for (const Case& c : table) {
-        chan->ModeButton(c.letter)->click();
+        ClickButton(*chan, c.letter);
         EXPECT_EQ(Sent(), c.lines) << c.letter;
         // The server never answers here.
         EXPECT_EQ(PressedButtons(*chan), c.pressedAfter) << c.letter;
@@ -106,13 +118,55 @@ TEST_F(ChanWinModes, ClicksSendModeLines)
 
 TEST_F(ChanWinModes, ReleasingKAfterTheServersStarKey)
 {
+    Feed(":srv 004 me irc.example 1.0 iow k");
     TChanWin* chan = Join("#t", "@me");
     Feed(":srv 324 me #t +k pw");
     Feed(":me!me@my.host MODE #t -k *");
     Feed(":me!me@my.host MODE #t +k *");
     Sent();
-    chan->ModeButton('k')->click();
+    ClickButton(*chan, 'k');
     EXPECT_EQ(Sent(), (std::vector<std::string>{"MODE #t -k *"}));
+}
+
+TEST_F(ChanWinModes, APressMovedOffTheButtonSendsNothing)
+{
+    TChanWin* chan = Join("#t", "@me");
+    Sent();
+    ModeStrip* strip = chan->PanelModes();
+    Press(strip, strip->LetterRect('n').center());
+    MoveWithButton(strip, strip->LetterRect('s').center());
+    Release(strip, strip->LetterRect('s').center());
+    EXPECT_EQ(Sent(), std::vector<std::string>{});
+    EXPECT_EQ(PressedButtons(*chan), "");
+}
+
+TEST_F(ChanWinModes, ScreenReadersSeeEachShownButtonAsCheckable)
+{
+    Feed(":srv 004 me irc.example 1.0 iow imnpst");
+    TChanWin* chan = Join("#t", "@me");
+    Feed(":srv 324 me #t +m");
+    Sent();
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(chan->PanelModes());
+    ASSERT_NE(strip, nullptr);
+    std::string names;
+    std::string checked;
+    for (int i = 0; i < strip->childCount(); ++i) {
+        QAccessibleInterface* button = strip->child(i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->state().checkable);
+        EXPECT_EQ(strip->indexOfChild(button), i);
+        names += button->text(QAccessible::Name).toStdString();
+        if (button->state().checked)
+            checked += button->text(QAccessible::Name).toStdString();
+    }
+    EXPECT_EQ(names, "nstmip");
+    EXPECT_EQ(checked, "m");
+    QAccessibleInterface* secret = strip->child(1);
+    EXPECT_EQ(secret->text(QAccessible::Description).toStdString(), "Secret");
+    EXPECT_EQ(secret->rect().size(), chan->PanelModes()->LetterRect('s').size());
+    secret->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"MODE #t +s"}));
+    EXPECT_TRUE(secret->state().checked);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
-#include <QToolButton>
+#include "windows/conversation/ModeStrip.h"
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -140,8 +140,8 @@ TEST_F(ConversationsOnNgircd, JoinShowsTheNickListWithIconsAndTheTopicBar)
     EXPECT_TRUE(WaitUntil([&] { return chan->UsersStats()->text() == QStringLiteral("2 users, 1 ops"); }));
     EXPECT_TRUE(WaitUntil([&] { return chan->Topic()->GetTopic() == "News of the day"; }));
     // ngircd's channel modes have no "p".
-    EXPECT_TRUE(chan->ModeButton('p')->isHidden());
-    EXPECT_FALSE(chan->ModeButton('k')->isHidden());
+    EXPECT_FALSE(chan->PanelModes()->IsShown('p'));
+    EXPECT_TRUE(chan->PanelModes()->IsShown('k'));
     // The silent WHO after the join brings the hosts.
     EXPECT_TRUE(WaitUntil([&] {
         const TUser* user = chan->Model().FindUser("watcher");
@@ -151,7 +151,7 @@ TEST_F(ConversationsOnNgircd, JoinShowsTheNickListWithIconsAndTheTopicBar)
     ASSERT_TRUE(watcher.Send("MODE #t +o velkoa"));
     EXPECT_TRUE(WaitUntil([&] { return chan->StatusLedIcon() == 0 && IconOf(*chan, "velkoa") == 0; }));
     ASSERT_TRUE(watcher.Send("MODE #t +lk 25 key"));
-    EXPECT_TRUE(WaitUntil([&] { return chan->ModeButton('l')->isChecked() && chan->ModeButton('k')->isChecked(); }));
+    EXPECT_TRUE(WaitUntil([&] { return chan->PanelModes()->IsChecked('l') && chan->PanelModes()->IsChecked('k'); }));
 
     // Typed text goes to the channel.
     chan->Input()->setText(QStringLiteral("hello all"));
@@ -262,7 +262,7 @@ TEST_F(ConversationsOnNgircd, PropertiesShowTheServersListsAndRemoveFromThem)
     EXPECT_EQ(lists, (std::vector<std::string>{"bad!*@*", "good!*@*", "friend!*@*"}));
     EXPECT_TRUE(Sees(watcher, "MODE #t +m"));
     EXPECT_TRUE(Sees(watcher, "MODE #t -b bad!*@*"));
-    EXPECT_TRUE(WaitUntil([&] { return chan->ModeButton('m')->isChecked(); }));
+    EXPECT_TRUE(WaitUntil([&] { return chan->PanelModes()->IsChecked('m'); }));
 }
 
 TEST_F(ConversationsOnNgircd, ChannelListFillsAndJoinsOnADoubleClick)

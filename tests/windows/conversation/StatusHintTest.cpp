@@ -1,10 +1,10 @@
 #include "tests/windows/ConversationTestSupport.h"
+#include "windows/conversation/ModeStrip.h"
 #include "windows/frame/StatusPanels.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QToolBar>
-#include <QToolButton>
 
 namespace {
 
@@ -12,9 +12,15 @@ class StatusHint : public ConversationFixture {
 protected:
     QString Hint() const { return frame.StatusBar()->PanelText(0); }
 
-    static void Enter(QWidget* widget)
+    // A place on a widget.
+    struct Spot {
+        QWidget* widget = nullptr;
+        QPoint at;
+    };
+
+    static void Enter(QWidget* widget, QPoint at)
     {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(widget->mapToGlobal(QPoint(2, 2))));
+        QEnterEvent enter{QPointF(at), QPointF(at), QPointF(widget->mapToGlobal(at))};
         QCoreApplication::sendEvent(widget, &enter);
     }
     static void Leave(QWidget* widget)
@@ -40,6 +46,7 @@ TEST_F(StatusHint, ALinkUnderThePointerIsNamedInPanelZero)
 
 TEST_F(StatusHint, ModeAndQueryButtonsNameWhatTheyDo)
 {
+    Feed(":srv 004 me irc.example 1.0 iow " + std::string(TChanWin::kModeLetters));
     TChanWin* chan = Join("#a", "me bob");
     Feed(":bob!u@bob.host PRIVMSG me :hi");
     TQueryWin* query = Query("bob");
@@ -47,27 +54,26 @@ TEST_F(StatusHint, ModeAndQueryButtonsNameWhatTheyDo)
     // The message opened it behind; its buttons are hovered once it is seen.
     frame.ActivateChild(*query);
 
-    const auto modeButton = [&](const char* letter) -> QWidget* {
-        for (QToolButton* button : chan->findChildren<QToolButton*>())
-            if (button->text() == QLatin1String(letter))
-                return button;
-        return nullptr;
+    // Over a mode button, at the middle of its letter.
+    const auto modeButton = [&](char letter) {
+        ModeStrip* strip = chan->PanelModes();
+        return Spot{strip, strip->LetterRect(letter).center()};
     };
-    const auto queryButton = [&](const char* caption) -> QWidget* {
+    const auto queryButton = [&](const char* caption) {
         QToolBar* bar = query->ToolBar();
         for (QAction* action : bar->actions())
             if (action->text() == QLatin1String(caption))
-                return bar->widgetForAction(action);
-        return nullptr;
+                return Spot{bar->widgetForAction(action), QPoint(2, 2)};
+        return Spot{};
     };
     const struct {
-        QWidget* widget;
+        Spot spot;
         const char* hint;
     } cases[] = {
-        {modeButton("n"), "No external messages"},
-        {modeButton("t"), "Topic protection"},
-        {modeButton("k"), "Keyword"},
-        {modeButton("p"), "Private"},
+        {modeButton('n'), "No external messages"},
+        {modeButton('t'), "Topic protection"},
+        {modeButton('k'), "Keyword"},
+        {modeButton('p'), "Private"},
         {queryButton("Whois"), "Retrieve whois information for this user"},
         {queryButton("Ignore"), "Ignore this user"},
         {queryButton("DCC Chat"), "Toggle a DCC Chat session with this user"},
@@ -75,10 +81,10 @@ TEST_F(StatusHint, ModeAndQueryButtonsNameWhatTheyDo)
         {queryButton("Log"), "Toggle logging for this window"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(c.widget) << c.hint;
-        Enter(c.widget);
+        ASSERT_TRUE(c.spot.widget) << c.hint;
+        Enter(c.spot.widget, c.spot.at);
         EXPECT_EQ(Hint(), QLatin1String(c.hint));
-        Leave(c.widget);
+        Leave(c.spot.widget);
         EXPECT_EQ(Hint(), QString()) << c.hint;
     }
 }

@@ -16,7 +16,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
-#include <QToolButton>
+#include "windows/conversation/ModeStrip.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -273,9 +273,9 @@ TEST_F(WaitingChildren, ChannelsJoinedWhileTheServerSendsWaitAndTheNewestComesFo
     EXPECT_EQ(first->Topic()->GetTopic(), "topic of #r0");
     EXPECT_EQ(first->UsersStats()->text(), QStringLiteral("41 users, 1 ops"));
     EXPECT_EQ(first->StatusLedIcon(), 0);
-    EXPECT_TRUE(first->ModeButton('n')->isChecked() && first->ModeButton('t')->isChecked());
-    EXPECT_FALSE(first->ModeButton('m')->isChecked());
-    EXPECT_TRUE(first->ModeButton('a')->isHidden());
+    EXPECT_TRUE(first->PanelModes()->IsChecked('n') && first->PanelModes()->IsChecked('t'));
+    EXPECT_FALSE(first->PanelModes()->IsChecked('m'));
+    EXPECT_FALSE(first->PanelModes()->IsShown('a'));
     const IRCListRow* talking = first->View()->GetRow(0);
     ASSERT_NE(talking, nullptr);
     EXPECT_EQ(talking->Text(), "You are now talking on #r0");

@@ -190,3 +190,22 @@ TEST(RepaintPacer, RunsAtOnceThenOnceAnIntervalForWhatWaited)
     pacer.Request();
     EXPECT_EQ(runs, 3) << "after a quiet interval, at once";
 }
+
+TEST(RepaintPacer, BusyIntervalsGrowLongerUntilOneIsQuiet)
+{
+    auto owned = std::make_unique<FakePaceTimer>();
+    FakePaceTimer* timer = owned.get();
+    int runs = 0;
+    RepaintPacer pacer([&] { ++runs; }, std::move(owned));
+    pacer.Request();
+    for (int i = 0; i < 3; ++i) {
+        pacer.Request();
+        timer->Fire();
+        EXPECT_EQ(timer->lastMs, RepaintPacer::kBusyIntervalMs) << i;
+    }
+    EXPECT_EQ(runs, 4);
+    timer->Fire();
+    pacer.Request();
+    EXPECT_EQ(runs, 5) << "after a quiet interval, at once";
+    EXPECT_EQ(timer->lastMs, RepaintPacer::kIntervalMs);
+}
