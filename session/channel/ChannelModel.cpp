@@ -40,9 +40,20 @@ NickList::SortOrder PreferredOrder()
 ChannelModel::ChannelModel(ConnectionContext& connection, std::string_view channel)
     : connection_(connection), channel_(channel), users_(PreferredOrder())
 {
+    users_.SetWatcher(this);
 }
 
 ChannelModel::~ChannelModel() = default;
+
+void ChannelModel::NickListed(std::string_view nick)
+{
+    connection_.Windows().MemberAdded(this, nick);
+}
+
+void ChannelModel::NickUnlisted(std::string_view nick)
+{
+    connection_.Windows().MemberRemoved(this, nick);
+}
 
 void ChannelModel::AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
                               bool noFilter)
@@ -318,6 +329,9 @@ void ChannelModel::WindowClosing()
     if (partOnClose_)
         connection_.Queue().QueueLine("PART " + channel_ + " :" + connection_.Server().PartMessage());
     connection_.Windows().RemoveChanWin(this);
+    users_.SetWatcher(nullptr);
+    for (std::size_t i = 0; i < users_.Count(); ++i)
+        NickUnlisted(users_.At(i)->Nick);
     FireScriptEvent(SE_CLOSE, this);
 }
 

@@ -67,11 +67,15 @@ std::size_t NickList::IndexOf(const TUser& user) const
 void NickList::Index(TUser& user)
 {
     byNick_.emplace(std::string_view(user.Nick), &user);
+    if (watcher_)
+        watcher_->NickListed(user.Nick);
 }
 
 void NickList::Unindex(const TUser& user)
 {
     byNick_.erase(std::string_view(user.Nick));
+    if (watcher_)
+        watcher_->NickUnlisted(user.Nick);
 }
 
 void NickList::SetSortOrder(SortOrder order)
@@ -104,6 +108,9 @@ void NickList::SetSortOrder(SortOrder order)
 
 void NickList::BeginNames()
 {
+    if (watcher_)
+        for (const std::unique_ptr<TUser>& user : users_)
+            watcher_->NickUnlisted(user->Nick);
     if (receiving_) {
         users_.clear();
     } else {
