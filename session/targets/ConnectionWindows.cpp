@@ -94,15 +94,15 @@ void ConnectionWindows::DropGoneChannels()
     std::erase_if(listings_, [](const auto& listing) { return listing.second.window.isNull(); });
     // Windows that went without closing leave their members filed.
     if (chanWindows_.size() < before)
-        members_.DropGone();
+        members_.DropUnless([&](const ChannelTarget* window) { return listings_.contains(window); });
 }
 
 std::vector<QPointer<ChannelTarget>> ConnectionWindows::ChannelsWith(std::string_view nick) const
 {
     std::vector<const Listing*> listed;
-    for (const QPointer<ChannelTarget>& window : members_.Under(nick)) {
-        const auto listing = listings_.find(window.data());
-        if (listing != listings_.end() && listing->second.window == window)
+    for (const ChannelTarget* window : members_.Under(nick)) {
+        const auto listing = listings_.find(window);
+        if (listing != listings_.end() && listing->second.window.data() == window)
             listed.push_back(&listing->second);
     }
     std::sort(listed.begin(), listed.end(), [](const Listing* a, const Listing* b) { return a->place < b->place; });

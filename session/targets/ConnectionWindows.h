@@ -7,6 +7,7 @@
 #include "platform/GoneSweep.h"
 #include "session/targets/ChannelTarget.h"
 #include "session/targets/FiledWindows.h"
+#include "session/targets/MemberIndex.h"
 #include "session/targets/QueryTarget.h"
 #include "session/targets/QueryWindowList.h"
 
@@ -60,7 +61,7 @@ public:
     std::vector<QPointer<ChannelTarget>> ChannelsWith(std::string_view nick) const;
     // What a channel window tells of its members, listed or not: each nick
     // that comes into its member list, and each that goes.
-    void MemberAdded(ChannelTarget* window, std::string_view nick) { members_.File(window, std::string(nick)); }
+    void MemberAdded(const ChannelTarget* window, std::string_view nick) { members_.File(window, nick); }
     void MemberRemoved(const ChannelTarget* window, std::string_view nick) { members_.Unfile(window, nick); }
     // Whether a channel window is listed.
     bool HasChannels() const;
@@ -83,8 +84,7 @@ private:
     FiledWindows<ChannelTarget> channelsByName_;
     std::unordered_map<const ChannelTarget*, Listing> listings_;
     std::uint64_t nextPlace_ = 0;
-    // The channel windows by member nick.
-    FiledWindows<ChannelTarget> members_;
+    MemberIndex members_;
     GoneSweep channelSweep_;
     QueryWindowList queryWindows_;
 };
