@@ -1,7 +1,8 @@
 // A connection's channel and query windows: the lists in the order they were
 // made, the look-ups by channel name, peer nick and member nick, and the
-// host that makes new ones. Without a host no window is made, and a window that was not
-// made counts as none. The lists may hold windows that are gone (null).
+// host that makes new ones. Without a host no window is made, and a window
+// that was not made counts as none. The lists may hold windows that are
+// gone (null).
 #pragma once
 
 #include "platform/GoneSweep.h"
