@@ -152,13 +152,17 @@ void ChannelModel::NamesReply(std::string_view names)
         users_.BeginNames();
         namesDone_ = false;
     }
-    while (!names.empty()) {
-        const std::size_t blank = names.find(' ');
-        const std::string_view name = names.substr(0, blank);
-        if (!name.empty())
-            users_.Add(name);
-        names.remove_prefix(blank == std::string_view::npos ? names.size() : blank + 1);
-    }
+    const auto forEachName = [](std::string_view list, const auto& take) {
+        while (!list.empty()) {
+            const std::size_t blank = list.find(' ');
+            if (const std::string_view name = list.substr(0, blank); !name.empty())
+                take(name);
+            list.remove_prefix(blank == std::string_view::npos ? list.size() : blank + 1);
+        }
+    };
+    const ConnectionWindows& windows = connection_.Windows();
+    forEachName(names, [&](std::string_view name) { windows.MembersComing(NickList::SplitPrefixes(name).second); });
+    forEachName(names, [&](std::string_view name) { users_.Add(name); });
     UpdateStats();
     UpdateNickLed();
 }

@@ -64,6 +64,8 @@ public:
     // that comes into its member list, and each that goes.
     void MemberAdded(const ChannelTarget* window, std::string_view nick) { members_.File(window, nick); }
     void MemberRemoved(const ChannelTarget* window, std::string_view nick) { members_.Unfile(window, nick); }
+    // A run of members is about to be added.
+    void MembersComing(std::string_view nick) const { members_.Prefetch(nick); }
     // Whether a channel window is listed.
     bool HasChannels() const;
     // The channel members and query peers with that nick take the user@host.

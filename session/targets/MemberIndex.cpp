@@ -105,6 +105,12 @@ void MemberIndex::Free(std::uint32_t cell)
     free_ = cell;
 }
 
+void MemberIndex::Prefetch(std::string_view nick) const
+{
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[Home(HashOf(nick))]);
+}
+
 void MemberIndex::File(const ChannelTarget* channel, std::string_view nick)
 {
     Slot& slot = FindOrAdd(HashOf(nick));

@@ -19,6 +19,9 @@ class ChannelTarget;
 class MemberIndex {
 public:
     void File(const ChannelTarget* channel, std::string_view nick);
+    // Starts loading where the nick would be filed, so that a run of filings
+    // (a names reply) waits for memory once rather than once per nick.
+    void Prefetch(std::string_view nick) const;
     // One filing of the nick in the channel goes.
     void Unfile(const ChannelTarget* channel, std::string_view nick);
     // The channels filed under the nick's hash, each once, in no order.
