@@ -75,6 +75,8 @@ void ChannelModel::UserJoined(const HostMask& user)
 {
     const HostMask& prefix = user;
     const std::string& nick = prefix.GetNick();
+    // The member index loads the nick's slot meanwhile.
+    connection_.Windows().MembersComing(nick);
     const std::string userHost = prefix.UserHost();
     AddUser(nick);
     if (TUser* member = FindUser(nick))

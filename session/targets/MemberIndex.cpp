@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <utility>
 
 namespace {
 
@@ -93,16 +92,30 @@ void MemberIndex::Clear(Slot& slot)
 
 std::uint32_t MemberIndex::Allocate()
 {
-    if (free_ != kNone)
-        return std::exchange(free_, cells_[free_].next);
+    if (cells_.size() == cells_.capacity() && dead_ * 2 >= cells_.size())
+        Pack();
     cells_.emplace_back();
     return static_cast<std::uint32_t>(cells_.size() - 1);
 }
 
-void MemberIndex::Free(std::uint32_t cell)
+void MemberIndex::Pack()
 {
-    cells_[cell] = {nullptr, free_};
-    free_ = cell;
+    std::vector<Cell> packed;
+    packed.reserve(cells_.capacity());
+    packed.emplace_back();
+    for (Slot& slot : slots_) {
+        if (slot.head == kEmpty || slot.head == kCleared)
+            continue;
+        std::uint32_t previous = kNone;
+        for (std::uint32_t cell = slot.head; cell != kNone; cell = cells_[cell].next) {
+            const auto at = static_cast<std::uint32_t>(packed.size());
+            packed.push_back({cells_[cell].channel, kNone});
+            (previous == kNone ? slot.head : packed[previous].next) = at;
+            previous = at;
+        }
+    }
+    cells_.swap(packed);
+    dead_ = 0;
 }
 
 void MemberIndex::Prefetch(std::string_view nick) const

@@ -7,6 +7,8 @@
 //
 // One flat table of hashes, each with a chain of cells in one pool: filing
 // touches one slot and appends one cell, so a burst of names stays cheap.
+// Unfiled cells are left dead until the pool is full and half dead; then
+// the live ones are packed, chain by chain, in place of growing it.
 #pragma once
 
 #include <cstddef>
@@ -69,7 +71,8 @@ private:
     void Rebuild(std::size_t capacity);
     void Clear(Slot& slot);
     std::uint32_t Allocate();
-    void Free(std::uint32_t cell);
+    void Free(std::uint32_t) { ++dead_; }
+    void Pack();
 
     static std::uint32_t HashOf(std::string_view nick);
 
@@ -77,5 +80,5 @@ private:
     std::size_t used_ = 0;     // slots not empty: holding a chain or cleared
     std::size_t live_ = 0;     // slots holding a chain
     std::vector<Cell> cells_{1};
-    std::uint32_t free_ = kNone;
+    std::size_t dead_ = 0;
 };
