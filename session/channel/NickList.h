@@ -91,6 +91,8 @@ private:
     using Members = std::vector<std::unique_ptr<TUser>>;
 
     bool Less(const TUser& a, const TUser& b) const;
+    // Sorts the current list by Less.
+    void SortByKeys();
     // The index of a member of the current list.
     std::size_t IndexOf(const TUser& user) const;
     // New USER_* bits: the operator count and the member's place follow.
