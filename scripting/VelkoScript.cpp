@@ -129,6 +129,13 @@ int VelkoScript::Fire(ScriptEventId id, const ScriptEventArgs& args)
     return result;
 }
 
+bool VelkoScript::Handles(ScriptEventId id) const
+{
+    if (!running_ || id < 0 || id >= kScriptEventCount)
+        return false;
+    return handlers_->Count(id) > 0 || deferredReload_.has_value() || memoryReload_ != ReloadCause::None;
+}
+
 void VelkoScript::RefuseNestedEvent(ScriptEventId id)
 {
     const std::string_view constant = ScriptEventConstant(id);

@@ -68,6 +68,9 @@ public:
     // Raised inside its own handlers deeper than kEventNesting, the event is
     // not raised and the script code that raised it is ended.
     int Fire(ScriptEventId id, const ScriptEventArgs& args) override;
+    // Running with a handler of the id, or with a reload waiting (which a
+    // Fire runs first, and which may register one).
+    bool Handles(ScriptEventId id) const override;
 
     // The code as it is (/CALL).
     void EvalScript(std::string_view code);

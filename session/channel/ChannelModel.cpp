@@ -40,9 +40,20 @@ NickList::SortOrder PreferredOrder()
 ChannelModel::ChannelModel(ConnectionContext& connection, std::string_view channel)
     : connection_(connection), channel_(channel), users_(PreferredOrder())
 {
+    users_.SetWatcher(this);
 }
 
 ChannelModel::~ChannelModel() = default;
+
+void ChannelModel::NickListed(std::string_view nick)
+{
+    connection_.Windows().MemberAdded(this, nick);
+}
+
+void ChannelModel::NickUnlisted(std::string_view nick)
+{
+    connection_.Windows().MemberRemoved(this, nick);
+}
 
 void ChannelModel::AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
                               bool noFilter)
@@ -64,6 +75,8 @@ void ChannelModel::UserJoined(const HostMask& user)
 {
     const HostMask& prefix = user;
     const std::string& nick = prefix.GetNick();
+    // The member index loads the nick's slot meanwhile.
+    connection_.Windows().MembersComing(nick);
     const std::string userHost = prefix.UserHost();
     AddUser(nick);
     if (TUser* member = FindUser(nick))
@@ -141,13 +154,17 @@ void ChannelModel::NamesReply(std::string_view names)
         users_.BeginNames();
         namesDone_ = false;
     }
-    while (!names.empty()) {
-        const std::size_t blank = names.find(' ');
-        const std::string_view name = names.substr(0, blank);
-        if (!name.empty())
-            users_.Add(name);
-        names.remove_prefix(blank == std::string_view::npos ? names.size() : blank + 1);
-    }
+    const auto forEachName = [](std::string_view list, const auto& take) {
+        while (!list.empty()) {
+            const std::size_t blank = list.find(' ');
+            if (const std::string_view name = list.substr(0, blank); !name.empty())
+                take(name);
+            list.remove_prefix(blank == std::string_view::npos ? list.size() : blank + 1);
+        }
+    };
+    const ConnectionWindows& windows = connection_.Windows();
+    forEachName(names, [&](std::string_view name) { windows.MembersComing(NickList::SplitPrefixes(name).second); });
+    forEachName(names, [&](std::string_view name) { users_.Add(name); });
     UpdateStats();
     UpdateNickLed();
 }
@@ -318,6 +335,9 @@ void ChannelModel::WindowClosing()
     if (partOnClose_)
         connection_.Queue().QueueLine("PART " + channel_ + " :" + connection_.Server().PartMessage());
     connection_.Windows().RemoveChanWin(this);
+    users_.SetWatcher(nullptr);
+    for (std::size_t i = 0; i < users_.Count(); ++i)
+        NickUnlisted(users_.At(i)->Nick);
     FireScriptEvent(SE_CLOSE, this);
 }
 

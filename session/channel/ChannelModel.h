@@ -4,6 +4,8 @@
 // owns and views it through a ChannelView; without a view it prints
 // nothing and frees itself when closed.
 //
+// Until it closes, it files its members with the connection's windows.
+//
 // Never deleted inside one of its own calls: owners use deleteLater.
 #pragma once
 
@@ -19,7 +21,7 @@
 class ChannelView;
 class ConnectionContext;
 
-class ChannelModel : public ChannelTarget {
+class ChannelModel : public ChannelTarget, private NickWatcher {
     Q_OBJECT
 
 public:
@@ -100,6 +102,8 @@ public:
     TIRCChanData Data;
 
 private:
+    void NickListed(std::string_view nick) override;
+    void NickUnlisted(std::string_view nick) override;
     void UpdateNickLed();
     void UpdateModeButtons();
     // When the server's PREFIX lists the letter as a member status: its

@@ -67,11 +67,47 @@ std::size_t NickList::IndexOf(const TUser& user) const
 void NickList::Index(TUser& user)
 {
     byNick_.emplace(std::string_view(user.Nick), &user);
+    if (watcher_)
+        watcher_->NickListed(user.Nick);
 }
 
 void NickList::Unindex(const TUser& user)
 {
     byNick_.erase(std::string_view(user.Nick));
+    if (watcher_)
+        watcher_->NickUnlisted(user.Nick);
+}
+
+void NickList::SortByKeys()
+{
+    // The order of Less, mostly decided by a rank and the first eight folded
+    // bytes held side by side, so that few comparisons reach the members.
+    struct Key {
+        int rank;
+        std::uint64_t head;
+        std::size_t at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(users_.size());
+    for (std::size_t i = 0; i < users_.size(); ++i) {
+        const TUser& user = *users_[i];
+        std::uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < user.Nick.size() ? static_cast<unsigned char>(AsciiLower(user.Nick[b])) : 0u);
+        keys.push_back({order_ == SortOrder::ByRank ? UserRank(user) : 0, head, i});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.rank != b.rank)
+            return a.rank > b.rank;
+        if (a.head != b.head)
+            return a.head < b.head;
+        return CompareNoCase(users_[a.at]->Nick, users_[b.at]->Nick) < 0;
+    });
+    Members sorted;
+    sorted.reserve(users_.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(users_[key.at]));
+    users_ = std::move(sorted);
 }
 
 void NickList::SetSortOrder(SortOrder order)
@@ -104,6 +140,9 @@ void NickList::SetSortOrder(SortOrder order)
 
 void NickList::BeginNames()
 {
+    if (watcher_)
+        for (const std::unique_ptr<TUser>& user : users_)
+            watcher_->NickUnlisted(user->Nick);
     if (receiving_) {
         users_.clear();
     } else {
@@ -119,8 +158,7 @@ void NickList::EndNames()
 {
     if (!receiving_)
         return;
-    std::sort(users_.begin(), users_.end(),
-              [&](const std::unique_ptr<TUser>& a, const std::unique_ptr<TUser>& b) { return Less(*a, *b); });
+    SortByKeys();
     beginResetModel();
     receiving_ = false;
     previous_.clear();

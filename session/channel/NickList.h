@@ -22,6 +22,17 @@
 #include <utility>
 #include <vector>
 
+// Told of each nick as it enters or leaves the current list (a names list
+// being received included); a list being destroyed tells nothing.
+class NickWatcher {
+public:
+    virtual void NickListed(std::string_view nick) = 0;
+    virtual void NickUnlisted(std::string_view nick) = 0;
+
+protected:
+    ~NickWatcher() = default;
+};
+
 class NickList : public QAbstractListModel {
     Q_OBJECT
 
@@ -48,6 +59,8 @@ public:
     // Null at or past the end.
     TUser* At(std::size_t index) const;
     bool IsReceivingNames() const { return receiving_; }
+    // Null tells no one; the watcher must outlive its attachment.
+    void SetWatcher(NickWatcher* watcher) { watcher_ = watcher; }
 
     SortOrder Order() const { return order_; }
     // Sorts again when the order changes; selections in the view follow their members.
@@ -78,6 +91,8 @@ private:
     using Members = std::vector<std::unique_ptr<TUser>>;
 
     bool Less(const TUser& a, const TUser& b) const;
+    // Sorts the current list by Less.
+    void SortByKeys();
     // The index of a member of the current list.
     std::size_t IndexOf(const TUser& user) const;
     // New USER_* bits: the operator count and the member's place follow.
@@ -94,6 +109,7 @@ private:
     Members previous_;
     // Keys view the members' own nicks.
     std::unordered_map<std::string_view, TUser*, NoCaseHash, NoCaseEqual> byNick_;
+    NickWatcher* watcher_ = nullptr;
     int ops_ = 0;
     bool receiving_ = false;
 };

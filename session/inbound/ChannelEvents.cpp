@@ -117,7 +117,12 @@ void ChannelEvents::HandleQuit(const IrcMessage& message, ConnectionContext& con
         return;
     }
     const std::string& reason = message.GetParam(0);
-    for (const QPointer<ChannelTarget>& window : connection.Windows().ChannelSnapshot())
+    ConnectionWindows& windows = connection.Windows();
+    // SE_QUIT is raised in every channel window, the user's or not; without
+    // a handler only the user's channels have anything to do.
+    const std::vector<QPointer<ChannelTarget>> channels =
+        ScriptEventHandled(SE_QUIT) ? windows.ChannelSnapshot() : windows.ChannelsWith(prefix.GetNick());
+    for (const QPointer<ChannelTarget>& window : channels)
         if (window)
             window->UserLeft(prefix, reason, true);
 }
@@ -150,8 +155,9 @@ void ChannelEvents::HandleNick(const IrcMessage& message, ConnectionContext& con
         connection.Sink().UpdateStatusPanels();
     }
     ConnectionWindows& windows = connection.Windows();
-    const std::vector<QPointer<ChannelTarget>> channels = windows.ChannelSnapshot();
-    for (const QPointer<ChannelTarget>& window : channels)
+    const bool inChannels = windows.HasChannels();
+    // Only a channel that lists the old nick has anything to rename.
+    for (const QPointer<ChannelTarget>& window : windows.ChannelsWith(oldNick))
         if (window)
             window->NickChanged(oldNick, newNick);
     for (const QPointer<QueryTarget>& window : windows.QueriesWith(oldNick)) {
@@ -161,7 +167,7 @@ void ChannelEvents::HandleNick(const IrcMessage& message, ConnectionContext& con
         if (window)
             windows.PeerRenamed(window, oldNick);
     }
-    if (channels.empty())
+    if (!inChannels)
         connection.Sink().AddMessage(std::nullopt, oldNick + " is now known as " + newNick, EvNickChange, false);
 }
 

@@ -35,3 +35,8 @@ int FireScriptEvent(ScriptEventId id, const ScriptEventArgs& args)
 {
     return installedHost ? installedHost->Fire(id, args) : 1;
 }
+
+bool ScriptEventHandled(ScriptEventId id)
+{
+    return installedHost && installedHost->Handles(id);
+}

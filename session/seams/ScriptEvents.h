@@ -92,12 +92,17 @@ public:
     virtual ~ScriptEventHost() = default;
     // The result of the last handler called; 1 when none was.
     virtual int Fire(ScriptEventId id, const ScriptEventArgs& args) = 0;
+    // Whether raising the event may run script code; a host that cannot
+    // tell says yes.
+    virtual bool Handles(ScriptEventId) const { return true; }
 };
 
 // Null goes back to answering 1. The host outlives its installation.
 void InstallScriptEventHost(ScriptEventHost* host);
 
 int FireScriptEvent(ScriptEventId id, const ScriptEventArgs& args);
+// False when raising the event would only answer 1: no host, or no handler.
+bool ScriptEventHandled(ScriptEventId id);
 
 template <typename... Texts>
     requires(std::convertible_to<const Texts&, std::string_view> && ...)

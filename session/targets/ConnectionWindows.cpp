@@ -44,6 +44,7 @@ void ConnectionWindows::RemoveChanWin(ChannelTarget* window)
     channelSweep_.DueNow();
     DropGoneChannels();
     std::erase_if(chanWindows_, [&](const QPointer<ChannelTarget>& w) { return w == window; });
+    listings_.erase(window);
     if (window)
         channelsByName_.Unfile(window, window->Name());
 }
@@ -80,13 +81,42 @@ void ConnectionWindows::AddChanWin(ChannelTarget* window)
         return;
     DropGoneChannels();
     chanWindows_.emplace_back(window);
+    listings_[window] = {nextPlace_++, window};
     channelsByName_.File(window, window->Name());
 }
 
 void ConnectionWindows::DropGoneChannels()
 {
-    if (channelSweep_.SweepIfDue(chanWindows_, [](const QPointer<ChannelTarget>& w) { return w.isNull(); }))
-        channelsByName_.DropGone();
+    const std::size_t before = chanWindows_.size();
+    if (!channelSweep_.SweepIfDue(chanWindows_, [](const QPointer<ChannelTarget>& w) { return w.isNull(); }))
+        return;
+    channelsByName_.DropGone();
+    std::erase_if(listings_, [](const auto& listing) { return listing.second.window.isNull(); });
+    // Windows that went without closing leave their members filed.
+    if (chanWindows_.size() < before)
+        members_.DropUnless([&](const ChannelTarget* window) { return listings_.contains(window); });
+}
+
+std::vector<QPointer<ChannelTarget>> ConnectionWindows::ChannelsWith(std::string_view nick) const
+{
+    std::vector<const Listing*> listed;
+    for (const ChannelTarget* window : members_.Under(nick)) {
+        const auto listing = listings_.find(window);
+        if (listing != listings_.end() && listing->second.window.data() == window)
+            listed.push_back(&listing->second);
+    }
+    std::sort(listed.begin(), listed.end(), [](const Listing* a, const Listing* b) { return a->place < b->place; });
+    std::vector<QPointer<ChannelTarget>> windows;
+    windows.reserve(listed.size());
+    for (const Listing* listing : listed)
+        windows.push_back(listing->window);
+    return windows;
+}
+
+bool ConnectionWindows::HasChannels() const
+{
+    return std::any_of(chanWindows_.begin(), chanWindows_.end(),
+                       [](const QPointer<ChannelTarget>& w) { return !w.isNull(); });
 }
 
 void ConnectionWindows::AddQueryWin(QueryTarget* window)

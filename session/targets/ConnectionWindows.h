@@ -1,19 +1,23 @@
 // A connection's channel and query windows: the lists in the order they were
-// made, the look-ups by channel name and peer nick, and the host that makes
-// new ones. Without a host no window is made, and a window that was not
-// made counts as none. The lists may hold windows that are gone (null).
+// made, the look-ups by channel name, peer nick and member nick, and the
+// host that makes new ones. Without a host no window is made, and a window
+// that was not made counts as none. The lists may hold windows that are
+// gone (null).
 #pragma once
 
 #include "platform/GoneSweep.h"
 #include "session/targets/ChannelTarget.h"
 #include "session/targets/FiledWindows.h"
+#include "session/targets/MemberIndex.h"
 #include "session/targets/QueryTarget.h"
 #include "session/targets/QueryWindowList.h"
 
 #include <QPointer>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class ConnectionContext;
@@ -53,6 +57,17 @@ public:
     }
     // Files the query window under its peer's new nick.
     void PeerRenamed(QueryTarget* window, std::string_view oldNick) { queryWindows_.PeerRenamed(window, oldNick); }
+    // The listed channel windows that list the nick among their members, in
+    // the channel list's order.
+    std::vector<QPointer<ChannelTarget>> ChannelsWith(std::string_view nick) const;
+    // What a channel window tells of its members, listed or not: each nick
+    // that comes into its member list, and each that goes.
+    void MemberAdded(const ChannelTarget* window, std::string_view nick) { members_.File(window, nick); }
+    void MemberRemoved(const ChannelTarget* window, std::string_view nick) { members_.Unfile(window, nick); }
+    // A run of members is about to be added.
+    void MembersComing(std::string_view nick) const { members_.Prefetch(nick); }
+    // Whether a channel window is listed.
+    bool HasChannels() const;
     // The channel members and query peers with that nick take the user@host.
     void UpdateUserHost(std::string_view nick, std::string_view userHost);
 
@@ -60,10 +75,19 @@ private:
     // Now and then drops the gone windows from the channel list and the names.
     void DropGoneChannels();
 
+    // A listed channel window's place in the list: later ones have higher numbers.
+    struct Listing {
+        std::uint64_t place;
+        QPointer<ChannelTarget> window;
+    };
+
     ConnectionContext& connection_;
     WindowHost* host_ = nullptr;
     std::vector<QPointer<ChannelTarget>> chanWindows_;
     FiledWindows<ChannelTarget> channelsByName_;
+    std::unordered_map<const ChannelTarget*, Listing> listings_;
+    std::uint64_t nextPlace_ = 0;
+    MemberIndex members_;
     GoneSweep channelSweep_;
     QueryWindowList queryWindows_;
 };

@@ -206,6 +206,16 @@ TEST_F(ScriptEventsTest, RemovingAnEntryDuringAPassShiftsTheOnesBehindIt)
     }
 }
 
+TEST_F(ScriptEventsTest, AnEventIsHandledWhileAHandlerIsRegistered)
+{
+    EXPECT_FALSE(ScriptEventHandled(SE_QUIT));
+    Run(R"($quit = RegisterEvent(function () { return 1; }, SE_QUIT);)");
+    EXPECT_TRUE(ScriptEventHandled(SE_QUIT));
+    EXPECT_FALSE(ScriptEventHandled(SE_PART));
+    Run("RemoveEvent($quit, SE_QUIT);");
+    EXPECT_FALSE(ScriptEventHandled(SE_QUIT));
+}
+
 TEST_F(ScriptEventsTest, AFailingHandlerCountsOneAndTheNextRuns)
 {
     struct Case {

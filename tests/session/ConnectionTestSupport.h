@@ -154,9 +154,21 @@ inline std::string Describe(const HostMask& mask)
 
 // A channel window that records into a sink: its prints as lines (where is
 // the channel name), its other calls as "<channel> <call> <arguments>".
+// Once it files members with a connection's windows, its joins, names,
+// parts, quits, kicks and renames keep them filed as a channel model does.
 class RecordingChannel : public ChannelTarget, public ModeListSink {
 public:
     RecordingChannel(RecordingSink& sink, std::string_view name) : sink_(sink), name_(name) {}
+
+    void FileMembers(ConnectionWindows& windows, std::initializer_list<std::string_view> nicks)
+    {
+        windows_ = &windows;
+        for (const std::string_view nick : nicks)
+            AddMember(nick);
+    }
+    // What a window opened by a test lists.
+    void FileCast(ConnectionWindows& windows) { FileMembers(windows, {"me", "bob"}); }
+    bool HasMember(std::string_view nick) const { return FindMember(nick) != members_.end(); }
 
     std::string Name() const override { return name_; }
     void AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
@@ -165,25 +177,44 @@ public:
         sink_.Print({name_, nick ? std::string(*nick) : "-", std::string(text), kind, noFilter});
     }
     void Joined() override { Call("Joined"); }
-    void UserJoined(const HostMask& user) override { Call("UserJoined " + Describe(user)); }
+    void UserJoined(const HostMask& user) override
+    {
+        Call("UserJoined " + Describe(user));
+        AddMember(user.GetNick());
+    }
     void UserLeft(const HostMask& user, std::string_view reason, bool quit) override
     {
         Call(std::string(quit ? "UserQuit " : "UserLeft ") + Describe(user) + " [" + std::string(reason) + "]");
+        RemoveMember(user.GetNick());
     }
     void Kicked(const HostMask& kicker, std::string_view victim, std::string_view reason) override
     {
         Call("Kicked " + Describe(kicker) + " " + std::string(victim) + " [" + std::string(reason) + "]");
+        RemoveMember(victim);
     }
     void NickChanged(std::string_view oldNick, std::string_view newNick) override
     {
         Call("NickChanged " + std::string(oldNick) + " " + std::string(newNick));
+        if (HasMember(oldNick)) {
+            RemoveMember(oldNick);
+            AddMember(newNick);
+        }
     }
     void SetTopic(std::string_view topic) override { Call("SetTopic " + std::string(topic)); }
     void SetTopicSetter(std::string_view by, std::string_view time) override
     {
         Call("TopicSetter " + std::string(by) + " | " + std::string(time));
     }
-    void NamesReply(std::string_view names) override { Call("NamesReply " + std::string(names)); }
+    void NamesReply(std::string_view names) override
+    {
+        Call("NamesReply " + std::string(names));
+        while (!names.empty()) {
+            const std::size_t blank = std::min(names.find(' '), names.size());
+            const std::string_view name = names.substr(0, blank);
+            AddMember(name.substr(std::min(name.find_first_not_of("@+%&~"), name.size())));
+            names.remove_prefix(std::min(blank + 1, names.size()));
+        }
+    }
     void NamesEnd() override { Call("NamesEnd"); }
     void ModeChange(const IrcMessage& parser, bool fromUser) override
     {
@@ -218,9 +249,30 @@ public:
 
 private:
     void Call(const std::string& call) { sink_.Note(name_ + " " + call); }
+    std::vector<std::string>::const_iterator FindMember(std::string_view nick) const
+    {
+        return std::find_if(members_.begin(), members_.end(),
+                            [&](const std::string& member) { return EqualsNoCase(member, nick); });
+    }
+    void AddMember(std::string_view nick)
+    {
+        if (!windows_ || nick.empty() || HasMember(nick))
+            return;
+        members_.emplace_back(nick);
+        windows_->MemberAdded(this, nick);
+    }
+    void RemoveMember(std::string_view nick)
+    {
+        if (const auto member = FindMember(nick); windows_ && member != members_.end()) {
+            windows_->MemberRemoved(this, nick);
+            members_.erase(member);
+        }
+    }
 
     RecordingSink& sink_;
     std::string name_;
+    ConnectionWindows* windows_ = nullptr;
+    std::vector<std::string> members_;
 };
 
 // A query window that records into a sink as "query <peer>".
@@ -273,11 +325,12 @@ public:
             delete window.data();
     }
 
-    ChannelTarget* CreateChannel(ConnectionContext&, std::string_view channel) override
+    ChannelTarget* CreateChannel(ConnectionContext& connection, std::string_view channel) override
     {
         sink_.Note("new channel " + std::string(channel));
         auto* window = new RecordingChannel(sink_, channel);
         made_.emplace_back(window);
+        window->FileMembers(connection.Windows(), {});
         return window;
     }
     QueryTarget* CreateQuery(ConnectionContext&, std::string_view nick) override
@@ -288,12 +341,13 @@ public:
         return window;
     }
 
-    // A window made by a test itself, already in the connection's list.
+    // A window made by a test itself, already in the connection's list, listing the cast.
     RecordingChannel& OpenChannel(ServerConnection& connection, std::string_view channel)
     {
         auto* window = new RecordingChannel(sink_, channel);
         made_.emplace_back(window);
         connection.Windows().AddChanWin(window);
+        window->FileCast(connection.Windows());
         return *window;
     }
     RecordingQuery& OpenQuery(ServerConnection& connection, std::string_view nick)

@@ -144,11 +144,13 @@ public:
         owned_.emplace_back(object);
         return *object;
     }
-    // Recording windows already in the lists.
-    RecordingChannel& OpenChannel(std::string_view name)
+    // Recording windows already in the lists; a channel lists the cast.
+    template <typename Channel = RecordingChannel>
+    Channel& OpenChannel(std::string_view name)
     {
-        RecordingChannel& window = Make<RecordingChannel>(sink, name);
+        Channel& window = Make<Channel>(sink, name);
         windows_.AddChanWin(&window);
+        window.FileCast(windows_);
         return window;
     }
     RecordingQuery& OpenQuery(std::string_view nick)

@@ -5,11 +5,16 @@
 #include "tests/session/FakeConnection.h"
 #include "tests/session/ModelTestSupport.h"
 
+#include "irc/HostMask.h"
 #include "session/channel/ChannelModel.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -175,3 +180,85 @@ TEST(ChannelModelRoom, AServerStatusWithoutItsPrefixCharacterTakesItsNickAndChan
 }
 
 }  // namespace
+
+// The channels the connection finds a nick in, in list order: "#a #b".
+std::string FiledUnder(ConnectionWindows& windows, std::string_view nick)
+{
+    std::string names;
+    for (const QPointer<ChannelTarget>& window : windows.ChannelsWith(nick))
+        names += (names.empty() ? "" : " ") + window->Name();
+    return names;
+}
+
+TEST(ChannelModelRoom, TheConnectionFindsEachMemberInItsChannels)
+{
+    using Step = std::function<void(FakeConnection&, ChannelModel& a, ChannelModel& b)>;
+    const HostMask dave("dave!d@h");
+    const HostMask bob("bob!b@h");
+    const struct {
+        const char* name;
+        Step step;
+        std::vector<std::pair<std::string, std::string>> filed;
+    } cases[] = {
+        {"the names", {}, {{"me", "#a #b"}, {"bob", "#a #b"}, {"BOB", "#a #b"}, {"carol", "#a"}, {"dave", ""}}},
+        {"a join", [&](FakeConnection&, ChannelModel& a, ChannelModel&) { a.UserJoined(dave); }, {{"dave", "#a"}}},
+        {"joins in the other order come in list order",
+         [&](FakeConnection&, ChannelModel& a, ChannelModel& b) {
+             b.UserJoined(dave);
+             a.UserJoined(dave);
+         },
+         {{"dave", "#a #b"}}},
+        {"a part", [&](FakeConnection&, ChannelModel& a, ChannelModel&) { a.UserLeft(bob, "", false); },
+         {{"bob", "#b"}}},
+        {"a quit", [&](FakeConnection&, ChannelModel&, ChannelModel& b) { b.UserLeft(bob, "", true); },
+         {{"bob", "#a"}}},
+        {"a kick", [](FakeConnection&, ChannelModel& a, ChannelModel&) { a.Kicked(HostMask("op!o@h"), "Carol", ""); },
+         {{"carol", ""}}},
+        {"a rename is filed under the new nick",
+         [](FakeConnection&, ChannelModel& a, ChannelModel& b) {
+             a.NickChanged("bob", "robert");
+             b.NickChanged("BOB", "robert");
+         },
+         {{"bob", ""}, {"robert", "#a #b"}}},
+        {"a rename onto a stale member",
+         [](FakeConnection&, ChannelModel& a, ChannelModel&) { a.NickChanged("bob", "carol"); },
+         {{"bob", "#b"}, {"carol", "#a"}}},
+        {"a rename in letter case", [](FakeConnection&, ChannelModel& a, ChannelModel&) { a.NickChanged("carol", "Carol"); },
+         {{"carol", "#a"}}},
+        {"names again, under way: the new list counts",
+         [](FakeConnection&, ChannelModel& a, ChannelModel&) { a.NamesReply("@me dave"); },
+         {{"me", "#a #b"}, {"bob", "#b"}, {"carol", ""}, {"dave", "#a"}}},
+        {"a rejoin's names",
+         [](FakeConnection&, ChannelModel& a, ChannelModel&) {
+             a.Joined();
+             a.NamesReply("@me dave");
+             a.NamesReply("bob");
+             a.NamesEnd();
+         },
+         {{"bob", "#a #b"}, {"carol", ""}, {"dave", "#a"}}},
+        {"the window closed", [](FakeConnection&, ChannelModel& a, ChannelModel&) { a.WindowClosing(); },
+         {{"me", "#b"}, {"bob", "#b"}, {"carol", ""}}},
+        {"the window out of the list",
+         [](FakeConnection& f, ChannelModel& a, ChannelModel&) { f.Windows().RemoveChanWin(&a); },
+         {{"bob", "#b"}, {"carol", ""}}},
+        {"the window gone", [](FakeConnection&, ChannelModel& a, ChannelModel&) { delete &a; },
+         {{"bob", "#b"}, {"carol", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeConnection fake;
+        ChannelModel& a = fake.Make<ChannelModel>(fake, "#a");
+        ChannelModel& b = fake.Make<ChannelModel>(fake, "#b");
+        fake.Windows().AddChanWin(&a);
+        fake.Windows().AddChanWin(&b);
+        // Filed before the names of the first: the list's order counts.
+        b.NamesReply("me bob");
+        b.NamesEnd();
+        a.NamesReply("@me bob +carol");
+        a.NamesEnd();
+        if (c.step)
+            c.step(fake, a, b);
+        for (const auto& [nick, channels] : c.filed)
+            EXPECT_EQ(FiledUnder(fake.Windows(), nick), channels) << nick;
+    }
+}

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -168,8 +171,7 @@ TEST(ChannelEvents, AWindowThatGoesDuringTheWalkIsSkipped)
     {
         SCOPED_TRACE("quit");
         FakeConnection fake;
-        auto& first = fake.Make<HookedChannel>(fake.sink, "#a");
-        fake.Windows().AddChanWin(&first);
+        auto& first = fake.OpenChannel<HookedChannel>("#a");
         QPointer<RecordingChannel> second = &fake.OpenChannel("#b");
         fake.OpenChannel("#c");
         first.hook = [&] { delete second.data(); };
@@ -180,8 +182,7 @@ TEST(ChannelEvents, AWindowThatGoesDuringTheWalkIsSkipped)
     {
         SCOPED_TRACE("rename");
         FakeConnection fake;
-        auto& channel = fake.Make<HookedChannel>(fake.sink, "#a");
-        fake.Windows().AddChanWin(&channel);
+        auto& channel = fake.OpenChannel<HookedChannel>("#a");
         QPointer<RecordingQuery> other = &fake.OpenQuery("carol");
         auto& query = fake.Make<HookedQuery>(fake.sink, "bob");
         fake.Windows().AddQueryWin(&query);
@@ -194,6 +195,73 @@ TEST(ChannelEvents, AWindowThatGoesDuringTheWalkIsSkipped)
         EXPECT_TRUE(self.isNull());
         EXPECT_EQ(fake.Windows().FindQueryWin("robert", false, false), nullptr);
         EXPECT_EQ(fake.Windows().FindQueryWin("bob", false, false), nullptr);
+    }
+}
+
+// Says no handler is registered for any event.
+class NoHandlers : public ScriptEventHost {
+public:
+    NoHandlers() { InstallScriptEventHost(this); }
+    ~NoHandlers() override { InstallScriptEventHost(nullptr); }
+    int Fire(ScriptEventId, const ScriptEventArgs&) override
+    {
+        ++fired;
+        return 1;
+    }
+    bool Handles(ScriptEventId) const override { return false; }
+
+    int fired = 0;
+};
+
+TEST(ChannelEvents, AQuitOrARenameVisitsOnlyTheChannelsOfItsUserUnlessSE_QUITHasAHandler)
+{
+    const auto open = [](FakeConnection& fake) {
+        std::vector<RecordingChannel*> channels;
+        for (int i = 0; i < 1000; ++i) {
+            channels.push_back(&fake.Make<RecordingChannel>(fake.sink, "#c" + std::to_string(i)));
+            fake.Windows().AddChanWin(channels.back());
+        }
+        // Filed out of list order.
+        for (const int i : {999, 17, 500})
+            channels[static_cast<std::size_t>(i)]->FileMembers(fake.Windows(), {"carol"});
+        fake.Forget();
+    };
+    const std::vector<std::string> carolQuits = {"#c17 UserQuit carol!c@h [split]", "#c500 UserQuit carol!c@h [split]",
+                                                 "#c999 UserQuit carol!c@h [split]"};
+    for (const bool hostInstalled : {false, true}) {
+        SCOPED_TRACE(hostInstalled ? "a host without handlers" : "no host");
+        std::optional<NoHandlers> host;
+        if (hostInstalled)
+            host.emplace();
+        FakeConnection fake;
+        open(fake);
+        ChannelEvents::HandleQuit(FakeConnection::Message(":dave!d@h QUIT :split"), fake);
+        EXPECT_TRUE(fake.sink.calls.empty());
+        ChannelEvents::HandleNick(FakeConnection::Message(":carol!c@h NICK Carol2"), fake);
+        EXPECT_EQ(fake.sink.calls, (std::vector<std::string>{"#c17 NickChanged carol Carol2",
+                                                              "#c500 NickChanged carol Carol2",
+                                                              "#c999 NickChanged carol Carol2"}));
+        fake.Forget();
+        ChannelEvents::HandleQuit(FakeConnection::Message(":carol2!c@h QUIT :split"), fake);
+        std::vector<std::string> quits = carolQuits;
+        for (std::string& quit : quits)
+            quit.replace(quit.find("carol"), 5, "carol2");
+        EXPECT_EQ(fake.sink.calls, quits);
+        fake.Forget();
+        ChannelEvents::HandleQuit(FakeConnection::Message(":carol2!c@h QUIT :split"), fake);
+        EXPECT_TRUE(fake.sink.calls.empty()) << "gone from the channels it quit";
+        if (host)
+            EXPECT_EQ(host->fired, 0);
+    }
+    {
+        SCOPED_TRACE("a handler of SE_QUIT hears it in every channel");
+        ScriptEventStub scripts;
+        FakeConnection fake;
+        open(fake);
+        ChannelEvents::HandleQuit(FakeConnection::Message(":carol!c@h QUIT :split"), fake);
+        ASSERT_EQ(fake.sink.calls.size(), 1000u);
+        EXPECT_EQ(fake.sink.calls.front(), "#c0 UserQuit carol!c@h [split]");
+        EXPECT_EQ(fake.sink.calls[17], carolQuits[0]);
     }
 }
 

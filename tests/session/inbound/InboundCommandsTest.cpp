@@ -336,9 +336,9 @@ TEST(InboundCommands, WindowsThatWentAwayAreSkipped)
     Channel(rig, "#b");
     rig.host.OpenQuery(*rig.connection, "bob");
     delete rig.connection->Windows().QueryWindows().front().data();
-    rig.Feed(":bob!b@h QUIT :bye");
     rig.Feed(":bob!b@h NICK robert");
-    EXPECT_EQ(rig.sink.calls, (std::vector<std::string>{"#b UserQuit bob!b@h [bye]", "#b NickChanged bob robert"}));
+    rig.Feed(":robert!b@h QUIT :bye");
+    EXPECT_EQ(rig.sink.calls, (std::vector<std::string>{"#b NickChanged bob robert", "#b UserQuit robert!b@h [bye]"}));
     EXPECT_EQ(rig.connection->Windows().FindChanWin("#a"), nullptr);
 
     rig.connection->Windows().RemoveChanWin(rig.connection->Windows().FindChanWin("#b"));
