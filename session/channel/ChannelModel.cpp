@@ -90,8 +90,7 @@ void ChannelModel::UserLeft(const HostMask& user, std::string_view reason, bool 
     const HostMask& prefix = user;
     const std::string why(reason);
     const std::string& nick = prefix.GetNick();
-    if (FindUser(nick)) {
-        RemoveUser(nick);
+    if (RemoveUser(nick)) {
         ShowEvent(quit ? kQuitDisplay : kPartDisplay,
                   nick + " (" + prefix.UserHost() + ") has " + (quit ? "quit " : "left ") + channel_ + " (" + why + ")",
                   quit ? EvQuit : EvPart);
@@ -221,10 +220,12 @@ void ChannelModel::AddUser(std::string_view name)
     UpdateStats();
 }
 
-void ChannelModel::RemoveUser(std::string_view nick)
+bool ChannelModel::RemoveUser(std::string_view nick)
 {
-    if (users_.Remove(nick))
-        UpdateStats();
+    if (!users_.Remove(nick))
+        return false;
+    UpdateStats();
+    return true;
 }
 
 void ChannelModel::RemoveUserAt(std::size_t index)

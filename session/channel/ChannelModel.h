@@ -58,7 +58,8 @@ public:
     NickList& Users() { return users_; }
     const NickList& Users() const { return users_; }
     void AddUser(std::string_view name);
-    void RemoveUser(std::string_view nick);
+    // False when there is no member of that nick.
+    bool RemoveUser(std::string_view nick);
     void RemoveUserAt(std::size_t index);
     TUser* FindUser(std::string_view nick) const { return users_.Find(nick); }
     TUser* UserAt(std::size_t index) const { return users_.At(index); }

@@ -71,9 +71,10 @@ void NickList::Index(TUser& user)
         watcher_->NickListed(user.Nick);
 }
 
-void NickList::Unindex(const TUser& user)
+void NickList::Unindex(ByNick::const_iterator entry)
 {
-    byNick_.erase(std::string_view(user.Nick));
+    const TUser& user = *entry->second;
+    byNick_.erase(entry);
     if (watcher_)
         watcher_->NickUnlisted(user.Nick);
 }
@@ -196,13 +197,14 @@ TUser* NickList::Add(std::string_view name)
 
 bool NickList::Remove(std::string_view nick)
 {
-    TUser* user = Find(nick);
-    if (!user)
+    const auto entry = byNick_.find(nick);
+    if (entry == byNick_.end())
         return false;
+    const TUser* user = entry->second;
     const std::size_t at = IndexOf(*user);
     if (user->IsOp())
         --ops_;
-    Unindex(*user);
+    Unindex(entry);
     if (receiving_) {
         users_.erase(users_.begin() + static_cast<std::ptrdiff_t>(at));
         return true;
@@ -216,14 +218,15 @@ bool NickList::Remove(std::string_view nick)
 
 bool NickList::Rename(std::string_view oldNick, std::string_view newNick)
 {
-    TUser* user = Find(oldNick);
-    if (!user || newNick.empty())
+    const auto entry = byNick_.find(oldNick);
+    if (entry == byNick_.end() || newNick.empty())
         return false;
+    TUser* user = entry->second;
     // A member already listed under the new nick is stale: it goes.
     if (TUser* other = Find(newNick); other && other != user)
         Remove(newNick);
     const std::size_t at = IndexOf(*user);
-    Unindex(*user);
+    Unindex(entry);
     user->SetNick(newNick);
     Index(*user);
     if (!receiving_)

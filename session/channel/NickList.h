@@ -89,6 +89,8 @@ public:
 
 private:
     using Members = std::vector<std::unique_ptr<TUser>>;
+    // Keys view the members' own nicks.
+    using ByNick = std::unordered_map<std::string_view, TUser*, NoCaseHash, NoCaseEqual>;
 
     bool Less(const TUser& a, const TUser& b) const;
     // Sorts the current list by Less.
@@ -100,15 +102,14 @@ private:
     // Moves the member at index to its sorted place and tells the view.
     void Reposition(std::size_t index);
     void Index(TUser& user);
-    void Unindex(const TUser& user);
+    void Unindex(ByNick::const_iterator entry);
     const Members& Shown() const { return receiving_ ? previous_ : users_; }
 
     SortOrder order_;
     Members users_;
     // What the view shows while a names list is being received.
     Members previous_;
-    // Keys view the members' own nicks.
-    std::unordered_map<std::string_view, TUser*, NoCaseHash, NoCaseEqual> byNick_;
+    ByNick byNick_;
     NickWatcher* watcher_ = nullptr;
     int ops_ = 0;
     bool receiving_ = false;
