@@ -3,10 +3,13 @@
 #include "platform/DisplayText.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
 constexpr int kMaxPrefixes = 5;
+
+constexpr std::size_t kKeyBytes = 7;
 
 }  // namespace
 
@@ -40,24 +43,71 @@ TUser* NickList::At(std::size_t index) const
     return index < users_.size() ? users_[index].get() : nullptr;
 }
 
-bool NickList::Less(const TUser& a, const TUser& b) const
+NickList::SortKey NickList::KeyOf(std::string_view nick, int rank) const
 {
-    if (order_ == SortOrder::ByRank) {
-        const int rankA = UserRank(a);
-        const int rankB = UserRank(b);
-        if (rankA != rankB)
-            return rankA > rankB;
-    }
-    return CompareNoCase(a.Nick, b.Nick) < 0;
+    SortKey key = 0xffu - static_cast<unsigned>(order_ == SortOrder::ByRank ? rank : 0);
+    for (std::size_t b = 0; b < kKeyBytes; ++b)
+        key = key << 8 | (b < nick.size() ? static_cast<unsigned char>(AsciiLower(nick[b])) : 0u);
+    return key;
 }
 
-std::size_t NickList::IndexOf(const TUser& user) const
+NickList::SortKey NickList::KeyOf(const TUser& user) const
+{
+    return KeyOf(user.Nick, UserRank(user));
+}
+
+bool NickList::Before(const SortKey& key, std::string_view nick, std::size_t index) const
+{
+    const SortKey other = keys_[index];
+    return key != other ? key < other : CompareNoCase(nick, users_[index]->Nick) < 0;
+}
+
+std::size_t NickList::LowerBound(const SortKey& key, std::string_view nick, std::size_t first,
+                                 std::size_t last) const
+{
+    const auto keys = keys_.begin();
+    const auto end = keys + static_cast<std::ptrdiff_t>(last);
+    const auto from = std::lower_bound(keys + static_cast<std::ptrdiff_t>(first), end, key);
+    // Equal keys are mostly one or none.
+    auto to = from;
+    for (int step = 0; step < 2 && to != end && *to == key; ++step)
+        ++to;
+    if (to != end && *to == key)
+        to = std::upper_bound(to, end, key);
+    std::size_t lo = static_cast<std::size_t>(from - keys);
+    std::size_t hi = static_cast<std::size_t>(to - keys);
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (CompareNoCase(users_[mid]->Nick, nick) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void NickList::CheckKeys([[maybe_unused]] std::size_t index, [[maybe_unused]] std::size_t span) const
+{
+#ifndef NDEBUG
+    if (receiving_) {
+        assert(keys_.empty());
+        return;
+    }
+    assert(keys_.size() == users_.size());
+    const std::size_t first = index > span ? index - span : 0;
+    for (std::size_t i = first; i < users_.size() && i <= index + span; ++i) {
+        assert(keys_[i] == KeyOf(*users_[i]));
+        assert(i == 0 || Before(keys_[i - 1], users_[i - 1]->Nick, i));
+    }
+#endif
+}
+
+std::size_t NickList::IndexOf(const TUser& user, const SortKey& key) const
 {
     if (!receiving_) {
-        const auto it = std::lower_bound(users_.begin(), users_.end(), user,
-                                         [&](const std::unique_ptr<TUser>& m, const TUser& u) { return Less(*m, u); });
-        if (it != users_.end() && it->get() == &user)
-            return static_cast<std::size_t>(it - users_.begin());
+        const std::size_t at = LowerBound(key, user.Nick, 0, users_.size());
+        if (at < users_.size() && users_[at].get() == &user)
+            return at;
     }
     const auto it =
         std::find_if(users_.begin(), users_.end(), [&](const std::unique_ptr<TUser>& m) { return m.get() == &user; });
@@ -81,33 +131,29 @@ void NickList::Unindex(ByNick::const_iterator entry)
 
 void NickList::SortByKeys()
 {
-    // The order of Less, mostly decided by a rank and the first eight folded
-    // bytes held side by side, so that few comparisons reach the members.
+    // Sorted by the keys held side by side, so that few comparisons reach
+    // the members.
     struct Key {
-        int rank;
-        std::uint64_t head;
+        SortKey key;
         std::size_t at;
     };
     std::vector<Key> keys;
     keys.reserve(users_.size());
-    for (std::size_t i = 0; i < users_.size(); ++i) {
-        const TUser& user = *users_[i];
-        std::uint64_t head = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            head = head << 8 | (b < user.Nick.size() ? static_cast<unsigned char>(AsciiLower(user.Nick[b])) : 0u);
-        keys.push_back({order_ == SortOrder::ByRank ? UserRank(user) : 0, head, i});
-    }
+    for (std::size_t i = 0; i < users_.size(); ++i)
+        keys.push_back({KeyOf(*users_[i]), i});
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        if (a.rank != b.rank)
-            return a.rank > b.rank;
-        if (a.head != b.head)
-            return a.head < b.head;
+        if (a.key != b.key)
+            return a.key < b.key;
         return CompareNoCase(users_[a.at]->Nick, users_[b.at]->Nick) < 0;
     });
     Members sorted;
     sorted.reserve(users_.size());
-    for (const Key& key : keys)
+    keys_.clear();
+    keys_.reserve(users_.size());
+    for (const Key& key : keys) {
         sorted.push_back(std::move(users_[key.at]));
+        keys_.push_back(key.key);
+    }
     users_ = std::move(sorted);
 }
 
@@ -116,7 +162,6 @@ void NickList::SetSortOrder(SortOrder order)
     if (order == order_)
         return;
     order_ = order;
-    const auto less = [&](const std::unique_ptr<TUser>& a, const std::unique_ptr<TUser>& b) { return Less(*a, *b); };
     if (receiving_) {
         // EndNames sorts the new list; the view's rows stay as they are.
         return;
@@ -127,7 +172,8 @@ void NickList::SetSortOrder(SortOrder order)
     held.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex& index : before)
         held.push_back(UserAtRow(index.row()));
-    std::sort(users_.begin(), users_.end(), less);
+    SortByKeys();
+    CheckKeys(0, users_.size());
     std::unordered_map<const TUser*, int> rows;
     for (std::size_t i = 0; i < users_.size(); ++i)
         rows.emplace(users_[i].get(), static_cast<int>(i));
@@ -151,6 +197,7 @@ void NickList::BeginNames()
         users_.clear();
         receiving_ = true;
     }
+    keys_.clear();
     byNick_.clear();
     ops_ = 0;
 }
@@ -162,6 +209,7 @@ void NickList::EndNames()
     SortByKeys();
     beginResetModel();
     receiving_ = false;
+    CheckKeys(0, users_.size());
     previous_.clear();
     endResetModel();
 }
@@ -185,13 +233,15 @@ TUser* NickList::Add(std::string_view name)
         Index(*added);
         return added;
     }
-    const auto at = std::lower_bound(users_.begin(), users_.end(), *added,
-                                     [&](const std::unique_ptr<TUser>& m, const TUser& u) { return Less(*m, u); });
-    const int row = static_cast<int>(at - users_.begin());
+    const SortKey key = KeyOf(*added);
+    const std::size_t at = LowerBound(key, added->Nick, 0, users_.size());
+    const int row = static_cast<int>(at);
     beginInsertRows(QModelIndex(), row, row);
-    users_.insert(at, std::move(user));
+    users_.insert(users_.begin() + static_cast<std::ptrdiff_t>(at), std::move(user));
+    keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(at), key);
     Index(*added);
     endInsertRows();
+    CheckKeys(at);
     return added;
 }
 
@@ -201,7 +251,7 @@ bool NickList::Remove(std::string_view nick)
     if (entry == byNick_.end())
         return false;
     const TUser* user = entry->second;
-    const std::size_t at = IndexOf(*user);
+    const std::size_t at = IndexOf(*user, KeyOf(*user));
     if (user->IsOp())
         --ops_;
     Unindex(entry);
@@ -212,7 +262,9 @@ bool NickList::Remove(std::string_view nick)
     const int row = static_cast<int>(at);
     beginRemoveRows(QModelIndex(), row, row);
     users_.erase(users_.begin() + static_cast<std::ptrdiff_t>(at));
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(at));
     endRemoveRows();
+    CheckKeys(at);
     return true;
 }
 
@@ -225,12 +277,14 @@ bool NickList::Rename(std::string_view oldNick, std::string_view newNick)
     // A member already listed under the new nick is stale: it goes.
     if (TUser* other = Find(newNick); other && other != user)
         Remove(newNick);
-    const std::size_t at = IndexOf(*user);
+    const std::size_t at = IndexOf(*user, KeyOf(*user));
     Unindex(entry);
     user->SetNick(newNick);
     Index(*user);
-    if (!receiving_)
+    if (!receiving_) {
+        keys_[at] = KeyOf(*user);
         Reposition(at);
+    }
     return true;
 }
 
@@ -252,38 +306,43 @@ void NickList::SetBits(TUser& user, std::uint32_t value)
     if (receiving_)
         return;
     // The member is found where its old bits placed it.
-    TUser probe(user.Nick);
-    probe.Modes.SetValue(old);
-    const auto it = std::lower_bound(users_.begin(), users_.end(), probe,
-                                     [&](const std::unique_ptr<TUser>& m, const TUser& u) { return Less(*m, u); });
-    std::size_t at = static_cast<std::size_t>(it - users_.begin());
-    if (at >= users_.size() || users_[at].get() != &user)
-        at = IndexOf(user);
+    TUser before;
+    before.Modes.SetValue(old);
+    const std::size_t at = IndexOf(user, KeyOf(user.Nick, UserRank(before)));
+    keys_[at] = KeyOf(user);
     Reposition(at);
 }
 
 void NickList::Reposition(std::size_t at)
 {
-    TUser& user = *users_[at];
-    const auto less = [&](const std::unique_ptr<TUser>& m, const TUser& u) { return Less(*m, u); };
-    const auto begin = users_.begin();
-    const auto here = begin + static_cast<std::ptrdiff_t>(at);
+    const SortKey key = keys_[at];
+    const std::string_view nick = users_[at]->Nick;
     std::size_t to = at;
-    if (at > 0 && Less(user, *users_[at - 1]))
-        to = static_cast<std::size_t>(std::lower_bound(begin, here, user, less) - begin);
-    else if (at + 1 < users_.size() && Less(*users_[at + 1], user))
-        to = static_cast<std::size_t>(std::lower_bound(here + 1, users_.end(), user, less) - begin) - 1;
+    // Nicks are unique when folded: a neighbour that the member does not go
+    // before goes before it.
+    if (at > 0 && Before(key, nick, at - 1))
+        to = LowerBound(key, nick, 0, at);
+    else if (at + 1 < users_.size() && !Before(key, nick, at + 1))
+        to = LowerBound(key, nick, at + 1, users_.size()) - 1;
+    const auto rotate = [&](auto& items, std::size_t first, std::size_t middle, std::size_t last) {
+        const auto begin = items.begin();
+        std::rotate(begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(middle),
+                    begin + static_cast<std::ptrdiff_t>(last));
+    };
     const int row = static_cast<int>(at);
     const int target = static_cast<int>(to);
     if (to < at) {
         beginMoveRows(QModelIndex(), row, row, QModelIndex(), target);
-        std::rotate(begin + static_cast<std::ptrdiff_t>(to), here, here + 1);
+        rotate(users_, to, at, at + 1);
+        rotate(keys_, to, at, at + 1);
         endMoveRows();
     } else if (to > at) {
         beginMoveRows(QModelIndex(), row, row, QModelIndex(), target + 1);
-        std::rotate(here, here + 1, begin + static_cast<std::ptrdiff_t>(to) + 1);
+        rotate(users_, at, at + 1, to + 1);
+        rotate(keys_, at, at + 1, to + 1);
         endMoveRows();
     }
+    CheckKeys(to);
     const QModelIndex changed = index(target);
     emit dataChanged(changed, changed);
 }

@@ -92,11 +92,24 @@ private:
     // Keys view the members' own nicks.
     using ByNick = std::unordered_map<std::string_view, TUser*, NoCaseHash, NoCaseEqual>;
 
-    bool Less(const TUser& a, const TUser& b) const;
-    // Sorts the current list by Less.
+    // What mostly decides a member's place, smaller first: its rank (0 in
+    // nick order) in the top byte, highest first, then the first seven folded
+    // bytes of its nick; the nicks decide between equal keys. Held beside
+    // the members, so that a search reads few of them.
+    using SortKey = std::uint64_t;
+    SortKey KeyOf(const TUser& user) const;
+    SortKey KeyOf(std::string_view nick, int rank) const;
+    // Whether a member of that key and nick goes before the one at index.
+    bool Before(const SortKey& key, std::string_view nick, std::size_t index) const;
+    // The first index in [first, last) whose member does not go before a
+    // member of that key and nick.
+    std::size_t LowerBound(const SortKey& key, std::string_view nick, std::size_t first, std::size_t last) const;
+    // Sorts the current list and makes its keys.
     void SortByKeys();
-    // The index of a member of the current list.
-    std::size_t IndexOf(const TUser& user) const;
+    // The index of a member of the current list, key being the one held for it.
+    std::size_t IndexOf(const TUser& user, const SortKey& key) const;
+    // Debug builds: the keys agree with the members within span of index.
+    void CheckKeys(std::size_t index, std::size_t span = 1) const;
     // New USER_* bits: the operator count and the member's place follow.
     void SetBits(TUser& user, std::uint32_t value);
     // Moves the member at index to its sorted place and tells the view.
@@ -107,6 +120,9 @@ private:
 
     SortOrder order_;
     Members users_;
+    // users_'s keys, in step with it while no names list is being received;
+    // empty meanwhile.
+    std::vector<SortKey> keys_;
     // What the view shows while a names list is being received.
     Members previous_;
     ByNick byNick_;

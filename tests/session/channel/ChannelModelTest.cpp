@@ -171,6 +171,55 @@ TEST(ChannelModel, TheViewGetsOneChangePerEventAndOneResetPerList)
     EXPECT_EQ(view.seen.back(), "layout");
 }
 
+// One channel through the steps in turn: nicks alike in their first eight
+// letters, moved by ranks and renames, leave and join among each other.
+TEST(ChannelModel, MembersAlikeInTheirFirstEightLettersKeepTheirOrder)
+{
+    struct Step {
+        std::string line;
+        std::vector<std::string> seen;
+        std::string members;
+    };
+    PrefsGuard prefs;
+    Preferences.SetNickSort(1);
+    ModelRig rig;
+    ChannelModel& channel = rig.JoinWith("#c", "longnickB LONGNICKa longnick longnic longnickaa @longnickC +longnickD zz");
+    ASSERT_EQ(Members(channel), "@longnickC +longnickD longnic longnick LONGNICKa longnickaa longnickB zz");
+    ViewRecorder view(channel.Users());
+    const Step steps[] = {
+        {":op!o@h MODE #c +o longnickaa", {"move 5 before 0"},
+         "@longnickaa @longnickC +longnickD longnic longnick LONGNICKa longnickB zz"},
+        {":longnickB!b@h NICK longnick0", {"move 6 before 5"},
+         "@longnickaa @longnickC +longnickD longnic longnick longnick0 LONGNICKa zz"},
+        {":longnic!c@h NICK longnickZZ", {"move 3 before 7"},
+         "@longnickaa @longnickC +longnickD longnick longnick0 LONGNICKa longnickZZ zz"},
+        {":op!o@h MODE #c -o longnickC", {"move 1 before 6"},
+         "@longnickaa +longnickD longnick longnick0 LONGNICKa longnickC longnickZZ zz"},
+        {":longnickD!d@h QUIT :gone", {"remove longnickD"},
+         "@longnickaa longnick longnick0 LONGNICKa longnickC longnickZZ zz"},
+        {":longnickA1!x@h JOIN #c", {"insert longnickA1"},
+         "@longnickaa longnick longnick0 LONGNICKa longnickA1 longnickC longnickZZ zz"},
+        {":LONGNICKA!a@h PART #c", {"remove LONGNICKa"},
+         "@longnickaa longnick longnick0 longnickA1 longnickC longnickZZ zz"},
+        {":op!o@h MODE #c +v longnick0", {"move 2 before 1"},
+         "@longnickaa +longnick0 longnick longnickA1 longnickC longnickZZ zz"},
+    };
+    for (const Step& step : steps) {
+        view.seen.clear();
+        rig.Feed(step.line);
+        EXPECT_EQ(view.seen, step.seen) << step.line;
+        EXPECT_EQ(Members(channel), step.members) << step.line;
+    }
+
+    Preferences.SetNickSort(0);
+    channel.SortUsers();
+    EXPECT_EQ(Members(channel), "longnick +longnick0 longnickA1 @longnickaa longnickC longnickZZ zz");
+    rig.Feed(":op!o@h MODE #c +o longnickZZ");
+    rig.Feed(":longnick00!x@h JOIN #c");
+    rig.Feed(":longnickC!c@h NICK longnick");
+    EXPECT_EQ(Members(channel), "longnick +longnick0 longnick00 longnickA1 @longnickaa @longnickZZ zz");
+}
+
 TEST(ChannelModel, TheWhoAfterAJoinOnlyForSmallChannels)
 {
     PrefsGuard prefs;
