@@ -30,7 +30,18 @@ NickList::NickList(SortOrder order, QObject* parent) : QAbstractListModel(parent
 {
 }
 
-NickList::~NickList() = default;
+NickList::~NickList()
+{
+    DeleteAll(users_);
+    DeleteAll(previous_);
+}
+
+void NickList::DeleteAll(Members& members)
+{
+    for (TUser* member : members)
+        delete member;
+    members.clear();
+}
 
 TUser* NickList::Find(std::string_view nick) const
 {
@@ -40,7 +51,7 @@ TUser* NickList::Find(std::string_view nick) const
 
 TUser* NickList::At(std::size_t index) const
 {
-    return index < users_.size() ? users_[index].get() : nullptr;
+    return index < users_.size() ? users_[index] : nullptr;
 }
 
 NickList::SortKey NickList::KeyOf(std::string_view nick, int rank) const
@@ -106,11 +117,11 @@ std::size_t NickList::IndexOf(const TUser& user, const SortKey& key) const
 {
     if (!receiving_) {
         const std::size_t at = LowerBound(key, user.Nick, 0, users_.size());
-        if (at < users_.size() && users_[at].get() == &user)
+        if (at < users_.size() && users_[at] == &user)
             return at;
     }
     const auto it =
-        std::find_if(users_.begin(), users_.end(), [&](const std::unique_ptr<TUser>& m) { return m.get() == &user; });
+        std::find_if(users_.begin(), users_.end(), [&](const TUser* m) { return m == &user; });
     return static_cast<std::size_t>(it - users_.begin());
 }
 
@@ -151,7 +162,7 @@ void NickList::SortByKeys()
     keys_.clear();
     keys_.reserve(users_.size());
     for (const Key& key : keys) {
-        sorted.push_back(std::move(users_[key.at]));
+        sorted.push_back(users_[key.at]);
         keys_.push_back(key.key);
     }
     users_ = std::move(sorted);
@@ -176,7 +187,7 @@ void NickList::SetSortOrder(SortOrder order)
     CheckKeys(0, users_.size());
     std::unordered_map<const TUser*, int> rows;
     for (std::size_t i = 0; i < users_.size(); ++i)
-        rows.emplace(users_[i].get(), static_cast<int>(i));
+        rows.emplace(users_[i], static_cast<int>(i));
     QModelIndexList after;
     after.reserve(before.size());
     for (TUser* user : held)
@@ -188,11 +199,12 @@ void NickList::SetSortOrder(SortOrder order)
 void NickList::BeginNames()
 {
     if (watcher_)
-        for (const std::unique_ptr<TUser>& user : users_)
+        for (const TUser* user : users_)
             watcher_->NickUnlisted(user->Nick);
     if (receiving_) {
-        users_.clear();
+        DeleteAll(users_);
     } else {
+        DeleteAll(previous_);
         previous_ = std::move(users_);
         users_.clear();
         receiving_ = true;
@@ -210,7 +222,7 @@ void NickList::EndNames()
     beginResetModel();
     receiving_ = false;
     CheckKeys(0, users_.size());
-    previous_.clear();
+    DeleteAll(previous_);
     endResetModel();
 }
 
@@ -229,7 +241,8 @@ TUser* NickList::Add(std::string_view name)
     if (added->IsOp())
         ++ops_;
     if (receiving_) {
-        users_.push_back(std::move(user));
+        users_.push_back(added);
+        user.release();
         Index(*added);
         return added;
     }
@@ -237,7 +250,8 @@ TUser* NickList::Add(std::string_view name)
     const std::size_t at = LowerBound(key, added->Nick, 0, users_.size());
     const int row = static_cast<int>(at);
     beginInsertRows(QModelIndex(), row, row);
-    users_.insert(users_.begin() + static_cast<std::ptrdiff_t>(at), std::move(user));
+    users_.insert(users_.begin() + static_cast<std::ptrdiff_t>(at), added);
+    user.release();
     keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(at), key);
     Index(*added);
     endInsertRows();
@@ -255,6 +269,7 @@ bool NickList::Remove(std::string_view nick)
     if (user->IsOp())
         --ops_;
     Unindex(entry);
+    const std::unique_ptr<const TUser> gone(user);
     if (receiving_) {
         users_.erase(users_.begin() + static_cast<std::ptrdiff_t>(at));
         return true;
@@ -372,6 +387,5 @@ QVariant NickList::data(const QModelIndex& index, int role) const
 TUser* NickList::UserAtRow(int row) const
 {
     const Members& shown = Shown();
-    return row >= 0 && static_cast<std::size_t>(row) < shown.size() ? shown[static_cast<std::size_t>(row)].get()
-                                                                        : nullptr;
+    return row >= 0 && static_cast<std::size_t>(row) < shown.size() ? shown[static_cast<std::size_t>(row)] : nullptr;
 }

@@ -88,7 +88,10 @@ public:
     TUser* UserAtRow(int row) const;
 
 private:
-    using Members = std::vector<std::unique_ptr<TUser>>;
+    // The members are owned by the list that holds them: plain pointers, so
+    // that a row's insert or erase moves them as bytes.
+    using Members = std::vector<TUser*>;
+    static void DeleteAll(Members& members);
     // Keys view the members' own nicks.
     using ByNick = std::unordered_map<std::string_view, TUser*, NoCaseHash, NoCaseEqual>;
 
