@@ -120,8 +120,7 @@ std::size_t NickList::IndexOf(const TUser& user, const SortKey& key) const
         if (at < users_.size() && users_[at] == &user)
             return at;
     }
-    const auto it =
-        std::find_if(users_.begin(), users_.end(), [&](const TUser* m) { return m == &user; });
+    const auto it = std::find_if(users_.begin(), users_.end(), [&](const TUser* m) { return m == &user; });
     return static_cast<std::size_t>(it - users_.begin());
 }
 

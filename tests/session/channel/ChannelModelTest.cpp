@@ -183,7 +183,8 @@ TEST(ChannelModel, MembersAlikeInTheirFirstEightLettersKeepTheirOrder)
     PrefsGuard prefs;
     Preferences.SetNickSort(1);
     ModelRig rig;
-    ChannelModel& channel = rig.JoinWith("#c", "longnickB LONGNICKa longnick longnic longnickaa @longnickC +longnickD zz");
+    ChannelModel& channel =
+        rig.JoinWith("#c", "longnickB LONGNICKa longnick longnic longnickaa @longnickC +longnickD zz");
     ASSERT_EQ(Members(channel), "@longnickC +longnickD longnic longnick LONGNICKa longnickaa longnickB zz");
     ViewRecorder view(channel.Users());
     const Step steps[] = {
