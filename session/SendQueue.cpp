@@ -89,7 +89,6 @@ bool SendQueue::Append(SendLane lane, std::string_view line, bool ctcpReply, std
     entry.ctcpReply = ctcpReply;
     entry.whoId = whoId;
     queue.push_back(std::move(entry));
-    linesChanged_ = true;
     if (ctcpReply)
         ++waitingCtcpReplies_;
     Pump();
@@ -100,7 +99,6 @@ void SendQueue::Clear()
 {
     user_.clear();
     automatic_.clear();
-    linesChanged_ = true;
     waitingCtcpReplies_ = 0;
     fullReported_ = false;
     UpdateTimer();
@@ -117,12 +115,8 @@ void SendQueue::LinkEnded()
     welcomed_ = false;
     std::deque<Entry> dropped;
     dropped.swap(user_);
-    automatic_.clear();
-    linesChanged_ = true;
-    waitingCtcpReplies_ = 0;
-    fullReported_ = false;
     allowance_ = kBurstLines;
-    UpdateTimer();
+    Clear();
     ReportDropped(dropped);
 }
 
@@ -167,7 +161,6 @@ std::deque<SendQueue::Entry>* SendQueue::NextLane()
     if (registration == user_.end())
         return nullptr;
     std::rotate(user_.begin(), registration, std::next(registration));
-    linesChanged_ = true;
     return &user_;
 }
 
@@ -175,7 +168,6 @@ SendQueue::Entry SendQueue::Take(std::deque<Entry>& lane)
 {
     Entry entry = std::move(lane.front());
     lane.pop_front();
-    linesChanged_ = true;
     if (entry.ctcpReply)
         --waitingCtcpReplies_;
     if (lane.size() < kMaxQueuedLines)
@@ -214,16 +206,14 @@ void SendQueue::UpdateTimer()
         throttleTimer_.stop();
 }
 
-const std::deque<std::string>& SendQueue::Lines() const
+std::vector<std::string> SendQueue::Lines() const
 {
-    if (linesChanged_) {
-        linesChanged_ = false;
-        lines_.clear();
-        for (const std::deque<Entry>* lane : {&user_, &automatic_})
-            for (const Entry& entry : *lane)
-                lines_.push_back(entry.line);
-    }
-    return lines_;
+    std::vector<std::string> lines;
+    lines.reserve(user_.size() + automatic_.size());
+    for (const std::deque<Entry>* lane : {&user_, &automatic_})
+        for (const Entry& entry : *lane)
+            lines.push_back(entry.line);
+    return lines;
 }
 
 std::string SendQueue::TakeFront()

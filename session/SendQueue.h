@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -117,9 +118,8 @@ public:
     // A PONG came: true when it answered the lag ping.
     bool TakePong();
 
-    // The waiting lines in the order they would leave; the same list until
-    // the queue changes.
-    const std::deque<std::string>& Lines() const;
+    // The waiting lines in the order they would leave.
+    std::vector<std::string> Lines() const;
     // Removes the line that would leave next; there must be one.
     std::string TakeFront();
     std::size_t Waiting(SendLane lane) const { return (lane == SendLane::User ? user_ : automatic_).size(); }
@@ -162,8 +162,6 @@ private:
     bool welcomed_ = false;
     bool pumping_ = false;
     int holds_ = 0;
-    mutable std::deque<std::string> lines_;
-    mutable bool linesChanged_ = false;
     int allowance_ = kBurstLines;
     FlagSet lagFlags_;
     std::time_t lagPingTime_ = 0;

@@ -175,12 +175,8 @@ void ChannelModel::NamesEnd()
     UpdateStats();
     if (!Data.State.IsSet(CHAN_JUST_JOINED))
         return;
-    if (Preferences.GetWhoOnJoin() && users_.Count() < Preferences.GetWhoOnJoinMaxUsers()) {
-        TWHOAction action;
-        action.Kind = WHO_SILENT_CHANNEL;
-        action.Target = channel_;
-        connection_.Who().SendWho(SendLane::Automatic, std::move(action));
-    }
+    if (Preferences.GetWhoOnJoin() && users_.Count() < Preferences.GetWhoOnJoinMaxUsers())
+        connection_.Who().SendWho(SendLane::Automatic, {.Kind = WHO_SILENT_CHANNEL, .Target = channel_});
     Data.State.Clear(CHAN_JUST_JOINED);
 }
 

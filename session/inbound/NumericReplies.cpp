@@ -104,10 +104,7 @@ void NumericReplies::OnWelcome(const IrcMessage& message, ConnectionContext& con
     // of Velko's own. A command that changes the server ends this welcome.
     const SendQueue::Hold hold(connection.Queue());
     connection.Queue().LinkWelcomed();
-    TWHOAction ownMask;
-    ownMask.Kind = WHO_OWN_MASK;
-    ownMask.Target = session.Nick;
-    connection.Who().SendWho(SendLane::Automatic, std::move(ownMask));
+    connection.Who().SendWho(SendLane::Automatic, {.Kind = WHO_OWN_MASK, .Target = session.Nick});
     connection.Sink().UpdateStatusPanels();
     FireScriptEvent(SE_CONNECT, &connection);
 

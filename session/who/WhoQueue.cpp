@@ -44,37 +44,22 @@ WhoQueue::WhoQueue(ConnectionContext& connection) : connection_(connection)
 
 void WhoQueue::WhoForDns(std::string_view nick)
 {
-    TWHOAction action;
-    action.Kind = WHO_DNS;
-    action.Target = std::string(nick);
-    SendWho(SendLane::User, std::move(action));
+    SendWho(SendLane::User, {.Kind = WHO_DNS, .Target = std::string(nick)});
 }
 
 void WhoQueue::WhoForIgnore(std::string_view nick, int flags)
 {
-    TWHOAction action;
-    action.Kind = WHO_IGNORE;
-    action.Arg = flags;
-    action.Target = std::string(nick);
-    SendWho(SendLane::User, std::move(action));
+    SendWho(SendLane::User, {.Kind = WHO_IGNORE, .Arg = flags, .Target = std::string(nick)});
 }
 
 void WhoQueue::WhoForWhois(std::string_view nick)
 {
-    TWHOAction action;
-    action.Kind = WHO_WHOIS;
-    action.Target = std::string(nick);
-    action.Text = std::string(nick);
-    SendWho(SendLane::User, std::move(action));
+    SendWho(SendLane::User, {.Kind = WHO_WHOIS, .Text = std::string(nick), .Target = std::string(nick)});
 }
 
 void WhoQueue::WhoForQuery(std::string_view nick)
 {
-    TWHOAction action;
-    action.Kind = WHO_SILENT_QUERY;
-    action.Target = std::string(nick);
-    action.Text = std::string(nick);
-    SendWho(SendLane::Automatic, std::move(action));
+    SendWho(SendLane::Automatic, {.Kind = WHO_SILENT_QUERY, .Text = std::string(nick), .Target = std::string(nick)});
 }
 
 bool WhoQueue::SendWho(SendLane lane, TWHOAction action)

@@ -19,7 +19,7 @@ protected:
         windows.connection.ClearSendQueue();
     }
 
-    std::vector<std::string> Sent() const { return {windows.connection.Queue().Lines().begin(), windows.connection.Queue().Lines().end()}; }
+    std::vector<std::string> Sent() const { return windows.connection.Queue().Lines(); }
 
     ScriptWindowsRig windows;
 };

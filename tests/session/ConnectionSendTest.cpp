@@ -273,7 +273,7 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
     connection.Who().WhoForDns("a");
     EXPECT_EQ(connection.Who().Actions().size(), 1u);
     EXPECT_TRUE(connection.Notify().AwaitingReplies());
-    EXPECT_EQ(connection.Queue().Lines(), (std::deque<std::string>{"WHO a", "ISON alice"}));
+    EXPECT_EQ(connection.Queue().Lines(), (std::vector<std::string>{"WHO a", "ISON alice"}));
 }
 
 TEST(SendQueue, AtMostFiveCtcpRepliesWait)

@@ -172,7 +172,7 @@ public:
     // The queued lines since the last call.
     std::vector<std::string> Queued()
     {
-        std::vector<std::string> lines(queue_.Lines().begin(), queue_.Lines().end());
+        std::vector<std::string> lines = queue_.Lines();
         queue_.Clear();
         return lines;
     }

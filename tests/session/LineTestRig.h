@@ -83,7 +83,7 @@ struct LineRig : ConnectionRig {
     // The queued lines since the last call.
     std::vector<std::string> Queued()
     {
-        std::vector<std::string> lines(connection->Queue().Lines().begin(), connection->Queue().Lines().end());
+        std::vector<std::string> lines = connection->Queue().Lines();
         connection->ClearSendQueue();
         return lines;
     }

@@ -140,7 +140,7 @@ public:
     std::vector<std::string> Sent()
     {
         const SendQueue& queue = Connection().Queue();
-        const std::deque<std::string>& lines = queue.Lines();
+        const std::vector<std::string> lines = queue.Lines();
         const std::size_t user = queue.Waiting(SendLane::User);
         const auto at = [&](std::size_t index) { return lines.begin() + static_cast<std::ptrdiff_t>(index); };
         std::vector<std::string> sent(at(std::min(seenUser_, user)), at(user));

@@ -56,7 +56,7 @@ TEST_F(DccWindowsFixture, AVideoChatRequestToAskAboutIsAnsweredFromItsDialog)
     EXPECT_EQ(dialog->windowTitle(), "Lumiko request");
     EXPECT_TRUE(connection.Queue().Lines().empty()) << "nothing is answered before the user says so";
     dialog->OkButton()->click();
-    EXPECT_EQ(std::vector<std::string>(connection.Queue().Lines().begin(), connection.Queue().Lines().end()),
+    EXPECT_EQ(connection.Queue().Lines(),
               std::vector<std::string>{"PRIVMSG bob :\x01LUMIKO A\x01"});
 }
 

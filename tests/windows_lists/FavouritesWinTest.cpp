@@ -67,7 +67,7 @@ protected:
 
     static std::vector<std::string> Queued(TServerWin* server)
     {
-        const std::deque<std::string>& queue = server->Connection().Queue().Lines();
+        const std::vector<std::string> queue = server->Connection().Queue().Lines();
         std::vector<std::string> joins;
         for (const std::string& line : queue)
             if (line.rfind("JOIN", 0) == 0)

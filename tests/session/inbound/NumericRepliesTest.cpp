@@ -39,11 +39,11 @@ TEST(NumericReplies, TheWelcomeHandsOnTheCommandsThenSendsTheJoinsThenItsWho)
     // What the queue held as each command and the connect event came.
     std::vector<std::vector<std::string>> queuedAt;
     fake.onCommand = [&](const FakeConnection::Command&) {
-        queuedAt.emplace_back(fake.Queue().Lines().begin(), fake.Queue().Lines().end());
+        queuedAt.push_back(fake.Queue().Lines());
     };
     scripts.onFire = [&](ScriptEventId id, const ScriptEventArgs&) {
         if (id == SE_CONNECT)
-            queuedAt.emplace_back(fake.Queue().Lines().begin(), fake.Queue().Lines().end());
+            queuedAt.push_back(fake.Queue().Lines());
     };
 
     NumericReplies::OnWelcome(FakeConnection::Message(":srv 001 me_ :Welcome to the net"), fake);

@@ -135,7 +135,7 @@ TEST(WhoQueueRoom, TheUsersWhoThatOvertookVelkosOwnTakesItsReplies)
 
     fake.Who().HandleWhoReply(FakeConnection::Message(WhoReply("bob")));
     fake.Who().HandleWhoEnd(WhoEnd("bob"));
-    EXPECT_EQ(fake.Queue().Lines(), (std::deque<std::string>{"WHOIS s1.net bob", "WHO #c"}));
+    EXPECT_EQ(fake.Queue().Lines(), (std::vector<std::string>{"WHOIS s1.net bob", "WHO #c"}));
     ASSERT_EQ(fake.Who().Actions().size(), 1u);
     EXPECT_EQ(fake.Who().Actions().front().Target, "#c") << "still waiting for its replies";
 }

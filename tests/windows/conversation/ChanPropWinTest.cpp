@@ -72,7 +72,7 @@ protected:
 
     std::vector<std::string> Queued()
     {
-        std::vector<std::string> lines(Connection().Queue().Lines().begin(), Connection().Queue().Lines().end());
+        std::vector<std::string> lines = Connection().Queue().Lines();
         Connection().ClearSendQueue();
         return lines;
     }
