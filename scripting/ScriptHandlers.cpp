@@ -90,11 +90,6 @@ void ScriptHandlers::Remove(zend_long handle, int id)
     list.erase(found);
 }
 
-void ScriptHandlers::Clear()
-{
-    const auto released = std::exchange(lists_, {});
-}
-
 std::vector<std::shared_ptr<const TScriptEvent>> ScriptHandlers::TakeAll()
 {
     auto lists = std::exchange(lists_, {});

@@ -44,7 +44,6 @@ public:
     zend_long Add(zval* handler, int id);
     // Only when the handle is in that event's list.
     void Remove(zend_long handle, int id);
-    void Clear();
     // Every entry, in event and registration order; the lists are empty.
     std::vector<std::shared_ptr<const TScriptEvent>> TakeAll();
 

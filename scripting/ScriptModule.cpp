@@ -4,7 +4,6 @@
 #include "scripting/ScriptHandlers.h"
 #include "scripting/ScriptProgram.h"
 #include "scripting/VelkoScript.h"
-#include "scripting/host/VelkoScriptHost.h"
 #include "session/ConnectionContext.h"
 #include "session/channel/ChannelModel.h"
 #include "settings/VersionInfo.h"
@@ -37,7 +36,7 @@ void PrintActive(std::string_view text)
 int RunDialog(const ScriptDialog& dialog)
 {
     // A closing program does not wait for the user.
-    if (VS_ExitGraceLeft() >= 0)
+    if (ProgramClosing())
         return ScriptDialogValue::mrNone;
     // The time the user reads the dialog is not the script's.
     const VelkoScript::BudgetPause pause(ScriptHost());

@@ -168,7 +168,7 @@ std::string_view WithoutTrailingSpace(std::string_view line)
     return line;
 }
 
-enum class ShellForm { Lines, Echo, Raw, Whole };
+enum class ShellForm { Lines, Echo, Raw };
 
 bool ValidCommand(std::string_view command)
 {
@@ -224,7 +224,7 @@ int RunCommand(const char* command, ShellForm form, zval* lines, zval* return_va
     if (!pending.empty())
         line(pending);
     close(child.fd);
-    const int status = ScriptExitStatus(WaitForChild(child.pid, true));
+    const int status = ScriptExitStatus(WaitForChild(child.pid));
     if (form != ShellForm::Raw) {
         const std::string_view result = WithoutTrailingSpace(last);
         if (result.empty())
@@ -306,7 +306,7 @@ ZEND_NAMED_FUNCTION(ShellExec)
     std::string output;
     ReadOutput(child.fd, [&output](std::string_view piece) { output.append(piece); });
     close(child.fd);
-    WaitForChild(child.pid, true);
+    WaitForChild(child.pid);
     if (output.empty())
         RETURN_NULL();
     RETURN_STRINGL(output.data(), output.size());
@@ -325,7 +325,7 @@ int CloseChildPipe(php_stream* stream, int closeHandle)
         pipeChildren.erase(found);
     }
     const int closed = php_stream_stdio_ops.close(stream, closeHandle);
-    return child > 0 ? ScriptExitStatus(WaitForChild(child, true)) : closed;
+    return child > 0 ? ScriptExitStatus(WaitForChild(child)) : closed;
 }
 
 ZEND_NAMED_FUNCTION(Popen)
@@ -351,7 +351,7 @@ ZEND_NAMED_FUNCTION(Popen)
         const int error = errno;
         if (child.pid >= 0) {
             close(child.fd);
-            WaitForChild(child.pid, true);
+            WaitForChild(child.pid);
         }
         php_error_docref2(nullptr, command, direction.c_str(), E_WARNING, "%s", std::strerror(error));
         RETURN_FALSE;

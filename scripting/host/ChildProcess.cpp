@@ -47,12 +47,12 @@ ShellCommand StartShellCommand(const char* command, bool reading)
     return {pid, ours};
 }
 
-int WaitForChild(pid_t pid, bool group)
+int WaitForChild(pid_t pid)
 {
     bool killed = false;
     for (;;) {
         if (!killed && BudgetEnded()) {
-            kill(group ? -pid : pid, SIGKILL);
+            kill(-pid, SIGKILL);
             killed = true;
         }
         int status = 0;

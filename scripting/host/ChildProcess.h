@@ -15,9 +15,9 @@ struct ShellCommand {
 };
 ShellCommand StartShellCommand(const char* command, bool reading);
 
-// The wait status of the child, killing it (and its group when it leads
-// one) once the budget has ended; -1 when it is not a child of ours.
-int WaitForChild(pid_t pid, bool group);
+// The wait status of the child, killing its process group once the budget
+// has ended; -1 when it is not a child of ours.
+int WaitForChild(pid_t pid);
 // Until the child has ended, within the budget, leaving it to be reaped; a
 // child still running at the budget's end is killed, with the processes it
 // started (a shell's command).

@@ -8,23 +8,12 @@
 
 namespace {
 
-const zend_module_entry* programModule = nullptr;
 volatile std::sig_atomic_t guardDepth = 0;
 volatile std::sig_atomic_t programDepth = 0;
 volatile std::sig_atomic_t abandoned = 0;
 volatile std::sig_atomic_t takenOut = 0;
 
 }  // namespace
-
-void SetProgramModule(const zend_module_entry* module)
-{
-    programModule = module;
-}
-
-const zend_module_entry* ProgramModule()
-{
-    return programModule;
-}
 
 ProgramSection::ProgramSection()
 {

@@ -12,12 +12,6 @@
 
 #include <csignal>
 
-struct _zend_module_entry;
-
-// The program's own module: calls into its functions are the program's code.
-void SetProgramModule(const _zend_module_entry* module);
-const _zend_module_entry* ProgramModule();
-
 // While one lives, the thread runs the program's code.
 class ProgramSection {
 public:

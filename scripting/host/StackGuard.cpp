@@ -25,6 +25,7 @@ struct FiberStack {
 };
 
 StackBounds mainBounds;
+const zend_module_entry* programModule = nullptr;
 std::uintptr_t mainLowest = 0;
 // The stack script code runs on now.
 std::uintptr_t stackLowest = 0;
@@ -108,7 +109,7 @@ void ExecuteInternal(zend_execute_data* frame, zval* result)
 void GuardedExecuteInternal(zend_execute_data* frame, zval* result)
 {
     CheckStack();
-    if (frame->func->internal_function.module == ProgramModule()) [[unlikely]] {
+    if (frame->func->internal_function.module == programModule) [[unlikely]] {
         const ProgramSection section;
         ExecuteInternal(frame, result);
         return;
@@ -118,8 +119,9 @@ void GuardedExecuteInternal(zend_execute_data* frame, zval* result)
 
 }  // namespace
 
-void InstallStackGuard()
+void InstallStackGuard(const zend_module_entry* module)
 {
+    programModule = module;
     MeasureMainStack();
     GuardMainStack();
     // The engine's start-up made the list of observers anew.

@@ -11,8 +11,11 @@ struct StackBounds {
     std::size_t reserve = 0;
 };
 
+struct _zend_module_entry;
+
 // On the engine's thread, after its start-up: hooks the engine's calls.
-void InstallStackGuard();
+// Calls into programModule's functions are marked as the program's code.
+void InstallStackGuard(const _zend_module_entry* programModule);
 void RemoveStackGuard();
 // The thread's own stack.
 StackBounds MainStackBounds();

@@ -115,8 +115,7 @@ void InstallGuards()
 {
     previousErrorCallback = zend_error_cb;
     zend_error_cb = NoteError;
-    SetProgramModule(programModule);
-    InstallStackGuard();
+    InstallStackGuard(programModule);
     previousInterrupt = zend_interrupt_function;
     zend_interrupt_function = OnInterrupt;
     watchdog.Install();
