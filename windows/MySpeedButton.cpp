@@ -111,6 +111,11 @@ QString MySpeedButton::ShownText() const
 {
     QStyleOptionToolButton option;
     initStyleOption(&option);
+    return ShownText(option);
+}
+
+QString MySpeedButton::ShownText(const QStyleOptionToolButton& option) const
+{
     const QRect face = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
     // Inside the frame; the glyphs' own bearings keep them off it.
@@ -124,7 +129,7 @@ void MySpeedButton::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    option.text = WithoutMnemonics(ShownText());
+    option.text = WithoutMnemonics(ShownText(option));
     const QPalette::ColorGroup group = option.palette.currentColorGroup();
     option.palette = CaptionPalette(option.palette, captionColor_);
     option.palette.setCurrentColorGroup(group);

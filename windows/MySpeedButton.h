@@ -33,6 +33,8 @@ QColor ShownCaptionColor(std::uint32_t color, const QColor& face, const QColor& 
 // for a highlight, else red; keepGreen leaves a green caption green.
 std::uint32_t NewTextCaptionColor(std::uint32_t current, TIRCEvent kind, bool keepGreen);
 
+class QStyleOptionToolButton;
+
 class MySpeedButton : public QToolButton {
     Q_OBJECT
 
@@ -59,6 +61,8 @@ public:
     // What the button shows at its width: the Alt number and the caption,
     // shortened in the middle when they do not fit.
     QString ShownText() const;
+    // The same, for the button drawn with that option.
+    QString ShownText(const QStyleOptionToolButton& option) const;
 
     std::uint32_t CaptionColor() const { return captionColor_; }
     void SetCaptionColor(std::uint32_t color);

@@ -74,7 +74,6 @@ public:
     void ApplyFonts();
     // Its button, the log, the script event; once.
     void Open() override;
-    bool AskedForHere() const override { return asked_; }
 
     // The buttons and menu items, on the peer.
     void WhoisClick();

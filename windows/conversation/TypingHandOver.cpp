@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 #include "session/ConnectionContext.h"
+#include "session/commands/CommandInterpreter.h"
 #include "session/targets/ConnectionWindows.h"
 #include "windows/FrameChild.h"
 #include "windows/MySpeedButton.h"
@@ -34,21 +35,6 @@ TServerWin* ServerOf(const QWidget& input)
     return nullptr;
 }
 
-// The words of a command line, blanks between them.
-std::string_view Word(std::string_view line, int index)
-{
-    for (;;) {
-        const std::size_t start = line.find_first_not_of(' ');
-        if (start == std::string_view::npos)
-            return {};
-        line.remove_prefix(start);
-        const std::string_view word = line.substr(0, line.find(' '));
-        if (index-- == 0)
-            return word;
-        line.remove_prefix(word.size());
-    }
-}
-
 void Remember(TServerWin& server, std::string_view target)
 {
     std::deque<Ask>& asks = Asks();
@@ -63,10 +49,13 @@ void Remember(TServerWin& server, std::string_view target)
 void TypingHandOver::CommandEntered(const QWidget& input, std::string_view command)
 {
     TServerWin* server = ServerOf(input);
-    const std::string_view word = Word(command, 0);
-    const std::string_view target = Word(command, 1);
-    if (!server || target.empty())
+    // Split as the command itself will be.
+    CommandInterpreter::CommandArgs words;
+    CommandInterpreter::SplitWords(command, words);
+    if (!server || words.size() < 2 || words[1].empty())
         return;
+    const std::string_view word = words[0];
+    const std::string_view target = words[1];
     ConnectionWindows& windows = server->Connection().Windows();
     if (EqualsNoCase(word, "JOIN")) {
         for (std::string_view rest = target; !rest.empty();) {
