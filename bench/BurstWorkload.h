@@ -25,6 +25,13 @@ inline std::string BurstChannel(int i)
 // For each channel the own JOIN, its topic (332 and 333), the members in
 // 353 lines of about 400 bytes (1 in 25 an operator, 1 in 25 voiced, the
 // own nick first) and the 366. Members are drawn from kBurstUsers users.
+// The user number of member m (from 1) of channel c: a stride prime to the
+// pool, so the members of a channel are distinct.
+inline int BurstMember(int c, int m)
+{
+    return (c * 7919 + m * 13) % kBurstUsers;
+}
+
 inline std::string ConnectBurst(const std::string& nick, int channels, int members)
 {
     std::string bytes;
@@ -38,8 +45,7 @@ inline std::string ConnectBurst(const std::string& nick, int channels, int membe
         const std::string head = ":irc.example.org 353 " + nick + " = " + name + " :";
         std::string line = head + nick;
         for (int m = 1; m < members; ++m) {
-            // A stride prime to the pool: distinct members within a channel.
-            const int user = (c * 7919 + m * 13) % kBurstUsers;
+            const int user = BurstMember(c, m);
             std::string member = BurstUser(user);
             if (m % 25 == 0)
                 member = "@" + member;

@@ -17,7 +17,7 @@ inline std::vector<std::vector<int>> BurstMemberships(int channels, int members)
     std::vector<std::vector<int>> channelsOf(kBurstUsers);
     for (int c = 0; c < channels; ++c)
         for (int m = 1; m < members; ++m)
-            channelsOf[static_cast<std::size_t>((c * 7919 + m * 13) % kBurstUsers)].push_back(c);
+            channelsOf[static_cast<std::size_t>(BurstMember(c, m))].push_back(c);
     return channelsOf;
 }
 
