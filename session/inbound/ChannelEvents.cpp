@@ -108,25 +108,6 @@ void ChannelEvents::HandlePart(const IrcMessage& message, ConnectionContext& con
     }
 }
 
-void ChannelEvents::HandleQuit(const IrcMessage& message, ConnectionContext& connection)
-{
-    const HostMask& prefix = message.GetPrefix();
-    if (EqualsNoCase(prefix.GetNick(), connection.Session().Nick)) {
-        connection.Session().Flags.Clear(SESSION_REGISTERED);
-        connection.EndIdentRegistration();
-        return;
-    }
-    const std::string& reason = message.GetParam(0);
-    ConnectionWindows& windows = connection.Windows();
-    // SE_QUIT is raised in every channel window, the user's or not; without
-    // a handler only the user's channels have anything to do.
-    const std::vector<QPointer<ChannelTarget>> channels =
-        ScriptEventHandled(SE_QUIT) ? windows.ChannelSnapshot() : windows.ChannelsWith(prefix.GetNick());
-    for (const QPointer<ChannelTarget>& window : channels)
-        if (window)
-            window->UserLeft(prefix, reason, true);
-}
-
 void ChannelEvents::HandleTopic(const IrcMessage& message, ConnectionContext& connection)
 {
     const HostMask& prefix = message.GetPrefix();
@@ -137,38 +118,6 @@ void ChannelEvents::HandleTopic(const IrcMessage& message, ConnectionContext& co
     window->SetTopic(topic);
     window->SetTopicSetter(NickWithUserHost(prefix.GetNick(), prefix.UserHost()), LongDateTime(connection.Now()));
     window->AddMessage(std::nullopt, prefix.GetNick() + " has set the topic to \"" + topic + "\"", EvTopic, false);
-}
-
-void ChannelEvents::HandleNick(const IrcMessage& message, ConnectionContext& connection)
-{
-    const std::string& oldNick = message.GetPrefix().GetNick();
-    const std::string& newNick = message.GetParam(0);
-    if (newNick == oldNick)
-        return;
-    // Case-sensitive: a change of letter case alone is not taken as the own nick.
-    if (oldNick == connection.Session().Nick) {
-        TIRCSession& session = connection.Session();
-        session.Nick = newNick;
-        // The pieces of what we say are cut for the mask the server relays.
-        if (const std::size_t bang = session.OwnMask.find('!'); bang != std::string::npos)
-            session.OwnMask.replace(0, bang, newNick);
-        connection.Sink().UpdateStatusPanels();
-    }
-    ConnectionWindows& windows = connection.Windows();
-    const bool inChannels = windows.HasChannels();
-    // Only a channel that lists the old nick has anything to rename.
-    for (const QPointer<ChannelTarget>& window : windows.ChannelsWith(oldNick))
-        if (window)
-            window->NickChanged(oldNick, newNick);
-    for (const QPointer<QueryTarget>& window : windows.QueriesWith(oldNick)) {
-        if (!window)
-            continue;
-        window->NickChanged(oldNick, newNick);
-        if (window)
-            windows.PeerRenamed(window, oldNick);
-    }
-    if (!inChannels)
-        connection.Sink().AddMessage(std::nullopt, oldNick + " is now known as " + newNick, EvNickChange, false);
 }
 
 void ChannelEvents::HandleKick(const IrcMessage& message, ConnectionContext& connection)

@@ -1,5 +1,5 @@
 // What others and the own nick do on channels: MODE (also the user modes),
-// JOIN, PART, QUIT, TOPIC, NICK and KICK.
+// JOIN, PART, TOPIC and KICK.
 #pragma once
 
 class ConnectionContext;
@@ -11,8 +11,6 @@ public:
     // The own JOIN makes the channel window or rejoins the one there is.
     static void HandleJoin(const IrcMessage& message, ConnectionContext& connection);
     static void HandlePart(const IrcMessage& message, ConnectionContext& connection);
-    static void HandleQuit(const IrcMessage& message, ConnectionContext& connection);
     static void HandleTopic(const IrcMessage& message, ConnectionContext& connection);
-    static void HandleNick(const IrcMessage& message, ConnectionContext& connection);
     static void HandleKick(const IrcMessage& message, ConnectionContext& connection);
 };

@@ -5,6 +5,7 @@
 #include "session/ConnectionContext.h"
 #include "session/inbound/ChannelEvents.h"
 #include "session/inbound/InboundMessages.h"
+#include "session/inbound/MemberEvents.h"
 #include "session/seams/ScriptEvents.h"
 
 #include <array>
@@ -27,10 +28,10 @@ constexpr std::array<CommandWord, 14> kCommandWords = {{
     {"MODE", &ChannelEvents::HandleMode, 2},
     {"JOIN", &ChannelEvents::HandleJoin, 1},
     {"PART", &ChannelEvents::HandlePart, 1},
-    {"QUIT", &ChannelEvents::HandleQuit, 0},
+    {"QUIT", &MemberEvents::HandleQuit, 0},
     {"TOPIC", &ChannelEvents::HandleTopic, 2},
     {"ERROR", &InboundMessages::HandleError, 1},
-    {"NICK", &ChannelEvents::HandleNick, 1},
+    {"NICK", &MemberEvents::HandleNick, 1},
     {"KICK", &ChannelEvents::HandleKick, 2},
     {"INVITE", &InboundMessages::HandleInvite, 2},
     {"PONG", &InboundMessages::HandlePong, 0},

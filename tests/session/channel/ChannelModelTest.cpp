@@ -294,7 +294,7 @@ TEST(ChannelModel, EventsForAbsentNicks)
     EXPECT_TRUE(rig.PrintedIn("#d").empty());
     EXPECT_EQ(scripts.TextsOf(SE_PART).size(), 1u);
     EXPECT_TRUE(scripts.TextsOf(SE_NICK).empty());
-    EXPECT_EQ(scripts.TextsOf(SE_QUIT).size(), 2u) << "one per channel window";
+    EXPECT_EQ(scripts.TextsOf(SE_QUIT).size(), 1u) << "only in the channel bob was in";
     EXPECT_EQ(Members(channel), "me");
 }
 

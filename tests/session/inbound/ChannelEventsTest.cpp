@@ -3,6 +3,7 @@
 #include "tests/session/FakeConnection.h"
 
 #include "session/inbound/ChannelEvents.h"
+#include "session/inbound/MemberEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -65,23 +66,23 @@ TEST(ChannelEvents, OwnNickAndOthers)
          }},
         {"own part of a channel without a window", &E::HandlePart, ":me!m@h PART #x", {}, kChannel},
         // QUIT
-        {"another quits every channel", &E::HandleQuit, ":bob!b@h QUIT :gone",
+        {"another quits every channel", &MemberEvents::HandleQuit, ":bob!b@h QUIT :gone",
          {"#a UserQuit bob!b@h [gone]", "#b UserQuit bob!b@h [gone]"},
          [](FakeConnection& f) {
              f.OpenChannel("#a");
              f.OpenChannel("#b");
          }},
-        {"own quit ends the registration, windows untold", &E::HandleQuit, ":ME!m@h QUIT :bye",
+        {"own quit ends the registration, windows untold", &MemberEvents::HandleQuit, ":ME!m@h QUIT :bye",
          {"call EndIdentRegistration"}, kChannel,
          [](FakeConnection& f) { EXPECT_FALSE(f.session.Flags.IsSet(SESSION_REGISTERED)); }},
         // NICK
-        {"another's rename reaches channels and queries", &E::HandleNick, ":bob!b@h NICK robert",
+        {"another's rename reaches channels and queries", &MemberEvents::HandleNick, ":bob!b@h NICK robert",
          {"#c NickChanged bob robert", "query bob NickChanged bob robert"}, kChannelAndQuery,
          [](FakeConnection& f) {
              EXPECT_NE(f.Windows().FindQueryWin("robert", false, false), nullptr);
              EXPECT_EQ(f.Windows().FindQueryWin("bob", false, false), nullptr);
          }},
-        {"a rename reaches only the queries of that peer, chats included", &E::HandleNick, ":bob!b@h NICK robert",
+        {"a rename reaches only the queries of that peer, chats included", &MemberEvents::HandleNick, ":bob!b@h NICK robert",
          {"#c NickChanged bob robert", "query bob NickChanged bob robert", "query BOB NickChanged bob robert"},
          [](FakeConnection& f) {
              f.OpenChannel("#c");
@@ -93,17 +94,17 @@ TEST(ChannelEvents, OwnNickAndOthers)
              EXPECT_NE(f.Windows().FindQueryWin("robert", false, true), nullptr);
              EXPECT_EQ(f.Windows().FindQueryWin("bob", false, false), nullptr);
          }},
-        {"own rename", &E::HandleNick, ":me!m@h NICK me2", {"status panels", "#c NickChanged me me2"}, kChannel,
+        {"own rename", &MemberEvents::HandleNick, ":me!m@h NICK me2", {"status panels", "#c NickChanged me me2"}, kChannel,
          [](FakeConnection& f) { EXPECT_EQ(f.session.Nick, "me2"); }},
-        {"own rename without a channel is printed", &E::HandleNick, ":me!m@h NICK me2",
+        {"own rename without a channel is printed", &MemberEvents::HandleNick, ":me!m@h NICK me2",
          {"status panels", "server: me is now known as me2"}, {},
          [](FakeConnection& f) { EXPECT_EQ(f.session.Nick, "me2"); }},
-        {"the own nick in another letter case is someone else", &E::HandleNick, ":ME!m@h NICK other",
+        {"the own nick in another letter case is someone else", &MemberEvents::HandleNick, ":ME!m@h NICK other",
          {"#c NickChanged ME other"}, kChannel, [](FakeConnection& f) { EXPECT_EQ(f.session.Nick, "me"); }},
-        {"own rename to another letter case", &E::HandleNick, ":me!m@h NICK ME",
+        {"own rename to another letter case", &MemberEvents::HandleNick, ":me!m@h NICK ME",
          {"status panels", "#c NickChanged me ME"}, kChannel,
          [](FakeConnection& f) { EXPECT_EQ(f.session.Nick, "ME"); }},
-        {"a rename to the same nick", &E::HandleNick, ":bob!b@h NICK bob", {}, kChannelAndQuery},
+        {"a rename to the same nick", &MemberEvents::HandleNick, ":bob!b@h NICK bob", {}, kChannelAndQuery},
         // KICK: the window decides what an own kick means.
         {"another is kicked", &E::HandleKick, ":op!o@h KICK #c bob :out", {"#c Kicked op!o@h bob [out]"}, kChannel},
         {"own kick keeps the window listed", &E::HandleKick, ":op!o@h KICK #C me :out", {"#c Kicked op!o@h me [out]"},
@@ -175,7 +176,7 @@ TEST(ChannelEvents, AWindowThatGoesDuringTheWalkIsSkipped)
         QPointer<RecordingChannel> second = &fake.OpenChannel("#b");
         fake.OpenChannel("#c");
         first.hook = [&] { delete second.data(); };
-        ChannelEvents::HandleQuit(FakeConnection::Message(":bob!b@h QUIT :gone"), fake);
+        MemberEvents::HandleQuit(FakeConnection::Message(":bob!b@h QUIT :gone"), fake);
         EXPECT_EQ(fake.sink.calls,
                   (std::vector<std::string>{"#a UserQuit bob!b@h [gone]", "#c UserQuit bob!b@h [gone]"}));
     }
@@ -189,7 +190,7 @@ TEST(ChannelEvents, AWindowThatGoesDuringTheWalkIsSkipped)
         QPointer<HookedQuery> self = &query;
         channel.hook = [&] { delete other.data(); };
         query.hook = [&] { delete self.data(); };
-        ChannelEvents::HandleNick(FakeConnection::Message(":bob!b@h NICK robert"), fake);
+        MemberEvents::HandleNick(FakeConnection::Message(":bob!b@h NICK robert"), fake);
         EXPECT_EQ(fake.sink.calls,
                   (std::vector<std::string>{"#a NickChanged bob robert", "query bob NickChanged bob robert"}));
         EXPECT_TRUE(self.isNull());
@@ -213,7 +214,7 @@ public:
     int fired = 0;
 };
 
-TEST(ChannelEvents, AQuitOrARenameVisitsOnlyTheChannelsOfItsUserUnlessSE_QUITHasAHandler)
+TEST(ChannelEvents, AQuitOrARenameVisitsOnlyTheChannelsOfItsUser)
 {
     const auto open = [](FakeConnection& fake) {
         std::vector<RecordingChannel*> channels;
@@ -235,33 +236,32 @@ TEST(ChannelEvents, AQuitOrARenameVisitsOnlyTheChannelsOfItsUserUnlessSE_QUITHas
             host.emplace();
         FakeConnection fake;
         open(fake);
-        ChannelEvents::HandleQuit(FakeConnection::Message(":dave!d@h QUIT :split"), fake);
+        MemberEvents::HandleQuit(FakeConnection::Message(":dave!d@h QUIT :split"), fake);
         EXPECT_TRUE(fake.sink.calls.empty());
-        ChannelEvents::HandleNick(FakeConnection::Message(":carol!c@h NICK Carol2"), fake);
+        MemberEvents::HandleNick(FakeConnection::Message(":carol!c@h NICK Carol2"), fake);
         EXPECT_EQ(fake.sink.calls, (std::vector<std::string>{"#c17 NickChanged carol Carol2",
                                                               "#c500 NickChanged carol Carol2",
                                                               "#c999 NickChanged carol Carol2"}));
         fake.Forget();
-        ChannelEvents::HandleQuit(FakeConnection::Message(":carol2!c@h QUIT :split"), fake);
+        MemberEvents::HandleQuit(FakeConnection::Message(":carol2!c@h QUIT :split"), fake);
         std::vector<std::string> quits = carolQuits;
         for (std::string& quit : quits)
             quit.replace(quit.find("carol"), 5, "carol2");
         EXPECT_EQ(fake.sink.calls, quits);
         fake.Forget();
-        ChannelEvents::HandleQuit(FakeConnection::Message(":carol2!c@h QUIT :split"), fake);
+        MemberEvents::HandleQuit(FakeConnection::Message(":carol2!c@h QUIT :split"), fake);
         EXPECT_TRUE(fake.sink.calls.empty()) << "gone from the channels it quit";
-        if (host)
+        if (host) {
             EXPECT_EQ(host->fired, 0);
+        }
     }
     {
-        SCOPED_TRACE("a handler of SE_QUIT hears it in every channel");
+        SCOPED_TRACE("a handler of SE_QUIT hears it once in each channel of the user, in list order");
         ScriptEventStub scripts;
         FakeConnection fake;
         open(fake);
-        ChannelEvents::HandleQuit(FakeConnection::Message(":carol!c@h QUIT :split"), fake);
-        ASSERT_EQ(fake.sink.calls.size(), 1000u);
-        EXPECT_EQ(fake.sink.calls.front(), "#c0 UserQuit carol!c@h [split]");
-        EXPECT_EQ(fake.sink.calls[17], carolQuits[0]);
+        MemberEvents::HandleQuit(FakeConnection::Message(":carol!c@h QUIT :split"), fake);
+        EXPECT_EQ(fake.sink.calls, carolQuits);
     }
 }
 
@@ -271,7 +271,7 @@ TEST(ChannelEvents, AfterAnOwnRenameRelayedMessagesStayWithin512Bytes)
     fake.session.OwnMask = "me!u@h.x";
     fake.OpenChannel("#c");
     const std::string newNick = "me_with_a_long_nick";
-    ChannelEvents::HandleNick(FakeConnection::Message(":me!u@h.x NICK " + newNick), fake);
+    MemberEvents::HandleNick(FakeConnection::Message(":me!u@h.x NICK " + newNick), fake);
     ASSERT_EQ(fake.session.Nick, newNick);
     fake.Forget();
 
