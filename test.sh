@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 scripts/setup-debian.sh --tests
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKO_TESTS=ON \
-  -DVELKO_SANITIZE=ON -DVELKO_FUZZ=ON >/dev/null
+  -DVELKO_SANITIZE=ON -DVELKO_FUZZ=ON -DVELKO_WERROR=ON >/dev/null
 cmake --build build-test
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"

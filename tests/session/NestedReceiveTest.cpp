@@ -60,8 +60,9 @@ TEST(ConnectionReceive, AHandlerKeepsItsOwnLineAcrossANestedLoop)
         EXPECT_TRUE(innerHandled) << c.outer;
         EXPECT_EQ(textsAfter, textsBefore) << c.outer;
         EXPECT_EQ(rig.Printed(), c.printed) << c.outer;
-        if (c.event == SE_TOPIC)
+        if (c.event == SE_TOPIC) {
             EXPECT_TRUE(rig.sink.Called("#c SetTopic first topic"));
+        }
     }
 }
 

@@ -61,9 +61,10 @@ TEST_F(OptionsFixture, TheFirstPageShowsWholeWhereTheScreenHasRoomForIt)
         auto* area = qobject_cast<QScrollArea*>(dialog->Pages->parentWidget()->parentWidget());
         ASSERT_NE(area, nullptr);
         const QSize needs = dialog->Pages->currentWidget()->minimumSizeHint() + (dialog->size() - area->size());
-        if (ScreenRoom(*dialog).size().boundedTo(needs) == needs)
+        if (ScreenRoom(*dialog).size().boundedTo(needs) == needs) {
             EXPECT_FALSE(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible())
                 << look.name;
+        }
         // Hidden, not closed: no look leaves its placement to the next.
         dialog->hide();
     }

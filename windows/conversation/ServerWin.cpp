@@ -229,11 +229,11 @@ void TServerWin::BringForwardWhenQuiet(TConversationWin* window)
             return;
         }
         forwardChecks_ = 0;
-        const QPointer<TConversationWin> window = comingForward_;
+        const QPointer<TConversationWin> forward = comingForward_;
         comingForward_ = nullptr;
         // One nobody asked for here does not take the keyboard from a line being typed.
-        if (frame_.IsWaiting(*window) && (window->AskedForHere() || !UserIsTyping()))
-            frame_.ActivateChild(*window);
+        if (frame_.IsWaiting(*forward) && (forward->AskedForHere() || !UserIsTyping()))
+            frame_.ActivateChild(*forward);
     });
 }
 

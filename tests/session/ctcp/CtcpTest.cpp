@@ -35,7 +35,7 @@ struct CtcpCase {
     const char* name;
     std::string line;
     std::vector<std::string> printed;
-    std::vector<std::string> queued;
+    std::vector<std::string> queued = {};
     std::vector<std::string> engine = {};
     std::function<void(World&)> setup = {};
     // Sink sounds as "sound <slot>", files played as "play <file>".

@@ -159,8 +159,9 @@ TEST(WindowButtonCaption, NarrowButtonsShowBothEndsAndTheWholeCaptionAsTooltip)
         EXPECT_TRUE(shown.endsWith(QString::fromStdString(channels[i]).right(2)) && fits(*buttons[i]))
             << channels[i] << " shows " << shown.toStdString();
         EXPECT_EQ(buttons[i]->toolTip(), QString::fromStdString(channels[i]));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NE(shown, buttons[i - 1]->ShownText()) << channels[i] << " and the button before it";
+        }
     }
 }
 

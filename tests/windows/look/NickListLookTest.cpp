@@ -127,8 +127,10 @@ TEST(ConversationColours, TheTopicTextTakesTheNormalColour)
             const bool reversed = topic[0] == '\x16';
             shown.topic->SetTopic(topic);
             const QImage image = Shot(*shown.topic);
-            const QColor ink = ToQColor(colours.GetColor(reversed ? ClrTextBackground : EvNormal));
-            const QColor paper = ToQColor(colours.GetColor(reversed ? EvNormal : ClrTextBackground));
+            const int textBackground = ClrTextBackground;
+            const int normal = EvNormal;
+            const QColor ink = ToQColor(colours.GetColor(reversed ? textBackground : normal));
+            const QColor paper = ToQColor(colours.GetColor(reversed ? normal : textBackground));
             int inked = 0;
             int papered = 0;
             for (int x = 0; x < 30; ++x)
