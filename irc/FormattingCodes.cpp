@@ -16,11 +16,6 @@ std::size_t SkipNumber(std::string_view text, std::size_t i)
     return IsDigitAt(text, i) ? i + 1 : i;
 }
 
-bool IsColourCode(char c)
-{
-    return c == kCodeColour || c == kCodeDirectColour;
-}
-
 }  // namespace
 
 std::size_t SkipColour(std::string_view text, std::size_t i)
@@ -41,12 +36,12 @@ std::string StripFormatting(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (IsTextByte(text[i]))
-            out += text[i++];
-        else
-            i = SkipColour(text, i);
+    // Runs of text bytes go over whole.
+    for (std::size_t i = 0; i < text.size();) {
+        const auto code = std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), IsTextByte);
+        const auto end = static_cast<std::size_t>(code - text.begin());
+        out.append(text.substr(i, end - i));
+        i = end < text.size() ? SkipColour(text, end) : end;
     }
     return out;
 }
@@ -55,12 +50,10 @@ std::string StripColours(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (IsColourCode(text[i]))
-            i = SkipColour(text, i);
-        else
-            out += text[i++];
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\x03\x04", i), text.size());
+        out.append(text.substr(i, end - i));
+        i = end < text.size() ? SkipColour(text, end) : end;
     }
     return out;
 }

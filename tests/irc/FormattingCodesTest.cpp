@@ -43,6 +43,8 @@ TEST(FormattingCodes, StripTables)
     for (const StripCase& c : cases) {
         EXPECT_EQ(StripFormatting(c.input), c.formattingStripped) << c.what;
         EXPECT_EQ(StripColours(c.input), c.coloursStripped) << c.what;
+        // What is shown without colours strips to what the whole text does.
+        EXPECT_EQ(StripFormatting(c.coloursStripped), c.formattingStripped) << c.what;
     }
 }
 
