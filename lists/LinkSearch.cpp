@@ -45,6 +45,9 @@ public:
         if (!context_)
             throw std::logic_error("no match context");
         pcre2_set_match_limit(context_.get(), kMatchLimit);
+        data_.reset(pcre2_match_data_create(kMatchPairs, nullptr));
+        if (!data_)
+            throw std::logic_error("no match data");
     }
 
     bool UsesJit() const { return jit_; }
@@ -52,15 +55,12 @@ public:
     // pcre2_match's result; on success span holds group 1.
     int Match(const Code& code, std::string_view text, bool useJit, LinkSpan& span) const
     {
-        const std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create(kMatchPairs, nullptr));
-        if (!data)
-            return PCRE2_ERROR_NOMEMORY;
         const std::uint32_t options = useJit && jit_ ? 0 : PCRE2_NO_JIT;
         const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, options,
-                                   data.get(), context_.get());
+                                   data_.get(), context_.get());
         if (rc > 0) {
             // Group 1 takes part in every match.
-            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
             span = {ovector[2], ovector[3]};
         }
         return rc;
@@ -97,6 +97,8 @@ private:
     Code firstStep_;
     Code anywhere_;
     std::unique_ptr<pcre2_match_context, ContextDeleter> context_;
+    // One match's results at a time: a match calls nothing back.
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
 };
 
 LinkSearch::LinkSearch(const LinkPattern& pattern) : patterns_(std::make_unique<Patterns>(pattern)) {}
