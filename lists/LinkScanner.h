@@ -18,6 +18,11 @@ inline constexpr LinkPattern kCatcherLinkPattern{
     {},
 };
 
+// False only when the stripped text cannot hold a link of that pattern: it
+// has none of "://", "telnet:", "mailto:", "www." and "ftp." (in any case),
+// and no "@" with a mail address around it.
+bool MayHoldCatcherLink(std::string_view stripped);
+
 class LinkScanner {
 public:
     enum class Jit { Use, Off };
@@ -32,7 +37,8 @@ public:
     // last link; any failure, the step limit included, ends the scan.
     void ForEachLink(std::string_view text, const std::function<void(std::string_view)>& found,
                      LinkPatternForm form = LinkPatternForm::TwoStep) const;
-    // The links of text that is already stripped.
+    // The links of text that is already stripped; a text that cannot hold
+    // one is not searched.
     LinkSearchResult Find(std::string_view stripped, LinkPatternForm form = LinkPatternForm::TwoStep) const;
 
 private:

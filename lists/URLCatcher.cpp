@@ -1,5 +1,6 @@
 #include "lists/URLCatcher.h"
 
+#include "irc/FormattingCodes.h"
 #include "irc/IniDateTime.h"
 #include "irc/LinkText.h"
 #include "irc/MyIniFile.h"
@@ -72,10 +73,20 @@ TURLCatcher::TURLCatcher(const CatcherSettings& prefs, Clock clock)
 
 void TURLCatcher::ScanLine(std::string_view nick, std::string_view text)
 {
-    if (!prefs_.GetURLCatcherEnable())
+    if (Catching())
+        ScanStripped(nick, StripFormatting(text));
+}
+
+void TURLCatcher::ScanStripped(std::string_view nick, std::string_view stripped)
+{
+    if (!Catching())
+        return;
+    const LinkSearchResult found = scanner_.Find(stripped);
+    if (found.links.empty())
         return;
     const std::string who(nick);
-    scanner_.ForEachLink(text, [&](std::string_view matched) { Catch(who, matched); });
+    for (const LinkSpan& link : found.links)
+        Catch(who, stripped.substr(link.start, link.end - link.start));
 }
 
 void TURLCatcher::Catch(const std::string& nick, std::string_view matched)

@@ -70,9 +70,13 @@ public:
     TURL* Find(std::uint64_t id) const;
     QDateTime Now() const { return clock_(); }
 
+    // Whether lines are scanned (the preferences' switch).
+    bool Catching() const { return prefs_.GetURLCatcherEnable(); }
     // Catches every link of a line about to be shown, when catching is on.
     // nick is "-" for a line without one.
     void ScanLine(std::string_view nick, std::string_view text);
+    // The same for a line already without its formatting codes.
+    void ScanStripped(std::string_view nick, std::string_view stripped);
 
     // Appends the record unless its key is listed; false when it was not
     // taken (the record is then deleted). The key is the address without

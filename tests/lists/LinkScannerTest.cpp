@@ -57,6 +57,31 @@ TEST(LinkScanner, TwoStepSearchAgreesWithTheExactPattern)
     EXPECT_GT(compared, 3000);
 }
 
+// A text the scan does not search holds no link the pattern would find.
+TEST(LinkScanner, WhatIsNotSearchedHoldsNoLink)
+{
+    static const char* const lines[] = {
+        "a@b.c", "a@b.c!", "-@b.c", "@b.c", "a@.c", "a@b.", "a@b.c.d", "a@b-c.d", "a@b.c-d", "a.@b.c)", "x a@b.c>",
+        "WWW.x", "Ftp.", "ftp", "TELNET:", "Mailto:x", "://", "a:/", "u00010 (u@u00010.example.org) has quit #c (x)",
+    };
+    static const char* const tokens[] = {
+        "www.", "wWw", "ftp.", "FTP", "http://", "://", ":/", "telnet:", "mailto:", "tel", "net:", "@", "@", ".", ".",
+        "-", "_", ":", "/", "(", ")", "<", ">", "[", "]", "\"", " ", " ", "a", "Bc", "org", "x1", "42", "\xC3\xA9",
+    };
+    const LinkSearch search(kCatcherLinkPattern);
+    const LinkScanner scanner;
+    std::vector<std::string> texts(std::begin(lines), std::end(lines));
+    for (std::string& text : RandomTokenLines(tokens, 20261218, 20000))
+        texts.push_back(std::move(text));
+    for (const std::string& text : texts) {
+        const LinkSearchResult searched = search.Find(text, LinkPatternForm::TwoStep, true);
+        if (!MayHoldCatcherLink(text)) {
+            EXPECT_TRUE(searched.links.empty()) << testing::PrintToString(text);
+        }
+        EXPECT_EQ(scanner.Find(text).links, searched.links) << testing::PrintToString(text);
+    }
+}
+
 // A long line without a link: the exact pattern's leading run gives up at
 // the match limit, the two-step search does not.
 TEST(LinkScanner, LongLineEndsBeforeTheMatchLimit)

@@ -1,4 +1,6 @@
 #include "lists/URLCatcher.h"
+
+#include "irc/FormattingCodes.h"
 #include "platform/AtomicFile.h"
 #include "settings/LinkGate.h"
 #include "settings/Prefs.h"
@@ -93,6 +95,9 @@ TEST_F(URLCatcherTest, CatchesTheLinksOfALine)
         TURLCatcher catcher = MakeCatcher();
         catcher.ScanLine("nick", c.line);
         EXPECT_EQ(URLs(catcher), c.urls) << c.line;
+        TURLCatcher givenStripped = MakeCatcher();
+        givenStripped.ScanStripped("nick", StripFormatting(c.line));
+        EXPECT_EQ(URLs(givenStripped), c.urls) << c.line << ", given stripped";
         for (std::size_t i = 0; i < catcher.Count(); ++i) {
             EXPECT_EQ(catcher.Get(i)->Description, catcher.Get(i)->URL);
             EXPECT_EQ(catcher.Get(i)->User, "nick");
