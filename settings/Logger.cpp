@@ -46,6 +46,9 @@ std::string MissedText(std::size_t lines)
     return std::to_string(lines) + (lines == 1 ? " line missed" : " lines missed");
 }
 
+// What a batch's buffer may keep of its room for the next batch.
+constexpr std::size_t kKeptRoom = 64 * 1024;
+
 }  // namespace
 
 Logger::Logger(const TPrefs& prefs, LogClock clock, std::unique_ptr<SingleShotTimer> retryTimer)
@@ -87,17 +90,21 @@ void Logger::OpenPath(std::string_view path)
     WriteRaw("Session started at " + MomentText(Now()));
 }
 
+std::string& Logger::Kept()
+{
+    if (!enlisted_) {
+        LogBatch::Enlist(*this);
+        enlisted_ = true;
+    }
+    return kept_;
+}
+
 void Logger::WriteRaw(std::string_view text)
 {
     if (!IsOpen())
         return;
     if (LogBatch::Active()) {
-        kept_ += text;
-        kept_ += "\r\n";
-        if (!enlisted_) {
-            LogBatch::Enlist(*this);
-            enlisted_ = true;
-        }
+        Kept().append(text).append("\r\n");
         return;
     }
     std::string line(text);
@@ -210,10 +217,15 @@ void Logger::FlushKept(bool closing)
     if (kept_.empty())
         return;
     // Lines a report logs meanwhile are kept anew.
-    const std::string lines = std::move(kept_);
-    kept_.clear();
+    std::string lines;
+    lines.swap(kept_);
     if (IsOpen())
         Put(lines, closing);
+    // The next batch fills the same room.
+    if (kept_.empty() && lines.capacity() <= kKeptRoom) {
+        lines.clear();
+        kept_.swap(lines);
+    }
 }
 
 const std::string& Logger::StampText(const QDateTime& moment)
@@ -242,17 +254,33 @@ void Logger::WriteLine(std::optional<std::string_view> nick, std::string_view te
         WriteDecoratedLine(DecorateNick(nick, kind), text);
 }
 
+void Logger::WriteLine(std::optional<std::string_view> nick, std::string_view text, std::string_view stripped,
+                       TIRCEvent kind)
+{
+    if (IsOpen())
+        WriteMessage(DecorateNick(nick, kind), prefs_.GetLogStripCodes() ? stripped : text);
+}
+
 void Logger::WriteDecoratedLine(std::string_view decoratedNick, std::string_view text)
 {
     if (!IsOpen())
         return;
+    if (prefs_.GetLogStripCodes())
+        WriteMessage(decoratedNick, StripFormatting(text));
+    else
+        WriteMessage(decoratedNick, text);
+}
+
+void Logger::WriteMessage(std::string_view decoratedNick, std::string_view text)
+{
+    // Inside a batch the line is made where it is kept.
     std::string line;
+    std::string& out = LogBatch::Active() ? Kept() : line;
     if (prefs_.GetLogTimestamp())
-        line = "[" + CurrentStampText() + "] ";
-    line += decoratedNick;
-    line += ' ';
-    line += prefs_.GetLogStripCodes() ? StripFormatting(text) : std::string(text);
-    WriteRaw(line);
+        out.append("[").append(CurrentStampText()).append("] ");
+    out.append(decoratedNick).append(" ").append(text).append("\r\n");
+    if (&out == &line)
+        Put(line, false);
 }
 
 void Logger::Close()
@@ -261,6 +289,7 @@ void Logger::Close()
         return;
     kept_ += "Session closed at " + MomentText(Now()) + "\r\n";
     FlushKept(true);
+    kept_ = std::string();
     ::close(fd_);
     fd_ = -1;
     FileName.clear();

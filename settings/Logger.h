@@ -49,6 +49,10 @@ public:
     void WriteRaw(std::string_view text);
     // The nick decorated for the kind; an absent nick gives the kind's label.
     void WriteLine(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind);
+    // The same, with stripped being text without its formatting codes
+    // (StripFormatting), so that the log need not strip it again.
+    void WriteLine(std::optional<std::string_view> nick, std::string_view text, std::string_view stripped,
+                   TIRCEvent kind);
     // A nick column that is already decorated.
     void WriteDecoratedLine(std::string_view decoratedNick, std::string_view text);
     void Close();
@@ -64,6 +68,10 @@ public:
 
 private:
     QDateTime Now() const;
+    // Inside a batch: the lines kept for it, with this log enlisted.
+    std::string& Kept();
+    // The stamp when the settings ask for one, the nick column and the text.
+    void WriteMessage(std::string_view decoratedNick, std::string_view text);
     void FlushKept(bool closing);
     // Writes whole lines. While failing it holds them; closing tries at
     // once, and reports no recovery.

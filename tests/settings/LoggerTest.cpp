@@ -139,17 +139,25 @@ TEST_F(Logs, MessageLines)
         {false, true, QTime(14, 7, 9), std::nullopt, EvNormal, "* bold and red"},
     };
     const std::string file = Path("lines.txt");
+    const std::string text = "\x02" "bold\x02 and \x03" "4red";
     for (const Case& c : cases) {
-        prefs.SetLogTimestamp(c.timestamp);
-        prefs.SetLogStripCodes(c.strip);
-        now = QDateTime(kMoment.date(), c.time);
-        std::filesystem::remove(file);
-        logger.OpenPath(file);
-        logger.WriteLine(c.nick, "\x02" "bold\x02 and \x03" "4red", c.kind);
-        const std::string content = Content(file);
-        const std::size_t start = content.find("\r\n", 2) + 2;
-        EXPECT_EQ(content.substr(start, content.find("\r\n", start) - start), c.expected);
-        logger.Close();
+        // The same line whether the log strips the text or is given it stripped.
+        for (const bool givenStripped : {false, true}) {
+            prefs.SetLogTimestamp(c.timestamp);
+            prefs.SetLogStripCodes(c.strip);
+            now = QDateTime(kMoment.date(), c.time);
+            std::filesystem::remove(file);
+            logger.OpenPath(file);
+            if (givenStripped)
+                logger.WriteLine(c.nick, text, "bold and red", c.kind);
+            else
+                logger.WriteLine(c.nick, text, c.kind);
+            const std::string content = Content(file);
+            const std::size_t start = content.find("\r\n", 2) + 2;
+            EXPECT_EQ(content.substr(start, content.find("\r\n", start) - start), c.expected)
+                << c.expected << (givenStripped ? ", given stripped" : "");
+            logger.Close();
+        }
     }
 }
 
@@ -189,22 +197,24 @@ TEST_F(Logs, ABatchWritesTheSameFileAsLineByLine)
     };
     prefs.SetLogTimestamp(true);
     for (const Case& c : cases) {
-        const auto write = [&](const std::string& file, bool batched) {
+        // The lines in that many batches one after the other, or in none.
+        const auto write = [&](const std::string& file, std::size_t batches) {
             Logger log(prefs, [this] { return now; });
             now = kMoment;
             log.OpenPath(file);
-            const std::string started = Content(file);
-            {
+            const std::size_t lines = c.moments.size();
+            const std::size_t perBatch = batches == 0 ? lines : (lines + batches - 1) / batches;
+            for (std::size_t from = 0; from < lines; from += perBatch) {
+                const std::string before = Content(file);
                 std::optional<LogBatch> batch;
-                if (batched)
+                if (batches > 0)
                     batch.emplace();
-                int i = 0;
-                for (const QDateTime& moment : c.moments) {
-                    now = moment;
-                    log.WriteLine("bob", "line " + std::to_string(i++), EvMessage);
+                for (std::size_t i = from; i < std::min(lines, from + perBatch); ++i) {
+                    now = c.moments[i];
+                    log.WriteLine("bob", "line " + std::to_string(i), EvMessage);
                 }
-                if (batched) {
-                    EXPECT_EQ(Content(file), started) << c.what << ": kept until the batch ends";
+                if (batches > 0) {
+                    EXPECT_EQ(Content(file), before) << c.what << ": kept until the batch ends";
                 }
             }
             now = kMoment;
@@ -215,8 +225,9 @@ TEST_F(Logs, ABatchWritesTheSameFileAsLineByLine)
         for (std::size_t i = 0; i < c.moments.size(); ++i)
             expected += "[" + DateTimeStampText(c.moments[i]) + "] <bob> line " + std::to_string(i) + "\r\n";
         expected += kClose;
-        EXPECT_EQ(write(Path(std::string("single ") + c.what), false), expected) << c.what;
-        EXPECT_EQ(write(Path(std::string("batched ") + c.what), true), expected) << c.what;
+        EXPECT_EQ(write(Path(std::string("single ") + c.what), 0), expected) << c.what;
+        EXPECT_EQ(write(Path(std::string("batched ") + c.what), 1), expected) << c.what;
+        EXPECT_EQ(write(Path(std::string("two batches ") + c.what), 2), expected) << c.what << " in two batches";
     }
 }
 
