@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 
 namespace {
 
@@ -32,11 +33,17 @@ NickList::NickList(SortOrder order, QObject* parent) : QAbstractListModel(parent
 
 NickList::~NickList()
 {
-    DeleteAll(users_);
-    DeleteAll(previous_);
+    DeleteAll(rows_);
+    DeleteAll(incoming_);
 }
 
-void NickList::DeleteAll(Members& members)
+void NickList::DeleteAll(MemberRows& rows)
+{
+    rows.ForEach([](const Entry& entry) { delete entry.user; });
+    rows.Clear();
+}
+
+void NickList::DeleteAll(std::vector<TUser*>& members)
 {
     for (TUser* member : members)
         delete member;
@@ -45,13 +52,14 @@ void NickList::DeleteAll(Members& members)
 
 TUser* NickList::Find(std::string_view nick) const
 {
-    const auto it = byNick_.find(nick);
-    return it == byNick_.end() ? nullptr : it->second;
+    return byNick_.Find(nick);
 }
 
 TUser* NickList::At(std::size_t index) const
 {
-    return index < users_.size() ? users_[index] : nullptr;
+    if (receiving_)
+        return index < incoming_.size() ? incoming_[index] : nullptr;
+    return index < rows_.Size() ? rows_[index].user : nullptr;
 }
 
 NickList::SortKey NickList::KeyOf(std::string_view nick, int rank) const
@@ -69,102 +77,76 @@ NickList::SortKey NickList::KeyOf(const TUser& user) const
 
 bool NickList::Before(const SortKey& key, std::string_view nick, std::size_t index) const
 {
-    const SortKey other = keys_[index];
-    return key != other ? key < other : CompareNoCase(nick, users_[index]->Nick) < 0;
+    const Entry& other = rows_[index];
+    return key != other.key ? key < other.key : CompareNoCase(nick, other.user->Nick) < 0;
 }
 
 std::size_t NickList::LowerBound(const SortKey& key, std::string_view nick, std::size_t first,
                                  std::size_t last) const
 {
-    const auto keys = keys_.begin();
-    const auto end = keys + static_cast<std::ptrdiff_t>(last);
-    const auto from = std::lower_bound(keys + static_cast<std::ptrdiff_t>(first), end, key);
-    // Equal keys are mostly one or none.
-    auto to = from;
-    for (int step = 0; step < 2 && to != end && *to == key; ++step)
-        ++to;
-    if (to != end && *to == key)
-        to = std::upper_bound(to, end, key);
-    std::size_t lo = static_cast<std::size_t>(from - keys);
-    std::size_t hi = static_cast<std::size_t>(to - keys);
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (CompareNoCase(users_[mid]->Nick, nick) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return rows_.LowerBound(first, last, key,
+                            [&](const Entry& entry) { return CompareNoCase(entry.user->Nick, nick) < 0; });
 }
 
 void NickList::CheckKeys([[maybe_unused]] std::size_t index, [[maybe_unused]] std::size_t span) const
 {
 #ifndef NDEBUG
-    if (receiving_) {
-        assert(keys_.empty());
+    if (receiving_)
         return;
-    }
-    assert(keys_.size() == users_.size());
     const std::size_t first = index > span ? index - span : 0;
-    for (std::size_t i = first; i < users_.size() && i <= index + span; ++i) {
-        assert(keys_[i] == KeyOf(*users_[i]));
-        assert(i == 0 || Before(keys_[i - 1], users_[i - 1]->Nick, i));
+    for (std::size_t i = first; i < rows_.Size() && i <= index + span; ++i) {
+        assert(rows_[i].key == KeyOf(*rows_[i].user));
+        assert(i == 0 || Before(rows_[i - 1].key, rows_[i - 1].user->Nick, i));
     }
 #endif
 }
 
 std::size_t NickList::IndexOf(const TUser& user, const SortKey& key) const
 {
-    if (!receiving_) {
-        const std::size_t at = LowerBound(key, user.Nick, 0, users_.size());
-        if (at < users_.size() && users_[at] == &user)
-            return at;
+    if (receiving_) {
+        const auto it = std::find(incoming_.begin(), incoming_.end(), &user);
+        return static_cast<std::size_t>(it - incoming_.begin());
     }
-    const auto it = std::find_if(users_.begin(), users_.end(), [&](const TUser* m) { return m == &user; });
-    return static_cast<std::size_t>(it - users_.begin());
+    const std::size_t at = LowerBound(key, user.Nick, 0, rows_.Size());
+    if (at < rows_.Size() && rows_[at].user == &user)
+        return at;
+    std::size_t index = 0;
+    std::size_t found = rows_.Size();
+    rows_.ForEach([&](const Entry& entry) {
+        if (entry.user == &user)
+            found = index;
+        ++index;
+    });
+    return found;
 }
 
 void NickList::Index(TUser& user)
 {
-    byNick_.emplace(std::string_view(user.Nick), &user);
+    byNick_.Insert(user);
     if (watcher_)
         watcher_->NickListed(user.Nick);
 }
 
-void NickList::Unindex(ByNick::const_iterator entry)
+void NickList::Unlisted(const TUser& user)
 {
-    const TUser& user = *entry->second;
-    byNick_.erase(entry);
     if (watcher_)
         watcher_->NickUnlisted(user.Nick);
 }
 
-void NickList::SortByKeys()
+std::vector<NickList::Entry> NickList::Sorted(const std::vector<TUser*>& members) const
 {
+    std::vector<Entry> entries;
+    entries.reserve(members.size());
+    for (TUser* member : members)
+        entries.push_back({KeyOf(*member), member});
     // Sorted by the keys held side by side, so that few comparisons reach
     // the members.
-    struct Key {
-        SortKey key;
-        std::size_t at;
-    };
-    std::vector<Key> keys;
-    keys.reserve(users_.size());
-    for (std::size_t i = 0; i < users_.size(); ++i)
-        keys.push_back({KeyOf(*users_[i]), i});
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.key != b.key)
             return a.key < b.key;
-        return CompareNoCase(users_[a.at]->Nick, users_[b.at]->Nick) < 0;
+        return CompareNoCase(a.user->Nick, b.user->Nick) < 0;
     });
-    Members sorted;
-    sorted.reserve(users_.size());
-    keys_.clear();
-    keys_.reserve(users_.size());
-    for (const Key& key : keys) {
-        sorted.push_back(users_[key.at]);
-        keys_.push_back(key.key);
-    }
-    users_ = std::move(sorted);
+    return entries;
 }
 
 void NickList::SetSortOrder(SortOrder order)
@@ -182,34 +164,35 @@ void NickList::SetSortOrder(SortOrder order)
     held.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex& index : before)
         held.push_back(UserAtRow(index.row()));
-    SortByKeys();
-    CheckKeys(0, users_.size());
-    std::unordered_map<const TUser*, int> rows;
-    for (std::size_t i = 0; i < users_.size(); ++i)
-        rows.emplace(users_[i], static_cast<int>(i));
+    std::vector<TUser*> members;
+    members.reserve(rows_.Size());
+    rows_.ForEach([&](const Entry& entry) { members.push_back(entry.user); });
+    rows_.Assign(Sorted(members));
+    CheckKeys(0, rows_.Size());
+    std::unordered_map<const TUser*, int> rowOf;
+    int row = 0;
+    rows_.ForEach([&](const Entry& entry) { rowOf.emplace(entry.user, row++); });
     QModelIndexList after;
     after.reserve(before.size());
     for (TUser* user : held)
-        after.append(user ? index(rows.at(user)) : QModelIndex());
+        after.append(user ? index(rowOf.at(user)) : QModelIndex());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void NickList::BeginNames()
 {
-    if (watcher_)
-        for (const TUser* user : users_)
-            watcher_->NickUnlisted(user->Nick);
-    if (receiving_) {
-        DeleteAll(users_);
-    } else {
-        DeleteAll(previous_);
-        previous_ = std::move(users_);
-        users_.clear();
-        receiving_ = true;
+    if (watcher_) {
+        if (receiving_)
+            for (const TUser* user : incoming_)
+                watcher_->NickUnlisted(user->Nick);
+        else
+            rows_.ForEach([&](const Entry& entry) { watcher_->NickUnlisted(entry.user->Nick); });
     }
-    keys_.clear();
-    byNick_.clear();
+    // The view keeps the rows until the new list ends.
+    DeleteAll(incoming_);
+    receiving_ = true;
+    byNick_.Clear();
     ops_ = 0;
 }
 
@@ -217,11 +200,13 @@ void NickList::EndNames()
 {
     if (!receiving_)
         return;
-    SortByKeys();
+    const std::vector<Entry> sorted = Sorted(incoming_);
     beginResetModel();
     receiving_ = false;
-    CheckKeys(0, users_.size());
-    DeleteAll(previous_);
+    DeleteAll(rows_);
+    rows_.Assign(sorted);
+    incoming_.clear();
+    CheckKeys(0, rows_.Size());
     endResetModel();
 }
 
@@ -240,18 +225,15 @@ TUser* NickList::Add(std::string_view name)
     if (added->IsOp())
         ++ops_;
     if (receiving_) {
-        users_.push_back(added);
-        user.release();
+        incoming_.push_back(user.release());
         Index(*added);
         return added;
     }
     const SortKey key = KeyOf(*added);
-    const std::size_t at = LowerBound(key, added->Nick, 0, users_.size());
+    const std::size_t at = LowerBound(key, added->Nick, 0, rows_.Size());
     const int row = static_cast<int>(at);
     beginInsertRows(QModelIndex(), row, row);
-    users_.insert(users_.begin() + static_cast<std::ptrdiff_t>(at), added);
-    user.release();
-    keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(at), key);
+    rows_.Insert(at, {key, user.release()});
     Index(*added);
     endInsertRows();
     CheckKeys(at);
@@ -260,23 +242,21 @@ TUser* NickList::Add(std::string_view name)
 
 bool NickList::Remove(std::string_view nick)
 {
-    const auto entry = byNick_.find(nick);
-    if (entry == byNick_.end())
+    const TUser* user = byNick_.Take(nick);
+    if (!user)
         return false;
-    const TUser* user = entry->second;
+    const std::unique_ptr<const TUser> gone(user);
     const std::size_t at = IndexOf(*user, KeyOf(*user));
     if (user->IsOp())
         --ops_;
-    Unindex(entry);
-    const std::unique_ptr<const TUser> gone(user);
+    Unlisted(*user);
     if (receiving_) {
-        users_.erase(users_.begin() + static_cast<std::ptrdiff_t>(at));
+        incoming_.erase(incoming_.begin() + static_cast<std::ptrdiff_t>(at));
         return true;
     }
     const int row = static_cast<int>(at);
     beginRemoveRows(QModelIndex(), row, row);
-    users_.erase(users_.begin() + static_cast<std::ptrdiff_t>(at));
-    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(at));
+    rows_.Erase(at);
     endRemoveRows();
     CheckKeys(at);
     return true;
@@ -284,19 +264,19 @@ bool NickList::Remove(std::string_view nick)
 
 bool NickList::Rename(std::string_view oldNick, std::string_view newNick)
 {
-    const auto entry = byNick_.find(oldNick);
-    if (entry == byNick_.end() || newNick.empty())
+    TUser* user = Find(oldNick);
+    if (!user || newNick.empty())
         return false;
-    TUser* user = entry->second;
     // A member already listed under the new nick is stale: it goes.
     if (TUser* other = Find(newNick); other && other != user)
         Remove(newNick);
     const std::size_t at = IndexOf(*user, KeyOf(*user));
-    Unindex(entry);
+    byNick_.Take(user->Nick);
+    Unlisted(*user);
     user->SetNick(newNick);
     Index(*user);
     if (!receiving_) {
-        keys_[at] = KeyOf(*user);
+        rows_.SetKey(at, KeyOf(*user));
         Reposition(at);
     }
     return true;
@@ -323,37 +303,27 @@ void NickList::SetBits(TUser& user, std::uint32_t value)
     TUser before;
     before.Modes.SetValue(old);
     const std::size_t at = IndexOf(user, KeyOf(user.Nick, UserRank(before)));
-    keys_[at] = KeyOf(user);
+    rows_.SetKey(at, KeyOf(user));
     Reposition(at);
 }
 
 void NickList::Reposition(std::size_t at)
 {
-    const SortKey key = keys_[at];
-    const std::string_view nick = users_[at]->Nick;
+    const Entry moved = rows_[at];
+    const std::string_view nick = moved.user->Nick;
     std::size_t to = at;
     // Nicks are unique when folded: a neighbour that the member does not go
     // before goes before it.
-    if (at > 0 && Before(key, nick, at - 1))
-        to = LowerBound(key, nick, 0, at);
-    else if (at + 1 < users_.size() && !Before(key, nick, at + 1))
-        to = LowerBound(key, nick, at + 1, users_.size()) - 1;
-    const auto rotate = [&](auto& items, std::size_t first, std::size_t middle, std::size_t last) {
-        const auto begin = items.begin();
-        std::rotate(begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(middle),
-                    begin + static_cast<std::ptrdiff_t>(last));
-    };
+    if (at > 0 && Before(moved.key, nick, at - 1))
+        to = LowerBound(moved.key, nick, 0, at);
+    else if (at + 1 < rows_.Size() && !Before(moved.key, nick, at + 1))
+        to = LowerBound(moved.key, nick, at + 1, rows_.Size()) - 1;
     const int row = static_cast<int>(at);
     const int target = static_cast<int>(to);
-    if (to < at) {
-        beginMoveRows(QModelIndex(), row, row, QModelIndex(), target);
-        rotate(users_, to, at, at + 1);
-        rotate(keys_, to, at, at + 1);
-        endMoveRows();
-    } else if (to > at) {
-        beginMoveRows(QModelIndex(), row, row, QModelIndex(), target + 1);
-        rotate(users_, at, at + 1, to + 1);
-        rotate(keys_, at, at + 1, to + 1);
+    if (to != at) {
+        beginMoveRows(QModelIndex(), row, row, QModelIndex(), to < at ? target : target + 1);
+        rows_.Erase(at);
+        rows_.Insert(to, moved);
         endMoveRows();
     }
     CheckKeys(to);
@@ -363,7 +333,7 @@ void NickList::Reposition(std::size_t at)
 
 int NickList::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(Shown().size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.Size());
 }
 
 QVariant NickList::data(const QModelIndex& index, int role) const
@@ -385,6 +355,6 @@ QVariant NickList::data(const QModelIndex& index, int role) const
 
 TUser* NickList::UserAtRow(int row) const
 {
-    const Members& shown = Shown();
-    return row >= 0 && static_cast<std::size_t>(row) < shown.size() ? shown[static_cast<std::size_t>(row)] : nullptr;
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.Size() ? rows_[static_cast<std::size_t>(row)].user
+                                                                       : nullptr;
 }

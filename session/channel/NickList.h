@@ -1,7 +1,7 @@
 // The members of one channel in display order, for the channel model and,
-// as a Qt list model, for the nick-list view. One vector in display order
-// plus a hash from the ASCII-folded nick; the operators are counted as
-// members change.
+// as a Qt list model, for the nick-list view. The rows in display order
+// (MemberRows) plus a flat table by the ASCII-folded nick; the operators
+// are counted as members change.
 //
 // While a names list is being received (BeginNames to EndNames) new names
 // are appended unsorted and the view is told nothing: it keeps showing
@@ -12,13 +12,14 @@
 
 #include "platform/Text.h"
 #include "session/channel/ChannelData.h"
+#include "session/channel/MemberRows.h"
+#include "session/channel/NickTable.h"
 
 #include <QAbstractListModel>
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,9 +54,11 @@ public:
     ~NickList() override;
 
     // The members as they are now (during a names list: the new list so far).
-    std::size_t Count() const { return users_.size(); }
+    std::size_t Count() const { return receiving_ ? incoming_.size() : rows_.Size(); }
     int Ops() const { return ops_; }
     TUser* Find(std::string_view nick) const;
+    // The nick is about to be looked up: its place in the table starts loading.
+    void Prefetch(std::string_view nick) const { byNick_.Prefetch(nick); }
     // Null at or past the end.
     TUser* At(std::size_t index) const;
     bool IsReceivingNames() const { return receiving_; }
@@ -88,18 +91,13 @@ public:
     TUser* UserAtRow(int row) const;
 
 private:
-    // The members are owned by the list that holds them: plain pointers, so
-    // that a row's insert or erase moves them as bytes.
-    using Members = std::vector<TUser*>;
-    static void DeleteAll(Members& members);
-    // Keys view the members' own nicks.
-    using ByNick = std::unordered_map<std::string_view, TUser*, NoCaseHash, NoCaseEqual>;
+    using SortKey = MemberRows::SortKey;
+    using Entry = MemberRows::Entry;
 
     // What mostly decides a member's place, smaller first: its rank (0 in
     // nick order) in the top byte, highest first, then the first seven folded
     // bytes of its nick; the nicks decide between equal keys. Held beside
     // the members, so that a search reads few of them.
-    using SortKey = std::uint64_t;
     SortKey KeyOf(const TUser& user) const;
     SortKey KeyOf(std::string_view nick, int rank) const;
     // Whether a member of that key and nick goes before the one at index.
@@ -107,28 +105,31 @@ private:
     // The first index in [first, last) whose member does not go before a
     // member of that key and nick.
     std::size_t LowerBound(const SortKey& key, std::string_view nick, std::size_t first, std::size_t last) const;
-    // Sorts the current list and makes its keys.
-    void SortByKeys();
+    // The members in order, each with its key.
+    std::vector<Entry> Sorted(const std::vector<TUser*>& members) const;
     // The index of a member of the current list, key being the one held for it.
     std::size_t IndexOf(const TUser& user, const SortKey& key) const;
-    // Debug builds: the keys agree with the members within span of index.
+    // Debug builds: the keys agree with the rows within span of index.
     void CheckKeys(std::size_t index, std::size_t span = 1) const;
     // New USER_* bits: the operator count and the member's place follow.
     void SetBits(TUser& user, std::uint32_t value);
     // Moves the member at index to its sorted place and tells the view.
     void Reposition(std::size_t index);
+    // Files the member under its nick and tells the watcher.
     void Index(TUser& user);
-    void Unindex(ByNick::const_iterator entry);
-    const Members& Shown() const { return receiving_ ? previous_ : users_; }
+    // Tells the watcher of a member taken out of the table.
+    void Unlisted(const TUser& user);
+    // Deletes the members the rows hold and empties them.
+    static void DeleteAll(MemberRows& rows);
+    static void DeleteAll(std::vector<TUser*>& members);
 
     SortOrder order_;
-    Members users_;
-    // users_'s keys, in step with it while no names list is being received;
-    // empty meanwhile.
-    std::vector<SortKey> keys_;
-    // What the view shows while a names list is being received.
-    Members previous_;
-    ByNick byNick_;
+    // What the view shows, each member owned by the list: outside a names
+    // list the current members, during one the previous members.
+    MemberRows rows_;
+    // The names list being received, unsorted, owned.
+    std::vector<TUser*> incoming_;
+    NickTable byNick_;  // the current members
     NickWatcher* watcher_ = nullptr;
     int ops_ = 0;
     bool receiving_ = false;
