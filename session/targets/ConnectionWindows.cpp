@@ -100,12 +100,14 @@ void ConnectionWindows::DropGoneChannels()
 std::vector<QPointer<ChannelTarget>> ConnectionWindows::ChannelsWith(std::string_view nick) const
 {
     std::vector<const Listing*> listed;
-    for (const ChannelTarget* window : members_.Under(nick)) {
+    members_.ForEachUnder(nick, [&](const ChannelTarget* window) {
         const auto listing = listings_.find(window);
         if (listing != listings_.end() && listing->second.window.data() == window)
             listed.push_back(&listing->second);
-    }
+    });
     std::sort(listed.begin(), listed.end(), [](const Listing* a, const Listing* b) { return a->place < b->place; });
+    // A channel filed under two nicks of one hash comes twice.
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
     std::vector<QPointer<ChannelTarget>> windows;
     windows.reserve(listed.size());
     for (const Listing* listing : listed)

@@ -152,11 +152,7 @@ void MemberIndex::Unfile(const ChannelTarget* channel, std::string_view nick)
 std::vector<const ChannelTarget*> MemberIndex::Under(std::string_view nick) const
 {
     std::vector<const ChannelTarget*> channels;
-    const Slot* slot = Find(HashOf(nick));
-    if (!slot)
-        return channels;
-    for (std::uint32_t cell = slot->head; cell != kNone; cell = cells_[cell].next)
-        channels.push_back(cells_[cell].channel);
+    ForEachUnder(nick, [&](const ChannelTarget* channel) { channels.push_back(channel); });
     std::sort(channels.begin(), channels.end());
     channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
     return channels;

@@ -28,6 +28,14 @@ public:
     void Unfile(const ChannelTarget* channel, std::string_view nick);
     // The channels filed under the nick's hash, each once, in no order.
     std::vector<const ChannelTarget*> Under(std::string_view nick) const;
+    // Each filing under the nick's hash: a channel filed twice is visited twice.
+    template <typename Visit>
+    void ForEachUnder(std::string_view nick, Visit visit) const
+    {
+        if (const Slot* slot = Find(HashOf(nick)))
+            for (std::uint32_t cell = slot->head; cell != kNone; cell = cells_[cell].next)
+                visit(cells_[cell].channel);
+    }
     // Drops every filing of the channels that keep says no to.
     template <typename Keep>
     void DropUnless(Keep keep)
