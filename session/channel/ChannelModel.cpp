@@ -17,6 +17,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <charconv>
+
 namespace {
 
 // Event-display categories.
@@ -263,14 +266,29 @@ void ChannelModel::ShowEvent(std::size_t category, std::string_view text, TIRCEv
 
 void ChannelModel::UpdateStats()
 {
+    StatsBuffer buffer;
     if (view_)
-        view_->StatsChanged(StatsText());
+        view_->StatsChanged(StatsLabel(buffer));
 }
 
 std::string ChannelModel::StatsText() const
 {
-    const std::string users = std::to_string(users_.Count()) + " users";
-    return users_.Ops() == 0 ? users : users + ", " + std::to_string(users_.Ops()) + " ops";
+    StatsBuffer buffer;
+    return std::string(StatsLabel(buffer));
+}
+
+std::string_view ChannelModel::StatsLabel(StatsBuffer& buffer) const
+{
+    char* const begin = buffer.data();
+    char* const end = begin + buffer.size();
+    char* at = std::to_chars(begin, end, users_.Count()).ptr;
+    at = std::copy_n(" users", 6, at);
+    if (users_.Ops() != 0) {
+        at = std::copy_n(", ", 2, at);
+        at = std::to_chars(at, end, users_.Ops()).ptr;
+        at = std::copy_n(" ops", 4, at);
+    }
+    return {begin, static_cast<std::size_t>(at - begin)};
 }
 
 void ChannelModel::SortUsers()

@@ -13,6 +13,7 @@
 #include "session/channel/NickList.h"
 #include "session/targets/ChannelTarget.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -107,6 +108,9 @@ private:
     void NickUnlisted(std::string_view nick) override;
     void UpdateNickLed();
     void UpdateModeButtons();
+    // StatsText, made in the buffer.
+    using StatsBuffer = std::array<char, 64>;
+    std::string_view StatsLabel(StatsBuffer& buffer) const;
     // When the server's PREFIX lists the letter as a member status: its
     // status bit, 0 for a prefix character without one.
     std::optional<std::uint32_t> ServerStatusBit(char letter) const;
