@@ -90,15 +90,27 @@ void ChannelModel::UserJoined(const HostMask& user)
 
 void ChannelModel::UserLeft(const HostMask& user, std::string_view reason, bool quit)
 {
+    if (quit) {
+        UserQuit(user, QuitLine(user, reason));
+        return;
+    }
     const HostMask& prefix = user;
     const std::string why(reason);
     const std::string& nick = prefix.GetNick();
-    if (RemoveUser(nick)) {
-        ShowEvent(quit ? kQuitDisplay : kPartDisplay,
-                  nick + " (" + prefix.UserHost() + ") has " + (quit ? "quit " : "left ") + channel_ + " (" + why + ")",
-                  quit ? EvQuit : EvPart);
-    }
-    FireScriptEvent(quit ? SE_QUIT : SE_PART, this, prefix);
+    if (RemoveUser(nick))
+        ShowEvent(kPartDisplay, nick + " (" + prefix.UserHost() + ") has left " + channel_ + " (" + why + ")", EvPart);
+    FireScriptEvent(SE_PART, this, prefix);
+}
+
+void ChannelModel::UserQuit(const HostMask& user, const QuitLine& line)
+{
+    const HostMask& prefix = user;
+    // A channel that does not list the user (named for another nick of the
+    // same hash) was never told of it.
+    if (!RemoveUser(prefix.GetNick()))
+        return;
+    ShowEvent(kQuitDisplay, line.Text(channel_), EvQuit, line.Stripped(channel_));
+    FireScriptEvent(SE_QUIT, this, prefix);
 }
 
 void ChannelModel::Kicked(const HostMask& kicker, std::string_view victim, std::string_view reason)
@@ -250,11 +262,15 @@ int ChannelModel::OwnStatusIcon() const
     return own ? StatusIcon(*own) : kIconNone;
 }
 
-void ChannelModel::ShowEvent(std::size_t category, std::string_view text, TIRCEvent kind)
+void ChannelModel::ShowEvent(std::size_t category, std::string_view text, TIRCEvent kind,
+                             std::optional<std::string_view> stripped)
 {
     switch (connection_.Server().GetEventDisplay(category)) {
     case kDisplayHere:
-        AddMessage(std::nullopt, text, kind, true);
+        if (view_ && stripped)
+            view_->AddMessageWithStripped(std::nullopt, text, *stripped, kind, true);
+        else
+            AddMessage(std::nullopt, text, kind, true);
         break;
     case kDisplayServerWindow:
         connection_.Sink().AddMessage(std::nullopt, text, kind, true);

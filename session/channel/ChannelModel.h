@@ -41,6 +41,8 @@ public:
     void Joined() override;
     void UserJoined(const HostMask& user) override;
     void UserLeft(const HostMask& user, std::string_view reason, bool quit) override;
+    void UserQuit(const HostMask& user, const QuitLine& line) override;
+    void MemberComing(std::string_view nick) const override { users_.Prefetch(nick); }
     void Kicked(const HostMask& kicker, std::string_view victim, std::string_view reason) override;
     void NickChanged(std::string_view oldNick, std::string_view newNick) override;
     void SetTopic(std::string_view topic) override;
@@ -73,7 +75,9 @@ public:
 
     // Routes a join (0), part (1), quit (2), kick (3) or nick change (4)
     // by the server's event display: here, the server window or nowhere.
-    void ShowEvent(std::size_t category, std::string_view text, TIRCEvent kind);
+    // stripped, when given, is text without its formatting codes.
+    void ShowEvent(std::size_t category, std::string_view text, TIRCEvent kind,
+                   std::optional<std::string_view> stripped = std::nullopt);
     // "%d users, %d ops", or "%d users" without operators, to the view.
     void UpdateStats();
     std::string StatsText() const;

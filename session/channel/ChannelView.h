@@ -1,6 +1,7 @@
 // What a channel model tells the window that views it. The nick list
 // itself is the model's NickList (a Qt list model); everything else comes
-// through here. Every call but AddMessage has a default that does nothing.
+// through here. Every call but AddMessage has a default, which does
+// nothing or falls back on AddMessage.
 #pragma once
 
 #include "irc/IrcEvent.h"
@@ -16,6 +17,13 @@ public:
     // colour stripping, view row, log line, button caption colour.
     virtual void AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
                             bool noFilter) = 0;
+    // The same, stripped being text without its formatting codes, made once
+    // for words that reach many windows.
+    virtual void AddMessageWithStripped(std::optional<std::string_view> nick, std::string_view text,
+                                        std::string_view /*stripped*/, TIRCEvent kind, bool noFilter)
+    {
+        AddMessage(nick, text, kind, noFilter);
+    }
     // Grey input line (the channel was left or the own nick kicked) or not.
     virtual void InputDisabledChanged(bool /*disabled*/) {}
     // The mode bits changed: set each mode button from Data.Modes.

@@ -6,6 +6,7 @@
 #include "session/IRCSession.h"
 #include "session/SessionSink.h"
 #include "session/targets/ConnectionWindows.h"
+#include "session/targets/QuitLine.h"
 
 void MemberEvents::HandleQuit(const IrcMessage& message, ConnectionContext& connection)
 {
@@ -15,12 +16,15 @@ void MemberEvents::HandleQuit(const IrcMessage& message, ConnectionContext& conn
         connection.EndIdentRegistration();
         return;
     }
-    const std::string& reason = message.GetParam(0);
-    ConnectionWindows& windows = connection.Windows();
+    const QuitLine line(prefix, message.GetParam(0));
     // Only the channels the user was in hear of it, SE_QUIT included.
-    for (const QPointer<ChannelTarget>& window : windows.ChannelsWith(prefix.GetNick()))
+    const std::vector<QPointer<ChannelTarget>> channels = connection.Windows().ChannelsWith(prefix.GetNick());
+    for (const QPointer<ChannelTarget>& window : channels)
         if (window)
-            window->UserLeft(prefix, reason, true);
+            window->MemberComing(prefix.GetNick());
+    for (const QPointer<ChannelTarget>& window : channels)
+        if (window)
+            window->UserQuit(prefix, line);
 }
 
 void MemberEvents::HandleNick(const IrcMessage& message, ConnectionContext& connection)

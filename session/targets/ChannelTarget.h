@@ -4,6 +4,7 @@
 #include "irc/IrcEvent.h"
 #include "platform/FlagSet.h"
 #include "session/targets/ConversationTarget.h"
+#include "session/targets/QuitLine.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,11 @@ public:
     virtual void Joined() = 0;
     virtual void UserJoined(const HostMask& user) = 0;
     virtual void UserLeft(const HostMask& user, std::string_view reason, bool quit) = 0;
+    // Another user's QUIT, its line made once for all its channels.
+    virtual void UserQuit(const HostMask& user, const QuitLine& line) { UserLeft(user, line.Reason(), true); }
+    // The member of that nick is about to be looked up (a QUIT reaches its
+    // channels one by one): what finds it may start loading.
+    virtual void MemberComing(std::string_view /*nick*/) const {}
     virtual void Kicked(const HostMask& kicker, std::string_view victim, std::string_view reason) = 0;
     virtual void NickChanged(std::string_view oldNick, std::string_view newNick) = 0;
     virtual void SetTopic(std::string_view topic) = 0;

@@ -340,6 +340,13 @@ void TChanWin::AddMessage(std::optional<std::string_view> nick, std::string_view
               {FilterWindowKind::Channel, caption_, this}, nick, text, kind, noFilter);
 }
 
+void TChanWin::AddMessageWithStripped(std::optional<std::string_view> nick, std::string_view text,
+                                      std::string_view stripped, TIRCEvent kind, bool noFilter)
+{
+    PrintLine({frame_, *view_, log_, button_, frame_.ActiveForm() == this, true},
+              {FilterWindowKind::Channel, caption_, this}, nick, text, kind, noFilter, stripped);
+}
+
 void TChanWin::InputDisabledChanged(bool disabled)
 {
     if (!input_)

@@ -85,6 +85,8 @@ public:
     // ChannelView: the window's add-message operation and what the model tells.
     void AddMessage(std::optional<std::string_view> nick, std::string_view text, TIRCEvent kind,
                     bool noFilter) override;
+    void AddMessageWithStripped(std::optional<std::string_view> nick, std::string_view text, std::string_view stripped,
+                                TIRCEvent kind, bool noFilter) override;
     void InputDisabledChanged(bool disabled) override;
     // UpdateModeButtons: each button pressed exactly when its mode is set.
     void ModesChanged() override;

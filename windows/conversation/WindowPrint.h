@@ -24,6 +24,9 @@ struct PrintTarget {
     bool keepGreen;         // a conversation keeps a green caption on lesser news
 };
 
-// False when a filter dropped the line.
+// False when a filter dropped the line. stripped, when given, is text
+// without its formatting codes (StripFormatting), made once by a caller
+// that prints the same words in many windows.
 bool PrintLine(const PrintTarget& target, const FilterWindow& window, std::optional<std::string_view> nick,
-               std::string_view text, TIRCEvent kind, bool noFilter);
+               std::string_view text, TIRCEvent kind, bool noFilter,
+               std::optional<std::string_view> stripped = std::nullopt);

@@ -3,9 +3,11 @@
 // what the nick list's view is told.
 #include "tests/session/ModelTestSupport.h"
 
+#include "irc/HostMask.h"
 #include "lists/IgnoreMgr.h"
 #include "session/IRCSession.h"
 #include "session/targets/ConnectionWindows.h"
+#include "session/targets/QuitLine.h"
 #include "session/who/WhoQueue.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +286,7 @@ TEST(ChannelModel, EventsForAbsentNicks)
     ScriptEventStub scripts;
     ModelRig rig;
     ChannelModel& channel = rig.JoinWith("#c", "bob me");
-    rig.JoinWith("#d", "me");
+    ChannelModel& other = rig.JoinWith("#d", "me");
     rig.Forget();
     scripts.fired.clear();
     rig.Feed(":carl!c@h PART #c :bye");
@@ -296,6 +298,14 @@ TEST(ChannelModel, EventsForAbsentNicks)
     EXPECT_TRUE(scripts.TextsOf(SE_NICK).empty());
     EXPECT_EQ(scripts.TextsOf(SE_QUIT).size(), 1u) << "only in the channel bob was in";
     EXPECT_EQ(Members(channel), "me");
+
+    // Told of a quit of a nick it does not list, as a channel of another
+    // nick with the same hash is, a channel says nothing.
+    scripts.fired.clear();
+    const HostMask dave("dave!d@h");
+    other.UserQuit(dave, QuitLine(dave, "gone"));
+    EXPECT_TRUE(rig.PrintedIn("#d").empty());
+    EXPECT_TRUE(scripts.TextsOf(SE_QUIT).empty());
 }
 
 TEST(ChannelModel, AnOwnKickKeepsTheWindowAndRejoinsWithTheKey)
