@@ -1,6 +1,8 @@
-// Prints the time one 510-byte line without a link takes to scan, with the
-// exact pattern and with the two-step search, each with and without the
-// pattern's JIT code; then the save and load times of "Urls.ini" after
+// Prints the time the catcher's pattern takes to search one 510-byte line
+// without a link, in its exact form and as the two-step search, each with
+// and without the pattern's JIT code; the time the catcher's scan takes for
+// that line, which it need not search, and for a netsplit's quit line;
+// then the save and load times of "Urls.ini" after
 // 20,000 records were added (the catcher keeps the newest 5,000), with
 // distinct and with shared address endings.
 #include "lists/LinkScanner.h"
@@ -33,14 +35,36 @@ std::string LineWithoutLink()
     return line;
 }
 
-double MicrosecondsPerScan(const LinkScanner& scanner, const std::string& line, LinkPatternForm form, int& found)
+double MicrosecondsPerSearch(const LinkSearch& search, const std::string& line, LinkPatternForm form, bool jit,
+                             int& found)
 {
-    const int scans = form == LinkPatternForm::Exact && !scanner.UsesJit() ? kScans / 20 : kScans;
+    const int scans = form == LinkPatternForm::Exact && !(jit && search.UsesJit()) ? kScans / 20 : kScans;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < scans; ++i)
-        scanner.ForEachLink(line, [&](std::string_view) { ++found; }, form);
+        found += static_cast<int>(search.Find(line, form, jit).links.size());
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
     return spent.count() / scans;
+}
+
+double MicrosecondsPerScan(const LinkScanner& scanner, const std::string& line, int& found)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kScans; ++i)
+        scanner.ForEachLink(line, [&](std::string_view) { ++found; });
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / kScans;
+}
+
+// What a channel window shows of a netsplit's QUIT.
+constexpr std::string_view kQuitLine = "u29750 (u@u29750.example.org) has quit #chan3 (irc.example.org split.example.org)";
+
+double MicrosecondsPerQuitLine(TURLCatcher& catcher)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kScans; ++i)
+        catcher.ScanStripped("-", kQuitLine);
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / kScans;
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start)
@@ -55,15 +79,24 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const std::string line = LineWithoutLink();
     int found = 0;
-    const LinkScanner jit(LinkScanner::Jit::Use);
-    const LinkScanner interpreted(LinkScanner::Jit::Off);
-    std::printf("ScanLine of a %zu-byte line without a link, us per line:\n", line.size());
+    const LinkSearch search(kCatcherLinkPattern);
+    std::printf("The catcher's pattern on a %zu-byte line without a link, us per line:\n", line.size());
     std::printf("  %-22s %12s %12s %8s\n", "", "exact", "two-step", "ratio");
-    for (const LinkScanner* scanner : {&jit, &interpreted}) {
-        const double exact = MicrosecondsPerScan(*scanner, line, LinkPatternForm::Exact, found);
-        const double twoStep = MicrosecondsPerScan(*scanner, line, LinkPatternForm::TwoStep, found);
-        const char* name = scanner == &interpreted ? "no JIT" : jit.UsesJit() ? "JIT" : "JIT (not available)";
+    for (const bool jit : {true, false}) {
+        const double exact = MicrosecondsPerSearch(search, line, LinkPatternForm::Exact, jit, found);
+        const double twoStep = MicrosecondsPerSearch(search, line, LinkPatternForm::TwoStep, jit, found);
+        const char* name = !jit ? "no JIT" : search.UsesJit() ? "JIT" : "JIT (not available)";
         std::printf("  %-22s %12.2f %12.2f %7.1fx\n", name, exact, twoStep, exact / twoStep);
+    }
+    const LinkScanner scanner;
+    std::printf("the catcher's scan of that line: %.2f us\n", MicrosecondsPerScan(scanner, line, found));
+
+    TPrefs prefs;
+    {
+        TURLCatcher catcher(prefs);
+        const double us = MicrosecondsPerQuitLine(catcher);
+        std::printf("the catcher's scan of a netsplit's quit line (%zu bytes, %zu link caught): %.2f us per line\n",
+                    kQuitLine.size(), catcher.Count(), us);
     }
 
     const char* tmp = std::getenv("TMPDIR");
@@ -73,7 +106,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::filesystem::path file = std::filesystem::path(folder) / "Urls.ini";
-    TPrefs prefs;
     bool allLoaded = true;
     // The duplicate index hashes little more than a key's last six bytes,
     // so addresses that share their ending share one chain.

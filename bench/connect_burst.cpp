@@ -29,12 +29,13 @@
 // tenth of its users QUIT, then rejoin their channels. flood=N is N channel
 // lines to the burst's first channel.
 //
-//   connect_burst --netsplit C M
+//   connect_burst --netsplit C M [logs] [quit-script]
 //
 // In a process of its own: the burst of C channels of M, then the QUITs of
 // a tenth of its users in one write, then their rejoin. Prints for each
 // the seconds to the PONG, the main thread's CPU seconds and the
-// microseconds per line.
+// microseconds per line. With logs, every window writes its log; with
+// quit-script, one script takes SE_QUIT with a handler that does nothing.
 //
 //   connect_burst --show C M [N]
 //
@@ -49,10 +50,12 @@
 #include "bench/NetsplitWorkload.h"
 #include "bench/OwnProcess.h"
 #include "bench/ResidentMemory.h"
+#include "settings/Prefs.h"
 #include "windows/ToolWindows.h"
 #include "windows/conversation/ConversationWindows.h"
 #include "windows/conversation/ServerWin.h"
 #include "windows/frame/MainWin.h"
+#include "windows/scripting/ScriptingWindows.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -66,6 +69,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -206,16 +211,43 @@ bool RunNetsplitRound(QApplication& app, bench::FakeServer& fake, const char* na
     return true;
 }
 
+// What the frame starts with besides the defaults.
+struct StartSettings {
+    bool logs = false;        // every window writes its log
+    bool quitScript = false;  // one script takes SE_QUIT and does nothing with it
+};
+
+// Stored in the home for the frame to load as it shows.
+void StoreStartSettings(const StartSettings& settings, const std::string& home)
+{
+    if (settings.logs) {
+        Preferences.SetLogChannels(true);
+        Preferences.SetLogQueries(true);
+        Preferences.SetLogServers(true);
+    }
+    if (settings.quitScript) {
+        const std::string file = home + "/quit.vphp";
+        std::ofstream(file) << "<?php\nRegisterEvent(function ($window, $mask) { return 1; }, SE_QUIT);\n";
+        auto script = std::make_unique<TScript>();
+        script->File = file;
+        Preferences.GetScripts().Add(std::move(script));
+        InstallScriptBridge();
+    }
+    Preferences.Save();
+}
+
 // Signs a frame on with the burst of channels x members in a home of its
 // own, runs after(app, frame, fake), then ends the process.
 template <typename After>
-int AfterBurst(int argc, char** argv, const char* homeName, int channels, int members, After after)
+int AfterBurst(int argc, char** argv, const char* homeName, int channels, int members, After after,
+               const StartSettings& settings = {})
 {
     const std::string home = UseBenchHome(homeName);
     if (home.empty())
         return 1;
     QApplication app(argc, argv);
     PrepareBenchApplication();
+    StoreStartSettings(settings, home);
     NoLookups lookups;
     TMainWin frame(BenchFrameSetup(lookups));
     frame.resize(1200, 800);
@@ -228,10 +260,11 @@ int AfterBurst(int argc, char** argv, const char* homeName, int channels, int me
     std::_Exit(0);
 }
 
-int RunNetsplit(int argc, char** argv, int channels, int members)
+int RunNetsplit(int argc, char** argv, int channels, int members, const StartSettings& settings)
 {
     const auto split = [&](QApplication& app, TMainWin&, bench::FakeServer& fake) {
-        std::printf("netsplit after the burst of %d channels of %d:\n", channels, members);
+        std::printf("netsplit after the burst of %d channels of %d%s%s:\n", channels, members,
+                    settings.logs ? ", logs on" : "", settings.quitScript ? ", an SE_QUIT script loaded" : "");
         int quits = 0;
         int joins = 0;
         std::string split = bench::NetsplitQuits(channels, members, &quits);
@@ -239,7 +272,17 @@ int RunNetsplit(int argc, char** argv, int channels, int members)
         return RunNetsplitRound(app, fake, "QUITs", std::move(split), quits)
                && RunNetsplitRound(app, fake, "rejoins", std::move(rejoin), joins);
     };
-    return AfterBurst(argc, argv, "netsplit", channels, members, split);
+    return AfterBurst(argc, argv, "netsplit", channels, members, split, settings);
+}
+
+StartSettings NetsplitSettings(int argc, char** argv)
+{
+    StartSettings settings;
+    for (int i = 4; i < argc; ++i) {
+        settings.logs |= std::string_view(argv[i]) == "logs";
+        settings.quitScript |= std::string_view(argv[i]) == "quit-script";
+    }
+    return settings;
 }
 
 int RunShowPass(int argc, char** argv, int channels, int members, int shows)
@@ -269,13 +312,19 @@ int RunShowPass(int argc, char** argv, int channels, int members, int shows)
     return AfterBurst(argc, argv, "show-pass", channels, members, pass);
 }
 
-// The netsplits at 50 x 2,000 and 1,000 x 100 memberships, and the show
-// pass after the burst of channels x members, each in a process of its own.
+// The netsplits at 50 x 2,000 and 1,000 x 100 memberships (as they start,
+// with logs, with logs and a quit script), and the show pass after the
+// burst of channels x members, each in a process of its own.
 int RunSplitsAndShows(int channels, int members)
 {
     for (const auto& [c, m] : {std::pair{50, 2000}, std::pair{1000, 100}})
-        if (!bench::RunInOwnProcess({"--netsplit", std::to_string(c), std::to_string(m)}))
-            return 1;
+        for (const std::vector<std::string>& extra :
+             {std::vector<std::string>{}, std::vector<std::string>{"logs"}, std::vector<std::string>{"logs", "quit-script"}}) {
+            std::vector<std::string> arguments{"--netsplit", std::to_string(c), std::to_string(m)};
+            arguments.insert(arguments.end(), extra.begin(), extra.end());
+            if (!bench::RunInOwnProcess(arguments))
+                return 1;
+        }
     return bench::RunInOwnProcess({"--show", std::to_string(channels), std::to_string(members)}) ? 0 : 1;
 }
 
@@ -472,7 +521,8 @@ int main(int argc, char** argv)
     if (argc > 2 && std::string_view(argv[1]) == "--serve")
         return Serve(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if (argc > 3 && std::string_view(argv[1]) == "--netsplit")
-        return RunNetsplit(argc, argv, std::max(1, std::atoi(argv[2])), std::max(2, std::atoi(argv[3])));
+        return RunNetsplit(argc, argv, std::max(1, std::atoi(argv[2])), std::max(2, std::atoi(argv[3])),
+                           NetsplitSettings(argc, argv));
     if (argc > 3 && std::string_view(argv[1]) == "--show")
         return RunShowPass(argc, argv, std::max(1, std::atoi(argv[2])), std::max(2, std::atoi(argv[3])),
                            argc > 4 ? std::atoi(argv[4]) : -1);
