@@ -51,8 +51,7 @@ bool MailAddressAt(std::string_view text, std::size_t at)
 
 bool MayHoldCatcherLink(std::string_view stripped)
 {
-    for (std::size_t at = stripped.find_first_of(":.@"); at != std::string_view::npos;
-         at = stripped.find_first_of(":.@", at + 1)) {
+    for (std::size_t at = 0; at < stripped.size(); ++at) {
         switch (stripped[at]) {
         case ':':
             if (stripped.substr(at).starts_with("://") || EndsWithNoCase(stripped, at, "telnet")
@@ -63,9 +62,12 @@ bool MayHoldCatcherLink(std::string_view stripped)
             if (EndsWithNoCase(stripped, at, "www") || EndsWithNoCase(stripped, at, "ftp"))
                 return true;
             break;
-        default:
+        case '@':
             if (MailAddressAt(stripped, at))
                 return true;
+            break;
+        default:
+            break;
         }
     }
     return false;
