@@ -24,14 +24,22 @@ bool PrintLine(const PrintTarget& target, const FilterWindow& window, std::optio
     TURLCatcher& catcher = target.frame.URLCatcher();
     if (catcher.Catching())
         catcher.ScanStripped(nick ? *nick : std::string_view("-"), strippedText());
-    std::string line(text);
-    if (!noFilter && !Preferences.GetFilters().Apply(nick, line, kind, window))
-        return false;
+    // The text as shown: copied only where a filter or the colours change it.
+    std::string changed;
+    std::string_view line = text;
+    if (!noFilter) {
+        changed = text;
+        if (!Preferences.GetFilters().Apply(nick, changed, kind, window))
+            return false;
+        line = changed;
+    }
     // A filter that changed the text leaves the log to strip it.
-    const bool asGiven = noFilter || line == text;
+    const bool asGiven = line == text;
     // Without colours the text strips to the same.
-    if (Preferences.GetStripColors())
-        line = StripColours(line);
+    if (Preferences.GetStripColors()) {
+        changed = StripColours(line);
+        line = changed;
+    }
     target.view.AddRow(nick, line, kind);
     if (target.log.IsOpen()) {
         if (asGiven)

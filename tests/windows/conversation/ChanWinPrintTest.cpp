@@ -1,9 +1,10 @@
-// Another user's QUIT in the channel windows: the line each shows, the line
-// its log writes and the links the catcher takes, whatever formatting codes
-// the QUIT or the channel name hold.
+// What a channel window shows, what its log writes and what the catcher
+// takes of another user's QUIT, whatever formatting codes the QUIT or the
+// channel name hold, and of a message a filter recolours.
 #include "tests/windows/ConversationTestSupport.h"
 
 #include "irc/FormattingCodes.h"
+#include "lists/FilterMgr.h"
 #include "lists/URLCatcher.h"
 #include "windows/view/IRCList.h"
 
@@ -11,9 +12,9 @@
 
 namespace {
 
-class ChanWinQuit : public ConversationFixture {
+class ChanWinPrint : public ConversationFixture {
 protected:
-    ChanWinQuit() { Preferences.SetLogTimestamp(false); }
+    ChanWinPrint() { Preferences.SetLogTimestamp(false); }
 
     TChanWin* JoinLogged(const std::string& channel)
     {
@@ -51,7 +52,7 @@ private:
     std::size_t seen_ = 0;
 };
 
-TEST_F(ChanWinQuit, EachWindowShowsLogsAndCatchesTheLineAsItReads)
+TEST_F(ChanWinPrint, EachWindowShowsLogsAndCatchesTheLineAsItReads)
 {
     const std::string label = "\xC2\xAB" "QUIT\xC2\xBB ";
     struct Case {
@@ -95,7 +96,7 @@ TEST_F(ChanWinQuit, EachWindowShowsLogsAndCatchesTheLineAsItReads)
     }
 }
 
-TEST_F(ChanWinQuit, EveryChannelOfTheUserGetsItsOwnLine)
+TEST_F(ChanWinPrint, EveryChannelOfTheUserGetsItsOwnLine)
 {
     TChanWin* first = JoinLogged("#one");
     TChanWin* second = JoinLogged("#two");
@@ -110,6 +111,47 @@ TEST_F(ChanWinQuit, EveryChannelOfTheUserGetsItsOwnLine)
         EXPECT_EQ(chan->Model().FindUser("bob"), nullptr);
     }
     EXPECT_EQ(LastRow(*without->View()), before);
+}
+
+// A filter's colour reaches the view and the log, which strips the line
+// as the view shows it.
+TEST_F(ChanWinPrint, ALineAFilterRecoloursIsShownAndLoggedRecoloured)
+{
+    const std::string colour = "\x04" "ff0000";
+    struct Case {
+        const char* what;
+        bool recolour;
+        bool stripColours;
+        bool logStrips;
+        std::string shown;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"no filter", false, false, true, "\x02spam\x02 here", "<bob> spam here"},
+        {"a new colour", true, false, true, colour + "\x02spam\x02 here", "<bob> spam here"},
+        {"a new colour, logged with its codes", true, false, false, colour + "\x02spam\x02 here",
+         "<bob> " + colour + "\x02spam\x02 here"},
+        {"a new colour in a view without colours", true, true, false, "\x02spam\x02 here",
+         "<bob> \x02spam\x02 here"},
+    };
+    for (const Case& c : cases) {
+        Preferences.GetFilters().Clear();
+        if (c.recolour) {
+            auto filter = std::make_unique<TFilter>();
+            filter->Filter = "spam";
+            filter->Actions.Set(FilterChangeColor);
+            filter->ColorToSet = 0xFF0000;
+            Preferences.GetFilters().Add(std::move(filter));
+        }
+        Preferences.SetStripColors(c.stripColours);
+        Preferences.SetLogStripCodes(c.logStrips);
+        TChanWin* chan = JoinLogged("#c" + std::to_string(&c - cases));
+        ASSERT_NE(chan, nullptr) << c.what;
+        Feed(":bob!u@h PRIVMSG " + chan->Channel() + " :\x02spam\x02 here");
+        EXPECT_EQ(LastRow(*chan->View()).second, c.shown) << c.what;
+        EXPECT_EQ(LastLogLine(chan->Log()), c.logged) << c.what;
+    }
+    Preferences.GetFilters().Clear();
 }
 
 }  // namespace
