@@ -13,7 +13,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev ngircd clang-14 libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth imagemagick twm weechat-headless weechat-plugins
-  attr desktop-file-utils appstream groff-base
+  attr desktop-file-utils appstream groff-base irssi tmux
 )
 
 packages=("${build_packages[@]}")
