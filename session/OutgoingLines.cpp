@@ -56,12 +56,19 @@ std::size_t FittingLength(std::string_view text, std::size_t room, bool valid)
 }
 
 // Pieces of at most `room` bytes (at least 4, so that a character fits).
+// Servers drop blanks at a line's end, so a piece cut after blanks leaves
+// them to the next one.
 std::vector<std::string_view> Pieces(std::string_view text, std::size_t room)
 {
     const bool valid = IsValidUtf8(text);
     std::vector<std::string_view> pieces;
     do {
-        const std::size_t cut = FittingLength(text, room, valid);
+        std::size_t cut = FittingLength(text, room, valid);
+        if (cut < text.size()) {
+            const std::size_t kept = text.find_last_not_of(' ', cut - 1);
+            if (kept != std::string_view::npos)
+                cut = kept + 1;
+        }
         pieces.push_back(text.substr(0, cut));
         text.remove_prefix(cut);
     } while (!text.empty());

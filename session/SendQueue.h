@@ -125,9 +125,9 @@ public:
     // Drops every waiting line, silently (/CLEARSENDQ).
     void Clear();
 
-    // SE_LOGON was answered with 0: until the welcome every line of the
-    // user's lane leaves, since the script or the user registers.
-    void LetUserRegister() { userRegisters_ = true; }
+    // Whether the script or the user registers (SE_LOGON answered with 0):
+    // then until the welcome every line of the user's lane leaves.
+    void LetUserRegister(bool lets) { userRegisters_ = lets; }
     bool UserRegistering() const { return userRegisters_ && !welcomed_; }
     // The link's welcome came: what waits may leave.
     void LinkWelcomed();

@@ -202,7 +202,12 @@ void ServerConnection::Register()
     // Without any nick the user name stands in; TryNextNick then gives up.
     session_.Nick = server_.NickCount() ? server_.Nick(static_cast<std::size_t>(nickIndex_)) : server_.Username;
     ++nickIndex_;
+    // A logon handler may register from inside it; answering 0 leaves it to
+    // the script or the user. What it queued leaves after Velko's own lines.
+    const SendQueue::Hold hold(*queue_);
+    queue_->LetUserRegister(true);
     if (FireScriptEvent(SE_LOGON, this) != 0) {
+        queue_->LetUserRegister(false);
         if (!server_.Password.empty())
             SendRegistration("PASS " + server_.Password);
         int mode = 0;
@@ -213,9 +218,6 @@ void ServerConnection::Register()
         SendRegistration("NICK " + session_.Nick);
         SendRegistration("USER " + CutAtLineEnd(server_.Username) + " " + std::to_string(mode) + " * :"
                          + server_.Realname);
-    } else {
-        // The script registers, or has the user do it.
-        queue_->LetUserRegister();
     }
     recvCount_ = 0;
     recvStart_ = 0;

@@ -174,16 +174,23 @@ TEST(ConnectionRegistration, ItsLinesLeaveBeforeTheWelcomeWhoeverSendsThem)
     const struct {
         const char* name;
         bool scriptRegisters;  // SE_LOGON answered with 0
+        bool fromTheHandler;   // the commands run inside the SE_LOGON handler
         const char* received;  // before the commands
         std::vector<std::string> commands;
         std::string sent;  // after Velko's own registration, if any
     } cases[] = {
-        {"a script that took the logon over sends what it likes", true, nullptr,
+        {"a logon handler that registers from inside it", true, true, nullptr,
+         {"quote PASS pw", "quote NICK scripted", "quote USER s 0 * :S"},
+         "PASS pw\r\nNICK scripted\r\nUSER s 0 * :S\r\n"},
+        {"a logon handler that lets Velko register", false, true, nullptr, {"msg bob early", "quote CAP LS 302"},
+         "CAP LS 302\r\n"},
+        {"a script that took the logon over sends what it likes", true, false, nullptr,
          {"quote CAP LS 302", "quote NICK scripted", "quote USER s 0 * :S", "msg NickServ hi"},
          "CAP LS 302\r\nNICK scripted\r\nUSER s 0 * :S\r\nPRIVMSG NickServ :hi\r\n"},
-        {"/quote PASS when the server asks for it", false, ":srv NOTICE * :*** You need to send your password.\r\n",
+        {"/quote PASS when the server asks for it", false, false,
+         ":srv NOTICE * :*** You need to send your password.\r\n",
          {"msg bob early", "quote PASS user:pw"}, "PASS user:pw\r\n"},
-        {"the registration's words leave, the rest waits", false, ":srv NOTICE * :*** Checking ident\r\n",
+        {"the registration's words leave, the rest waits", false, false, ":srv NOTICE * :*** Checking ident\r\n",
          {"quote CAP END", "join #early", "quote AUTHENTICATE +", "quote PONG :tok"},
          "CAP END\r\nAUTHENTICATE +\r\nPONG :tok\r\n"},
     };
@@ -194,14 +201,25 @@ TEST(ConnectionRegistration, ItsLinesLeaveBeforeTheWelcomeWhoeverSendsThem)
             scripts.results[SE_LOGON] = 0;
         PeerRig rig;
         ServerConnection& connection = rig.Make();
+        const auto run = [&] {
+            for (const std::string& command : c.commands)
+                connection.ExecuteCommand(nullptr, command);
+        };
+        if (c.fromTheHandler)
+            scripts.onFire = [&](ScriptEventId id, const ScriptEventArgs&) {
+                if (id == SE_LOGON)
+                    run();
+            };
         connection.Connect();
         const std::string own = c.scriptRegisters ? std::string() : kRegistration;
-        ASSERT_TRUE(WaitUntil([&] { return !rig.listener.accepted.empty() && rig.Peer().received == own; }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !rig.listener.accepted.empty() && rig.Peer().received.size() >= own.size(); }));
+        ASSERT_EQ(rig.Peer().received.substr(0, own.size()), own);
         if (c.received) {
             ASSERT_TRUE(rig.SendAndWait(c.received));
         }
-        for (const std::string& command : c.commands)
-            connection.ExecuteCommand(nullptr, command);
+        if (!c.fromTheHandler)
+            run();
         EXPECT_TRUE(WaitUntil([&] { return rig.Peer().received.size() >= own.size() + c.sent.size(); }));
         RunEventLoopFor(20);
         EXPECT_EQ(rig.Peer().received, own + c.sent);

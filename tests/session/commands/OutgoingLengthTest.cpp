@@ -61,6 +61,7 @@ TEST(OutgoingLength, MessagesOfEveryCommandAreCutToFitTheRelayedLine)
     // Two-byte characters with blanks between words, so that the words survive the splitting.
     const std::string words = Repeated("h\xC3\xA9llo w\xC3\xB6rld ", 1800);
     const std::string wordsTrimmed(TrimBlanks(words));
+    const std::string letters = Repeated("x ", 1800);
     const std::string knownMask = "me!u@host.example";
     struct Case {
         const char* name;
@@ -76,6 +77,7 @@ TEST(OutgoingLength, MessagesOfEveryCommandAreCutToFitTheRelayedLine)
         {"/msg, mask not known", "msg alice " + ascii, InServer, "", "PRIVMSG alice :", "", ascii, 5},
         {"/msg, mask known", "msg alice " + ascii, InServer, knownMask, "PRIVMSG alice :", "", ascii, 4},
         {"/msg of multi-byte text", "msg alice " + euros, InServer, knownMask, "PRIVMSG alice :", "", euros, 4},
+        {"/msg of one-letter words", "msg alice " + letters, InServer, knownMask, "PRIVMSG alice :", "", letters, 4},
         {"/notice", "notice alice " + ascii, InServer, knownMask, "NOTICE alice :", "", ascii, 4},
         {"/me in a channel", "me " + euros, InChannel, knownMask, "PRIVMSG #c :\x01" "ACTION ", "\x01", euros, 4},
         {"/me in a query, mask not known", "me " + ascii, InQuery, "", "PRIVMSG bob :\x01" "ACTION ", "\x01", ascii,
@@ -104,6 +106,9 @@ TEST(OutgoingLength, MessagesOfEveryCommandAreCutToFitTheRelayedLine)
             ASSERT_EQ(line.substr(line.size() - c.tail.size()), c.tail);
             const std::string piece = line.substr(c.head.size(), line.size() - c.head.size() - c.tail.size());
             EXPECT_TRUE(IsValidUtf8(piece));
+            if (&line != &lines.back() && !piece.empty()) {
+                EXPECT_NE(piece.back(), ' ') << "the server would drop it";
+            }
             joined += piece;
         }
         EXPECT_EQ(joined, c.text);
