@@ -202,6 +202,8 @@ public:
     bool FormCloseQuery(bool ask);
     // "E&xit": the close is queued.
     void Exit(bool ask);
+    // The close without the question, at once.
+    void CloseWithoutAsking();
 
     IODispatcher& Dispatcher() { return dispatcher_; }
     TIdentd& Identd() { return *identd_; }

@@ -41,11 +41,20 @@ void TMainWin::Exit(bool ask)
     QMetaObject::invokeMethod(
         this,
         [this, ask] {
-            askOnClose_ = ask;
+            if (!ask) {
+                CloseWithoutAsking();
+                return;
+            }
             close();
-            askOnClose_ = true;
         },
         Qt::QueuedConnection);
+}
+
+void TMainWin::CloseWithoutAsking()
+{
+    askOnClose_ = false;
+    close();
+    askOnClose_ = true;
 }
 
 void TMainWin::closeEvent(QCloseEvent* event)
