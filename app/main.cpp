@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     OnDisplayLost([&forms, &exitSignals] {
         exitSignals.BeginBoundedExit();
         if (forms)
-            forms->MainWin().CloseWithoutAsking();
+            forms->MainWin().CloseWithoutTheDisplay();
         EndTheRun(forms, exitSignals);
     });
     forms->MainWin().show();

@@ -164,6 +164,8 @@ protected:
         EXPECT_TRUE(WaitForText(log_, "loaded")) << name;
         if (ending.reachesServer) {
             EXPECT_TRUE(WaitForLogs(ending.channels + 1)) << name;
+            // Registered: only then is there a link for the QUIT.
+            EXPECT_TRUE(WaitForRegistration(server)) << name;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::optional<HeldLock> held;
@@ -231,6 +233,13 @@ private:
             if (entry.is_regular_file())
                 files.push_back(entry.path());
         return files;
+    }
+    static bool WaitForRegistration(const WelcomingServer& server)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!server.Received("USER") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return server.Received("USER");
     }
     bool WaitForLogs(int count) const
     {
@@ -431,6 +440,21 @@ TEST_F(ScriptExit, AHangUpALostDisplayOrALockedStoreEndTheProgramAsTermDoes)
         EXPECT_TRUE(Has(notes, "state saved")) << c.name << "\n" << notes;
         EXPECT_FALSE(Has(notes, "read")) << c.name << "\n" << notes;
     }
+}
+
+// Script code is on the stack, in a dialog's loop, when the display goes:
+// the exit runs beneath it all the same.
+TEST_F(ScriptExit, TheDisplayLostWhileAScriptsDialogIsOpenEndsTheProgramAsTermDoes)
+{
+    const std::string notes = RunAndSignal(
+        "the display lost while a script's dialog is open",
+        {{"dialog.vphp", "RegisterEvent(function () { note('exit event'); }, SE_EXIT);\n"
+                         "register_shutdown_function(function () { note('state saved'); });\n"
+                         "RegisterEvent(function () { note('loaded'); ShowMessage('wait'); note('after the dialog'); },"
+                         " SE_CONNECT);\n"}},
+        {.channels = 1, .displayLost = true});
+    EXPECT_TRUE(Has(notes, "exit event")) << notes;
+    EXPECT_TRUE(Has(notes, "state saved")) << notes;
 }
 
 // The program itself held up (here its event loop never runs again): the

@@ -57,6 +57,14 @@ void TMainWin::CloseWithoutAsking()
     askOnClose_ = true;
 }
 
+void TMainWin::CloseWithoutTheDisplay()
+{
+    // Without its native window the frame keeps its title to itself: a
+    // maximised child resets it as it goes.
+    destroy();
+    CloseWithoutAsking();
+}
+
 void TMainWin::closeEvent(QCloseEvent* event)
 {
     if (!FormCloseQuery(askOnClose_)) {
