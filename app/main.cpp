@@ -97,15 +97,16 @@ int main(int argc, char** argv)
     };
     SetStoreErrorReporter(toUser);
     SetLogErrorReporter(toUser);
-    const std::optional<std::string> storeNotice = PrepareRegistryStore();
     // A signal is read in the event loop, when the forms exist; script code
-    // that keeps the loop waiting is ended first.
+    // that keeps the loop waiting is ended first. Caught from here on, so
+    // that one sent while the store is prepared does not kill the program.
     ExitSignals exitSignals(
         [&forms] {
             if (forms)
                 forms->MainWin().Exit(false);
         },
         InterruptScriptsForExit);
+    const std::optional<std::string> storeNotice = PrepareRegistryStore();
     try {
         forms = std::make_unique<TAppForms>();
     } catch (const std::exception& error) {
