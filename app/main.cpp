@@ -9,6 +9,7 @@
 #include "windows/conversation/ChanPropWin.h"
 #include "windows/conversation/ConversationWindows.h"
 #include "windows/frame/CrashCatcher.h"
+#include "windows/frame/DisplayLoss.h"
 #include "windows/frame/ExitSignals.h"
 #include "scripting/VelkoScript.h"
 #include "windows/view/LinkDesktopQt.h"
@@ -38,6 +39,26 @@ void TellAboutTheStore(TMainWin& frame, const std::string& notice)
                                 QString::fromStdString(notice), QMessageBox::Ok, &frame);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
+}
+
+// The forms go in their order (the server windows first, with their QUIT
+// and their logs' closing lines; the frame last, with the scripts' exit),
+// then the store's last commit, bounded after an exit signal. Each step is
+// marked for the last resort's word on what it cut.
+void EndTheRun(std::unique_ptr<TAppForms>& forms, ExitSignals& exitSignals)
+{
+    if (forms)
+        forms->MainWin().DestroyServerWindows();
+    MarkExitStepDone(ExitStep::QuitAndLogs);
+    forms.reset();
+    MarkExitStepDone(ExitStep::Scripts);
+    // With the placements the closing windows left for the next pass.
+    CommitStoreAtExit(exitSignals.StoreDeadline());
+    MarkExitStepDone(ExitStep::Store);
+    exitSignals.Finish();
+    SetStoreErrorReporter({});
+    SetLogErrorReporter({});
+    InstallLinkDesktop(nullptr);
 }
 
 }  // namespace
@@ -76,15 +97,16 @@ int main(int argc, char** argv)
     };
     SetStoreErrorReporter(toUser);
     SetLogErrorReporter(toUser);
-    const std::optional<std::string> storeNotice = PrepareRegistryStore();
     // A signal is read in the event loop, when the forms exist; script code
-    // that keeps the loop waiting is ended first.
-    const ExitSignals exitSignals(
+    // that keeps the loop waiting is ended first. Caught from here on, so
+    // that one sent while the store is prepared does not kill the program.
+    ExitSignals exitSignals(
         [&forms] {
             if (forms)
                 forms->MainWin().Exit(false);
         },
         InterruptScriptsForExit);
+    const std::optional<std::string> storeNotice = PrepareRegistryStore();
     try {
         forms = std::make_unique<TAppForms>();
     } catch (const std::exception& error) {
@@ -92,16 +114,20 @@ int main(int argc, char** argv)
         InstallLinkDesktop(nullptr);
         return 0;
     }
+    // Qt ends the process right after it tells; until then the exit runs
+    // as after a signal, without the event loop.
+    OnDisplayLost([&forms, &exitSignals] {
+        exitSignals.BeginBoundedExit();
+        if (forms)
+            forms->MainWin().CloseWithoutTheDisplay();
+        EndTheRun(forms, exitSignals);
+    });
     forms->MainWin().show();
     forms->MainWin().activateWindow();
     if (storeNotice)
         TellAboutTheStore(forms->MainWin(), *storeNotice);
     VelkoApplication::exec();
-    forms.reset();
-    // The placements the closing windows left for the next pass.
-    CommitWaitingStoreWrites();
-    SetStoreErrorReporter({});
-    SetLogErrorReporter({});
-    InstallLinkDesktop(nullptr);
+    OnDisplayLost({});
+    EndTheRun(forms, exitSignals);
     return 0;
 }

@@ -187,6 +187,19 @@ bool TDCCMgr::HoldsPath(const std::string& path, bool writersOnly) const
     });
 }
 
+bool TDCCMgr::PathTaken(const std::string& path)
+{
+    if (DccOffers::PathTaken(path))
+        return true;
+    if (!dialogs_)
+        return false;
+    const FileKey wanted = FileKeyOf(path);
+    for (const WaitingOffer& offer : dialogs_->WaitingOffers())
+        if (offer.kind == DccOfferKind::File && !offer.path.empty() && FileKeyOf(offer.path) == wanted)
+            return true;
+    return false;
+}
+
 int TDCCMgr::WaitingReceives(const ConnectionContext& connection) const
 {
     return static_cast<int>(std::count_if(transfers_.begin(), transfers_.end(), [&](const std::unique_ptr<TDCCTransfer>& each) {

@@ -89,6 +89,8 @@ public:
     // Whether a transfer that is not over, or only such a receive, holds the
     // file of the path, however it is spelt.
     bool HoldsPath(const std::string& path, bool writersOnly) const;
+    // Also what an offer waiting in a dialog would save to.
+    bool PathTaken(const std::string& path) override;
     // An offer to ask about is taken while a dialog of its kind has room for
     // the nick; that is checked again as the dialog is shown.
     bool AdmitOffer(ConnectionContext& connection, std::string_view nick, std::optional<DccOfferKind> dialog) override;

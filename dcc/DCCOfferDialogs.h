@@ -17,6 +17,7 @@ struct WaitingOffer {
     DccOfferKind kind;  // Chat: a DCC chat or a video-chat request
     const ConnectionContext* connection;
     std::string nick;
+    std::string path;  // File: where the dialog would save it
 };
 
 class DCCOfferDialogs {

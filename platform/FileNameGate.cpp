@@ -54,18 +54,50 @@ std::string SafeBaseName(std::string_view received)
     return name;
 }
 
+namespace {
+
+// A last dot and at most 16 bytes after it, taking at most half the limit.
+std::string_view ExtensionOf(std::string_view name, std::size_t limit)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && name.size() - dot - 1 <= kLongestExtension
+        && (name.size() - dot) * 2 <= limit)
+        return name.substr(dot);
+    return {};
+}
+
+// The stem cut to room bytes, then what follows it. A valid name has a
+// valid stem: the dot is no part of a sequence.
+std::string CutStem(std::string_view name, std::string_view extension, std::string_view insert, std::size_t limit)
+{
+    const std::string_view stem = name.substr(0, name.size() - extension.size());
+    const std::size_t kept = extension.size() + insert.size();
+    return Utf8SafeCut(stem, limit > kept ? limit - kept : 0) + std::string(insert) + std::string(extension);
+}
+
+}  // namespace
+
 std::string FitFileName(std::string_view name, std::size_t limit)
 {
     if (name.size() <= limit)
         return std::string(name);
-    const std::size_t dot = name.rfind('.');
-    std::string_view extension;
-    if (dot != std::string_view::npos && dot > 0 && name.size() - dot - 1 <= kLongestExtension
-        && (name.size() - dot) * 2 <= limit)
-        extension = name.substr(dot);
-    const std::string_view stem = name.substr(0, name.size() - extension.size());
-    // A valid name has a valid stem: the dot is no part of a sequence.
-    return Utf8SafeCut(stem, limit - extension.size()) + std::string(extension);
+    return CutStem(name, ExtensionOf(name, limit), {}, limit);
+}
+
+std::string NumberedFileName(std::string_view name, int number, std::size_t limit)
+{
+    return CutStem(name, ExtensionOf(name, limit), " (" + std::to_string(number) + ")", limit);
+}
+
+std::optional<std::string> UntakenFileName(std::string_view name, std::size_t limit,
+                                           const std::function<bool(const std::string& name)>& taken)
+{
+    if (!taken(std::string(name)))
+        return std::string(name);
+    for (int number = 2; number <= kMostNumberedNames; ++number)
+        if (std::string numbered = NumberedFileName(name, number, limit); !taken(numbered))
+            return numbered;
+    return std::nullopt;
 }
 
 std::size_t FileNameLimit(const std::filesystem::path& folder)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ std::string SafeBaseName(std::string_view received);
 // the limit) is kept and the part before it is shortened. A name within the
 // limit is returned as it is.
 std::string FitFileName(std::string_view name, std::size_t limit);
+
+// The name with " (number)" before its extension (the one FitFileName
+// keeps), the part before it shortened so that the whole fits the limit.
+std::string NumberedFileName(std::string_view name, int number, std::size_t limit);
+
+// How far UntakenFileName counts.
+inline constexpr int kMostNumberedNames = 1000;
+// The first of the name, NumberedFileName(name, 2), (3) and on that taken
+// does not refuse; none when up to kMostNumberedNames every one is taken.
+std::optional<std::string> UntakenFileName(std::string_view name, std::size_t limit,
+                                           const std::function<bool(const std::string& name)>& taken);
 
 // The longest file name the file system of the folder takes (pathconf of
 // the folder, or of the nearest folder above it that exists); NAME_MAX when

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,13 +50,20 @@ void ReportStoreError(const std::string& text)
         qWarning("%s", text.c_str());
 }
 
-// A failure to save is told once, until a commit succeeds again.
+// A failure to save is told once, until a commit succeeds again; at the
+// run's last commit, each time.
 std::atomic<bool> saveFailureTold{false};
+std::atomic<bool> lastCommit{false};
+
+constexpr std::string_view kLost = ": the changes since the last save are lost";
 
 void ReportSaveFailure(int error)
 {
-    if (!saveFailureTold.exchange(true))
-        ReportStoreError(std::string("Cannot save the settings: ") + std::strerror(error));
+    const std::string text = std::string("Cannot save the settings: ") + std::strerror(error);
+    if (lastCommit)
+        ReportStoreError(text + std::string(kLost));
+    else if (!saveFailureTold.exchange(true))
+        ReportStoreError(text);
 }
 
 // The stores that could not be read at start, with the reason: the settings
@@ -332,8 +340,8 @@ bool Registry::CommitLocked(const std::filesystem::path& file, const std::vector
     if (!lock.Held()) {
         if (lock.TimedOut()) {
             lockTimedOut = true;
-            ReportStoreError("Cannot save the settings: another instance keeps " + file.string()
-                             + " locked. The changes are kept and saved with the next ones");
+            ReportStoreError("Cannot save the settings: another instance keeps " + file.string() + " locked"
+                             + (lastCommit ? std::string(kLost) : ". The changes are kept and saved with the next ones"));
         } else {
             ReportSaveFailure(errno);
         }
@@ -467,6 +475,16 @@ bool CommitWaitingStoreWrites()
         bool lockTimedOut = false;
         allOut = Registry::CommitLocked(file, {}, lockTimedOut) && allOut;
     }
+    return allOut;
+}
+
+bool CommitStoreAtExit(std::optional<std::chrono::steady_clock::time_point> by)
+{
+    if (by)
+        RegistryLock::EndWaitsBy(*by);
+    lastCommit = true;
+    const bool allOut = CommitWaitingStoreWrites();
+    lastCommit = false;
     return allOut;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/RegistryMerge.h"
 #include "platform/RegistryTree.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -124,8 +125,11 @@ private:
 };
 
 // Commits the changes that wait, for every store; true when none is left.
-// Shut-down runs it after the last window is gone.
 bool CommitWaitingStoreWrites();
+// The same as the run's last commit, after the last window is gone: the
+// lock is waited for until `by` at the latest when given (what a bounded
+// exit leaves), and each failure is told, as changes lost.
+bool CommitStoreAtExit(std::optional<std::chrono::steady_clock::time_point> by = std::nullopt);
 
 // Where a commit that fails reports (the program shows an Error line);
 // without a reporter it is a warning on the standard error. A failure to

@@ -14,6 +14,11 @@ public:
     RegistryLock(const RegistryLock&) = delete;
     RegistryLock& operator=(const RegistryLock&) = delete;
 
+    // From now on every wait ends by `end` at the latest; with `end` past,
+    // a lock held elsewhere is tried once. Async-signal-safe, for an exit
+    // signal's handler.
+    static void EndWaitsBy(std::chrono::steady_clock::time_point end);
+
     bool Held() const { return fd_ >= 0; }
     // Another holder kept it for the whole wait.
     bool TimedOut() const { return timedOut_; }

@@ -53,8 +53,10 @@ public:
     virtual std::string LocalAddressText() const = 0;
     // The dispatcher of the program's sockets, for those of its DCC chats.
     virtual IODispatcher& Dispatcher() = 0;
-    // The next configured nick while registering; gives up after the last.
-    virtual void TryNextNick() = 0;
+    // The next configured nick while registering. After the last it gives
+    // up, first printing `refusal` (the refused nick and the server's
+    // reason) unless it is empty.
+    virtual void TryNextNick(std::string_view refusal) = 0;
     // The ident server no longer answers for this connection.
     virtual void EndIdentRegistration() = 0;
     virtual void ChangeServer(std::string_view host, std::uint16_t port) = 0;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ConnectionContext;
 
@@ -26,6 +27,11 @@ inline constexpr std::size_t kDefaultHostLen = 63;
 
 // What an empty CHANTYPES stands for.
 inline constexpr std::string_view kDefaultChanTypes = "#&";
+
+struct ChanLimit {
+    std::string prefixes;
+    std::size_t limit = 0;
+};
 
 struct TIRCSession {
     std::string Nick;       // tried while registering, then the welcomed nick
@@ -52,6 +58,11 @@ struct TIRCSession {
     // The longest user name and host the server allows (005 USERLEN, HOSTLEN).
     std::size_t UserLen = kDefaultUserLen;
     std::size_t HostLen = kDefaultHostLen;
+    // From 005 CHANLIMIT=#&:20,+:10: how many channels of each group of
+    // prefixes one may be in; a prefix in no group has no limit.
+    std::vector<ChanLimit> ChanLimits;
+    // The welcome came: the auto-join waits for its announcements (002 to 005).
+    bool AutoJoinPending = false;
     int Lag = 0;    // seconds
     bool ChannelListOpen = false;  // from 321 (or the first 322) to 323
 

@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "session/ConnectionContext.h"
 #include "session/IRCSession.h"
+#include "session/OutgoingLines.h"
 #include "session/SessionSink.h"
 #include "session/targets/ChannelTarget.h"
 #include "session/targets/QueryTarget.h"
@@ -10,16 +11,19 @@
 #include "settings/Prefs.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// What a link still registering may send: the nick the user picks, or its end.
+// What a link still registering may send, whoever sends it.
 bool IsRegistrationLine(std::string_view line)
 {
+    static constexpr std::array<std::string_view, 7> kWords = {"PASS", "NICK", "USER", "CAP", "AUTHENTICATE", "PONG",
+                                                               "QUIT"};
     const std::string_view word = line.substr(0, line.find(' '));
-    return EqualsNoCase(word, "NICK") || EqualsNoCase(word, "QUIT");
+    return std::any_of(kWords.begin(), kWords.end(), [&](std::string_view each) { return EqualsNoCase(word, each); });
 }
 
 std::string NotSentText(std::size_t count)
@@ -51,56 +55,128 @@ SendQueue::SendQueue(ConnectionContext& connection, int throttleMs, int lagMs) :
 
 bool SendQueue::QueueLine(std::string_view line)
 {
-    return Append(SendLane::User, line, false, 0);
+    return Append(SendLane::User, line, {});
+}
+
+bool SendQueue::QueueUnthrottled(std::string_view line)
+{
+    return Append(SendLane::User, line, {.unthrottled = true});
 }
 
 bool SendQueue::QueueAutomatic(std::string_view line)
 {
-    return Append(SendLane::Automatic, line, false, 0);
+    return Append(SendLane::Automatic, line, {});
 }
 
 bool SendQueue::QueueCtcpReply(std::string_view line)
 {
     if (waitingCtcpReplies_ >= kMaxQueuedCtcpReplies)
         return false;
-    return Append(SendLane::Automatic, line, true, 0);
+    return Append(SendLane::Automatic, line, {.ctcpReply = true});
+}
+
+bool SendQueue::QueueQuery(std::string_view line)
+{
+    return Append(SendLane::Query, line, {});
+}
+
+void SendQueue::QueueQueryFirst(std::string_view line)
+{
+    std::deque<Entry>& entries = queries_.entries;
+    const std::string cut = CutAtLineEnd(line);
+    const auto same = std::find_if(entries.begin(), entries.end(),
+                                   [&](const Entry& entry) { return entry.line == cut && entry.whoId == 0; });
+    if (same != entries.end()) {
+        std::rotate(entries.begin(), same, std::next(same));
+    } else {
+        const std::vector<std::string> pieces = Pieces(SendLane::Query, cut);
+        while (!entries.empty() && entries.size() + pieces.size() > queries_.bound) {
+            if (entries.back().whoId)
+                connection_.Who().Forget(entries.back().whoId);
+            entries.pop_back();
+        }
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+            entries.push_front({.line = *piece, .saidIn = nullptr});
+    }
+    Pump();
 }
 
 bool SendQueue::QueueWho(SendLane lane, std::string_view line, std::uint64_t whoId)
 {
-    return Append(lane, line, false, whoId);
+    return Append(lane, line, {.whoId = whoId});
 }
 
-bool SendQueue::Append(SendLane lane, std::string_view line, bool ctcpReply, std::uint64_t whoId)
+void SendQueue::SendPrivmsg(std::string_view target, std::string_view text)
 {
-    std::deque<Entry>& queue = lane == SendLane::User ? user_ : automatic_;
-    if (queue.size() >= kMaxQueuedLines) {
-        if (!fullReported_) {
-            fullReported_ = true;
+    QueueLine("PRIVMSG " + std::string(target) + " :" + std::string(text));
+}
+
+std::vector<std::string> SendQueue::Pieces(SendLane lane, std::string_view line)
+{
+    const std::string cut = CutAtLineEnd(line);
+    std::vector<std::string> pieces = OutgoingLines(cut, RelayedMaskLength(connection_.Session()));
+    if (pieces.empty())
+        Tell(lane == SendLane::User ? saidIn_.data() : nullptr, RefusedLineText(cut));
+    return pieces;
+}
+
+bool SendQueue::Append(SendLane lane, std::string_view line, Options options)
+{
+    Lane& target = LaneOf(lane);
+    const std::vector<std::string> pieces = Pieces(lane, line);
+    if (pieces.empty())
+        return false;
+    if (target.entries.size() + pieces.size() > target.bound) {
+        if (lane == SendLane::User && !userFullReported_) {
+            userFullReported_ = true;
             connection_.Sink().AddMessage(std::nullopt, "The send queue is full: lines are dropped until it has room again",
                                           EvError, true);
         }
         return false;
     }
-    Entry entry;
-    entry.line = CutAtLineEnd(line);
-    if (lane == SendLane::User)
-        entry.saidIn = saidIn_;
-    entry.ctcpReply = ctcpReply;
-    entry.whoId = whoId;
-    queue.push_back(std::move(entry));
-    if (ctcpReply)
-        ++waitingCtcpReplies_;
+    for (const std::string& piece : pieces) {
+        target.entries.push_back({.line = piece,
+                                  .saidIn = lane == SendLane::User ? saidIn_ : nullptr,
+                                  .ctcpReply = options.ctcpReply,
+                                  .unthrottled = options.unthrottled,
+                                  .whoId = options.whoId});
+    }
+    if (options.ctcpReply)
+        waitingCtcpReplies_ += pieces.size();
     Pump();
     return true;
 }
 
+void SendQueue::SendQuit(std::string_view line)
+{
+    const std::deque<Entry> dropped = Drop(user_);
+    Drop(automatic_);
+    Drop(queries_);
+    ReportDropped(dropped);
+    connection_.SendLineNow(line);
+    UpdateTimer();
+}
+
+std::deque<SendQueue::Entry> SendQueue::Drop(Lane& lane)
+{
+    std::deque<Entry> dropped;
+    dropped.swap(lane.entries);
+    for (const Entry& entry : dropped) {
+        if (entry.ctcpReply)
+            --waitingCtcpReplies_;
+        if (entry.whoId)
+            connection_.Who().Forget(entry.whoId);
+    }
+    if (&lane == &user_)
+        userFullReported_ = false;
+    return dropped;
+}
+
 void SendQueue::Clear()
 {
-    user_.clear();
-    automatic_.clear();
-    waitingCtcpReplies_ = 0;
-    fullReported_ = false;
+    Drop(user_);
+    Drop(automatic_);
+    Drop(queries_);
     UpdateTimer();
 }
 
@@ -113,11 +189,24 @@ void SendQueue::LinkWelcomed()
 void SendQueue::LinkEnded()
 {
     welcomed_ = false;
-    std::deque<Entry> dropped;
-    dropped.swap(user_);
+    userRegisters_ = false;
     allowance_ = kBurstLines;
-    Clear();
+    ownTicks_ = 0;
+    const std::deque<Entry> dropped = Drop(user_);
+    Drop(automatic_);
+    Drop(queries_);
+    UpdateTimer();
     ReportDropped(dropped);
+}
+
+void SendQueue::Tell(ConversationTarget* window, const std::string& text)
+{
+    if (!window)
+        connection_.Sink().AddMessage(std::nullopt, text, EvError, true);
+    else if (ChannelTarget* channel = window->AsChannel())
+        channel->AddMessage(std::nullopt, text, EvError, true);
+    else if (QueryTarget* query = window->AsQuery())
+        query->AddMessage(std::nullopt, text, EvError, true, true);
 }
 
 void SendQueue::ReportDropped(const std::deque<Entry>& dropped)
@@ -133,45 +222,52 @@ void SendQueue::ReportDropped(const std::deque<Entry>& dropped)
         else
             ++it->second;
     }
-    for (const auto& [window, count] : counts) {
-        const std::string text = NotSentText(count);
-        if (!window)
-            connection_.Sink().AddMessage(std::nullopt, text, EvError, true);
-        else if (ChannelTarget* channel = window->AsChannel())
-            channel->AddMessage(std::nullopt, text, EvError, true);
-        else if (QueryTarget* query = window->AsQuery())
-            query->AddMessage(std::nullopt, text, EvError, true, true);
-    }
+    for (const auto& [window, count] : counts)
+        Tell(window.data(), NotSentText(count));
 }
 
-std::deque<SendQueue::Entry>* SendQueue::NextLane()
+SendQueue::Lane* SendQueue::NextLane()
 {
     if (!connection_.IsLinkUp())
         return nullptr;
-    if (welcomed_) {
-        if (!user_.empty())
-            return &user_;
-        return automatic_.empty() || allowance_ <= kUserReserve ? nullptr : &automatic_;
-    }
-    // Before the welcome only a registering link's own lines leave, ahead of the rest.
-    if (!connection_.Session().Flags.IsSet(SESSION_CONNECTING))
+    if (!welcomed_)
+        return RegistrationLane();
+    if (!user_.entries.empty() && user_.entries.front().unthrottled)
+        return &user_;
+    if (allowance_ <= 0)
         return nullptr;
-    const auto registration = std::find_if(user_.begin(), user_.end(),
-                                           [](const Entry& entry) { return IsRegistrationLine(entry.line); });
-    if (registration == user_.end())
+    Lane* own = !automatic_.entries.empty() ? &automatic_ : !queries_.entries.empty() ? &queries_ : nullptr;
+    if (own && ownTicks_ >= kOwnFloorTicks)
+        return own;
+    if (!user_.entries.empty())
+        return &user_;
+    return own && allowance_ > kUserReserve ? own : nullptr;
+}
+
+SendQueue::Lane* SendQueue::RegistrationLane()
+{
+    std::deque<Entry>& entries = user_.entries;
+    if (!connection_.Session().Flags.IsSet(SESSION_CONNECTING) || allowance_ <= 0 || entries.empty())
         return nullptr;
-    std::rotate(user_.begin(), registration, std::next(registration));
+    if (userRegisters_)
+        return &user_;
+    // The registration's lines leave ahead of the rest, which waits for the welcome.
+    const auto registration =
+        std::find_if(entries.begin(), entries.end(), [](const Entry& entry) { return IsRegistrationLine(entry.line); });
+    if (registration == entries.end())
+        return nullptr;
+    std::rotate(entries.begin(), registration, std::next(registration));
     return &user_;
 }
 
-SendQueue::Entry SendQueue::Take(std::deque<Entry>& lane)
+SendQueue::Entry SendQueue::Take(Lane& lane)
 {
-    Entry entry = std::move(lane.front());
-    lane.pop_front();
+    Entry entry = std::move(lane.entries.front());
+    lane.entries.pop_front();
     if (entry.ctcpReply)
         --waitingCtcpReplies_;
-    if (lane.size() < kMaxQueuedLines)
-        fullReported_ = false;
+    if (&lane == &user_ && lane.entries.size() < lane.bound)
+        userFullReported_ = false;
     return entry;
 }
 
@@ -181,13 +277,13 @@ void SendQueue::Pump()
     // outer pass goes on with what is left.
     if (!pumping_ && holds_ == 0) {
         pumping_ = true;
-        while (allowance_ > 0) {
-            std::deque<Entry>* lane = NextLane();
-            if (!lane)
-                break;
+        while (Lane* lane = NextLane()) {
             // Out of the queue first: a stalled link ends inside the write.
             const Entry entry = Take(*lane);
-            --allowance_;
+            if (!entry.unthrottled)
+                --allowance_;
+            if (lane != &user_)
+                ownTicks_ = 0;
             if (entry.whoId)
                 connection_.Who().Sent(entry.whoId);
             connection_.SendLineNow(entry.line);
@@ -199,7 +295,8 @@ void SendQueue::Pump()
 
 void SendQueue::UpdateTimer()
 {
-    const bool needed = allowance_ < kBurstLines || !user_.empty() || !automatic_.empty();
+    const bool needed = allowance_ < kBurstLines || !user_.entries.empty() || !automatic_.entries.empty()
+                        || !queries_.entries.empty();
     if (needed && !throttleTimer_.isActive())
         throttleTimer_.start();
     else if (!needed)
@@ -209,16 +306,16 @@ void SendQueue::UpdateTimer()
 std::vector<std::string> SendQueue::Lines() const
 {
     std::vector<std::string> lines;
-    lines.reserve(user_.size() + automatic_.size());
-    for (const std::deque<Entry>* lane : {&user_, &automatic_})
-        for (const Entry& entry : *lane)
+    lines.reserve(user_.entries.size() + automatic_.entries.size() + queries_.entries.size());
+    for (const Lane* lane : {&user_, &automatic_, &queries_})
+        for (const Entry& entry : lane->entries)
             lines.push_back(entry.line);
     return lines;
 }
 
 std::string SendQueue::TakeFront()
 {
-    std::deque<Entry>& lane = user_.empty() ? automatic_ : user_;
+    Lane& lane = !user_.entries.empty() ? user_ : !automatic_.entries.empty() ? automatic_ : queries_;
     Entry entry = Take(lane);
     if (entry.whoId)
         connection_.Who().Sent(entry.whoId);
@@ -230,6 +327,8 @@ void SendQueue::ThrottleTick()
 {
     if (allowance_ < kBurstLines)
         ++allowance_;
+    const bool ownWaiting = !automatic_.entries.empty() || !queries_.entries.empty();
+    ownTicks_ = ownWaiting ? std::min(ownTicks_ + 1, kOwnFloorTicks) : 0;
     Pump();
 }
 
@@ -255,20 +354,4 @@ bool SendQueue::TakePong()
     connection_.Session().Lag = static_cast<int>(connection_.Now() - lagPingTime_);
     lagFlags_.Clear(LAG_PING_OUTSTANDING);
     return true;
-}
-
-void SendQueue::SendPrivmsg(std::string_view target, std::string_view text)
-{
-    // Keeps the relayed line (":" + own mask + " PRIVMSG " + target + " :"
-    // + piece + CR LF) within 512 bytes; a floor so that pieces always advance.
-    const long room = 498 - static_cast<long>(target.size()) - static_cast<long>(RelayedMaskLength(connection_.Session()));
-    const std::size_t pieceLength = static_cast<std::size_t>(std::max<long>(room, kMinPrivmsgPiece));
-    const std::string head = "PRIVMSG " + std::string(target) + " :";
-    do {
-        std::size_t cut = Utf8SafeCutLength(text, pieceLength);
-        if (cut == 0)
-            cut = std::min(pieceLength, text.size());
-        QueueLine(head + std::string(text.substr(0, cut)));
-        text.remove_prefix(cut);
-    } while (!text.empty());
 }

@@ -2,7 +2,6 @@
 
 #include "lists/NotifyHandler.h"
 #include "platform/socket/IODispatcher.h"
-#include "platform/socket/SendFormatted.h"
 #include "platform/socket/SocketClosing.h"
 #include "platform/socket/TcpSocket.h"
 #include "session/IRCSession.h"
@@ -110,6 +109,7 @@ void ServerConnection::ChangeServer(std::string_view host, std::uint16_t port)
         WriteQuit();
     }
     session_.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED | SESSION_USER_QUIT);
+    session_.AutoJoinPending = false;
     session_.ResetAway();
     who_->Clear();
     notify_->Clear();
@@ -202,16 +202,22 @@ void ServerConnection::Register()
     // Without any nick the user name stands in; TryNextNick then gives up.
     session_.Nick = server_.NickCount() ? server_.Nick(static_cast<std::size_t>(nickIndex_)) : server_.Username;
     ++nickIndex_;
+    // A logon handler may register from inside it; answering 0 leaves it to
+    // the script or the user. What it queued leaves after Velko's own lines.
+    const SendQueue::Hold hold(*queue_);
+    queue_->LetUserRegister(true);
     if (FireScriptEvent(SE_LOGON, this) != 0) {
+        queue_->LetUserRegister(false);
         if (!server_.Password.empty())
-            SendFormattedAsync(*socket_, "PASS %s\r\n", server_.Password);
+            SendRegistration("PASS " + server_.Password);
         int mode = 0;
         if (server_.Flags.IsSet(SRV_INVISIBLE))
             mode += 8;
         if (server_.Flags.IsSet(SRV_WALLOPS))
             mode += 4;
-        SendFormattedAsync(*socket_, "NICK %s\r\nUSER %s %d * :%s\r\n", session_.Nick, server_.Username, mode,
-                           server_.Realname);
+        SendRegistration("NICK " + session_.Nick);
+        SendRegistration("USER " + CutAtLineEnd(server_.Username) + " " + std::to_string(mode) + " * :"
+                         + server_.Realname);
     }
     recvCount_ = 0;
     recvStart_ = 0;
@@ -219,15 +225,16 @@ void ServerConnection::Register()
     socket_->Recv(recvBuffer_.data(), kRecvBufferSize);
 }
 
-void ServerConnection::TryNextNick()
+void ServerConnection::TryNextNick(std::string_view refusal)
 {
     if (nickIndex_ >= 0 && static_cast<std::size_t>(nickIndex_) < server_.NickCount()) {
         session_.Nick = server_.Nick(static_cast<std::size_t>(nickIndex_));
         ++nickIndex_;
-        if (linkUp_)
-            SendFormattedAsync(*socket_, "NICK %s\r\n", session_.Nick);
+        SendRegistration("NICK " + session_.Nick);
         return;
     }
+    if (!refusal.empty())
+        sink_.AddMessage(std::nullopt, refusal, EvError, true);
     sink_.AddViewRow(kGiveUpLine, EvLocal);
     // So that /NICK, which needs a registered connection, is accepted.
     session_.Flags.Set(SESSION_REGISTERED);
@@ -261,6 +268,7 @@ void ServerConnection::OnDisconnected(bool connectFailed, int error)
 void ServerConnection::EndLink(const std::string& message, bool wasUp)
 {
     session_.Flags.Clear(SESSION_CONNECTING | SESSION_REGISTERED);
+    session_.AutoJoinPending = false;
     session_.ResetAway();
     who_->Clear();
     notify_->Clear();
@@ -354,7 +362,8 @@ void ServerConnection::WriteQuit()
     if (!linkUp_ || quitWritten_)
         return;
     quitWritten_ = true;
-    SendFormatted(*socket_, "QUIT :%s\r\n", server_.QuitMessage());
+    const std::string bytes = WireBytes("QUIT :" + server_.QuitMessage());
+    socket_->SendNow(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void ServerConnection::ExecuteCommand(ConversationTarget* context, std::string_view line)

@@ -77,7 +77,7 @@ public:
     bool SendLineNow(std::string_view line) override;
     std::string LocalAddressText() const override;
     IODispatcher& Dispatcher() override { return dispatcher_; }
-    void TryNextNick() override;
+    void TryNextNick(std::string_view refusal) override;
     void EndIdentRegistration() override;
     void ChangeServer(std::string_view host, std::uint16_t port) override;
     void ClearSendQueue() override;
@@ -132,6 +132,11 @@ private:
     void CancelLookup();
     // Once a link: closing the window, destroying it and /QUIT each end it.
     void WriteQuit();
+    // The line as it goes on the wire, through OutgoingLines, each piece
+    // with its CR LF; empty after an Error line when it is refused.
+    std::string WireBytes(std::string_view line);
+    // A line of the registration, buffered on the link ahead of the queue's.
+    void SendRegistration(std::string_view line);
     // After a write straight to the link: too much waiting unsent ends it
     // like a lost connection. True when the link was ended.
     bool DropStalledLink();

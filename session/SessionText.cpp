@@ -133,40 +133,57 @@ std::vector<std::string_view> CommaList(std::string_view text)
 
 }  // namespace
 
-std::vector<std::string> JoinLines(const std::vector<std::string>& entries)
+std::vector<JoinChannel> JoinChannels(const std::vector<std::string>& entries)
 {
-    // "JOIN " + names + " " + keys within 510 bytes; a channel too long for
-    // that goes alone.
-    constexpr std::size_t kLimit = 510;
-    std::vector<std::string> lines;
-    std::string names;
-    std::string keys;
-    bool keyless = false;  // the line holds a channel without a key
-    const auto endLine = [&] {
-        if (!names.empty())
-            lines.push_back("JOIN " + names + (keys.empty() ? std::string() : " " + keys));
-        names.clear();
-        keys.clear();
-        keyless = false;
-    };
+    std::vector<JoinChannel> channels;
     for (const std::string& entry : entries) {
         const std::string_view trimmed = TrimControls(entry);
         const std::size_t blank = std::min(trimmed.find(' '), trimmed.size());
         const std::string_view rest = TrimControls(trimmed.substr(blank));
-        const std::vector<std::string_view> channels = CommaList(trimmed.substr(0, blank));
-        const std::vector<std::string_view> entryKeys = CommaList(rest.substr(0, std::min(rest.find(' '), rest.size())));
-        for (std::size_t i = 0; i < channels.size(); ++i) {
-            const std::string_view key = i < entryKeys.size() ? entryKeys[i] : std::string_view();
-            const std::size_t grown = 5 + names.size() + (names.empty() ? 0 : 1) + channels[i].size()
-                                      + (keys.empty() && key.empty() ? 0 : 1) + keys.size()
-                                      + (keys.empty() || key.empty() ? 0 : 1) + key.size();
-            if (!names.empty() && (grown > kLimit || (!key.empty() && keyless)))
-                endLine();
-            names += (names.empty() ? "" : ",") + std::string(channels[i]);
-            if (key.empty())
-                keyless = true;
-            else
-                keys += (keys.empty() ? "" : ",") + std::string(key);
+        const std::vector<std::string_view> names = CommaList(trimmed.substr(0, blank));
+        const std::vector<std::string_view> keys = CommaList(rest.substr(0, std::min(rest.find(' '), rest.size())));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            channels.push_back({std::string(names[i]), i < keys.size() ? std::string(keys[i]) : std::string()});
+    }
+    return channels;
+}
+
+std::vector<std::string> JoinLines(const std::vector<JoinChannel>& channels)
+{
+    // "JOIN " + keyed names + "," + keyless names + " " + keys within 510
+    // bytes; a channel too long for that goes alone.
+    constexpr std::size_t kLimit = 510;
+    const auto listed = [](std::size_t list, std::size_t item) { return list + (list == 0 ? 0 : 1) + item; };
+    const auto length = [](std::size_t keyed, std::size_t keyless, std::size_t keys) {
+        return 5 + keyed + (keyed != 0 && keyless != 0 ? 1 : 0) + keyless + (keys == 0 ? 0 : 1 + keys);
+    };
+    std::vector<std::string> lines;
+    std::string keyed;
+    std::string keyless;
+    std::string keys;
+    const auto endLine = [&] {
+        if (keyed.empty() && keyless.empty())
+            return;
+        const std::string names = keyed + (keyed.empty() || keyless.empty() ? "" : ",") + keyless;
+        lines.push_back("JOIN " + names + (keys.empty() ? std::string() : " " + keys));
+        keyed.clear();
+        keyless.clear();
+        keys.clear();
+    };
+    const auto append = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ",") + item; };
+    for (const JoinChannel& channel : channels) {
+        const bool hasKey = !channel.key.empty();
+        const std::size_t grown =
+            hasKey ? length(listed(keyed.size(), channel.name.size()), keyless.size(),
+                            listed(keys.size(), channel.key.size()))
+                   : length(keyed.size(), listed(keyless.size(), channel.name.size()), keys.size());
+        if (grown > kLimit)
+            endLine();
+        if (hasKey) {
+            append(keyed, channel.name);
+            append(keys, channel.key);
+        } else {
+            append(keyless, channel.name);
         }
     }
     endLine();

@@ -33,7 +33,18 @@ std::string FillPattern(std::string_view pattern, const std::vector<std::string>
 // A nick for display with its user@host, when known: "nick (user@host)".
 std::string NickWithUserHost(std::string_view nick, std::string_view userHost);
 
-// The JOIN lines for a list of channel entries ("#a", "#b key", "#c,#d k1,k2"),
-// in their order, as few as fit 512 bytes with their line end: keyed
-// channels lead each line so that the keys pair with them in order.
-std::vector<std::string> JoinLines(const std::vector<std::string>& entries);
+// One channel to join, with its key (empty for none).
+struct JoinChannel {
+    std::string name;
+    std::string key;
+};
+
+// The channels of auto-join entries ("#a", "#b key", "#c,#d k1,k2"), in
+// their order; empty names are skipped.
+std::vector<JoinChannel> JoinChannels(const std::vector<std::string>& entries);
+
+// The JOIN lines for the channels, as few as fit 512 bytes with their line
+// end, whatever the order of keyed and keyless ones: each line names its
+// keyed channels first, so that the keys pair with them in order. A
+// channel too long for a line goes alone.
+std::vector<std::string> JoinLines(const std::vector<JoinChannel>& channels);

@@ -19,6 +19,12 @@ public:
     virtual bool ConfirmOpen(const QString& link) = 0;
     // Opens the link with the desktop's handler for its scheme.
     virtual void OpenWithDesktop(const QUrl& url) = 0;
+    // The configured browser could not be started for the link.
+    virtual void OpenFailed(const QString& link, const QString& reason)
+    {
+        (void)link;
+        (void)reason;
+    }
 };
 
 // Null uninstalls. The caller keeps the object alive while installed.

@@ -61,5 +61,10 @@ void TPrefs::OpenURL(std::string_view url) const
     const BrowserCommand browser = SplitBrowserCommand(command);
     QStringList arguments = QProcess::splitCommand(Local(browser.arguments));
     arguments.append(link->toString(QUrl::FullyEncoded));
-    QProcess::startDetached(Local(browser.program), arguments);
+    QProcess process;
+    process.setProgram(Local(browser.program));
+    process.setArguments(arguments);
+    if (!process.startDetached())
+        if (LinkDesktop* desktop = InstalledLinkDesktop())
+            desktop->OpenFailed(link->toString(), process.errorString());
 }

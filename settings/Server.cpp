@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "settings/VersionInfo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -199,12 +200,23 @@ void TServer::SetNicks(std::string_view text)
 {
     Nicks.clear();
     text = TrimBlanks(text);
+    const auto addItem = [this](std::string_view item) {
+        item = TrimBlanks(item);
+        // An empty item between two commas is an empty nick; blanks inside
+        // one separate nicks as commas do.
+        do {
+            const auto blank = std::find_if(item.begin(), item.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+            const std::size_t length = static_cast<std::size_t>(blank - item.begin());
+            AddNick(item.substr(0, length));
+            item = TrimBlanks(item.substr(length));
+        } while (!item.empty());
+    };
     for (std::size_t comma = text.find(','); comma != std::string_view::npos; comma = text.find(',')) {
-        AddNick(text.substr(0, comma));
+        addItem(text.substr(0, comma));
         text.remove_prefix(comma + 1);
     }
     if (!text.empty())
-        AddNick(text);
+        addItem(text);
 }
 
 void TServer::AddNick(std::string_view nick)

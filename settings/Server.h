@@ -83,7 +83,8 @@ public:
     // Copies into every descendant the groups it inherits, top down.
     void PropagateInheritance();
 
-    // Nicks: "a, b ,c" gives a, b, c; Nick(i) cycles; an empty list gives "".
+    // Nicks: "a, b ,c" and "a b  c" give a, b, c; "a,,b" gives a, "", b;
+    // Nick(i) cycles; an empty list gives "".
     void SetNicks(std::string_view text);
     void AddNick(std::string_view nick);
     std::size_t NickCount() const { return Nicks.size(); }

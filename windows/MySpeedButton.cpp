@@ -9,6 +9,7 @@
 #include <QStylePainter>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -97,6 +98,25 @@ void MySpeedButton::SetCaption(std::string_view caption)
 {
     caption_ = std::string(caption);
     UpdateText();
+    emit CaptionChanged();
+}
+
+void MySpeedButton::SetEndsThatTellApart(KeptEnds ends)
+{
+    if (ends == apart_)
+        return;
+    apart_ = ends;
+    update();
+}
+
+int MySpeedButton::WidthToTellApart() const
+{
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QFontMetrics metrics = fontMetrics();
+    const int text = std::min(metrics.horizontalAdvance(displayed_),
+                              metrics.horizontalAdvance(JoinEnds(displayed_, apart_)));
+    return width() - TextRoom(option) + text;
 }
 
 void MySpeedButton::SetCaptionColor(std::uint32_t color)
@@ -114,14 +134,24 @@ QString MySpeedButton::ShownText() const
     return ShownText(option);
 }
 
-QString MySpeedButton::ShownText(const QStyleOptionToolButton& option) const
+int MySpeedButton::TextRoom(const QStyleOptionToolButton& option) const
 {
     const QRect face = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
     // Inside the frame; the glyphs' own bearings keep them off it.
-    const int room = face.width() - 2 * frame;
+    return face.width() - 2 * frame;
+}
+
+QString MySpeedButton::ShownText(const QStyleOptionToolButton& option) const
+{
+    KeptEnds first = apart_;
+    if (first.head > 0)
+        first.head += static_cast<int>(shown_.size() - displayed_.size());  // the Alt number in front
+    else
+        first.tail = std::max(first.tail, KeptEnds{}.tail);
     const QFontMetrics metrics = fontMetrics();
-    return ElideKeepingEnds(shown_, room, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    return ElideKeepingEnds(shown_, TextRoom(option),
+                            [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, first);
 }
 
 void MySpeedButton::paintEvent(QPaintEvent*)
@@ -139,8 +169,8 @@ void MySpeedButton::paintEvent(QPaintEvent*)
 void MySpeedButton::UpdateText()
 {
     // The Alt number is no mnemonic either: the bar switches on Alt+digit itself.
-    const QString caption = DecodeForDisplay(caption_);
-    shown_ = AltNum >= 0 ? QString::number(AltNum) + QLatin1Char(' ') + caption : caption;
+    displayed_ = DecodeForDisplay(caption_);
+    shown_ = AltNum >= 0 ? QString::number(AltNum) + QLatin1Char(' ') + displayed_ : displayed_;
     setText(WithoutMnemonics(shown_));
-    setToolTip(AsToolTip(caption));
+    setToolTip(AsToolTip(displayed_));
 }

@@ -1,6 +1,7 @@
 // One button of the window bar: the caption of its window, an optional Alt
 // number in front of it, and a caption colour telling of new text. A caption
-// too long for the button keeps its start and its end; the whole caption is
+// too long for the button keeps its start and its end, first the end (or
+// start) that tells it from the bar's other captions; the whole caption is
 // the button's tooltip. Black stands for the palette's button text; red and
 // green keep their hue but are made readable on the palette's button face.
 // The colour is painted with a palette shared by every button of that
@@ -10,6 +11,7 @@
 #pragma once
 
 #include "irc/IrcEvent.h"
+#include "windows/ElideKeepingEnds.h"
 #include "windows/FrameChild.h"
 
 #include <QColor>
@@ -57,6 +59,14 @@ public:
     // Bytes, as the window names itself.
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string_view caption);
+    // The caption as it is shown, without the Alt number.
+    const QString& DisplayedCaption() const { return displayed_; }
+
+    // What of the caption tells it from the others on the bar; the bar sets
+    // it (EndsThatTellApart).
+    void SetEndsThatTellApart(KeptEnds ends);
+    // The width at which the caption, shortened, still shows them.
+    int WidthToTellApart() const;
 
     // What the button shows at its width: the Alt number and the caption,
     // shortened in the middle when they do not fit.
@@ -71,15 +81,22 @@ public:
     TFrameChild* Window() const { return window_; }
     WindowBarKind Kind() const { return kind_; }
 
+signals:
+    void CaptionChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void UpdateText();
+    // The width the caption may take inside the frame.
+    int TextRoom(const QStyleOptionToolButton& option) const;
 
     int AltNum = -1;
     std::string caption_;
+    QString displayed_;
     QString shown_;  // before shortening, "&" as it is
+    KeptEnds apart_{0, 0};
     std::uint32_t captionColor_ = kCaptionBlack;
     QPointer<TFrameChild> window_;
     WindowBarKind kind_;

@@ -3,6 +3,7 @@
 #include "scripting/host/BudgetWait.h"
 #include "scripting/host/ChildProcess.h"
 #include "scripting/host/NameLookup.h"
+#include "scripting/host/ReplacedFunctions.h"
 #include "scripting/host/SocketDeadline.h"
 
 #include <arpa/inet.h>
@@ -27,18 +28,6 @@
 #include <main/SAPI.h>
 
 namespace {
-
-// The engine's own function, to call as it was.
-struct Replaced {
-    zend_internal_function original;
-};
-std::unordered_map<std::string_view, Replaced> replaced;
-
-zif_handler OriginalHandler(zend_execute_data* execute_data)
-{
-    const zend_string* name = EX(func)->common.function_name;
-    return replaced.at(std::string_view(ZSTR_VAL(name), ZSTR_LEN(name))).original.handler;
-}
 
 // Sleeps up to the time given within the budget: false when it ended first.
 bool SleepWithinBudget(std::chrono::milliseconds time)
@@ -383,12 +372,12 @@ ZEND_NAMED_FUNCTION(ProcClose)
         }
         AwaitChildEnd(handle->child);
     }
-    OriginalHandler(execute_data)(execute_data, return_value);
+    EngineHandlerOf(execute_data)(execute_data, return_value);
 }
 
 ZEND_NAMED_FUNCTION(SocketPair)
 {
-    OriginalHandler(execute_data)(execute_data, return_value);
+    EngineHandlerOf(execute_data)(execute_data, return_value);
     if (Z_TYPE_P(return_value) != IS_ARRAY)
         return;
     zval* end = nullptr;
@@ -418,12 +407,6 @@ void KeepCallsToTheBudget()
 {
     childPipeOps = php_stream_stdio_ops;
     childPipeOps.close = CloseChildPipe;
-    for (const Replacement& replacement : kReplacements) {
-        auto* function = static_cast<zend_function*>(
-            zend_hash_str_find_ptr(CG(function_table), replacement.name.data(), replacement.name.size()));
-        if (!function || function->type != ZEND_INTERNAL_FUNCTION || function->internal_function.handler == replacement.handler)
-            continue;
-        replaced[replacement.name] = Replaced{function->internal_function};
-        function->internal_function.handler = replacement.handler;
-    }
+    for (const Replacement& replacement : kReplacements)
+        ReplaceEngineFunction(replacement.name, replacement.handler);
 }

@@ -4,6 +4,7 @@
 #include "scripting/host/BudgetedCalls.h"
 #include "scripting/host/EngineExit.h"
 #include "scripting/host/EngineLimits.h"
+#include "scripting/host/HashMemoryCeiling.h"
 #include "scripting/host/NameLookup.h"
 #include "scripting/host/RequestEnd.h"
 #include "scripting/host/ScriptWatchdog.h"
@@ -123,6 +124,7 @@ void InstallGuards()
     WaitUnderBudgetOf(watchdog);
     CutSocketsAtTheBudget();
     KeepCallsToTheBudget();
+    KeepHashesUnderTheMemoryLimit();
     InstallEngineLimits();
 }
 

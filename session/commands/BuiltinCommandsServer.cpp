@@ -47,7 +47,7 @@ void CommandInterpreter::CmdQuit(ConversationTarget*, const CommandArgs& args)
 {
     const std::string message = args.empty() ? connection_.Server().QuitMessage() : JoinWords(args, 0);
     connection_.Session().Flags.Set(SESSION_USER_QUIT);
-    connection_.Queue().QueueLine("QUIT :" + message);
+    connection_.Queue().SendQuit("QUIT :" + message);
 }
 
 void CommandInterpreter::CmdAway(ConversationTarget*, const CommandArgs& args)

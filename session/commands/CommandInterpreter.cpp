@@ -56,7 +56,8 @@ void CommandInterpreter::ExecuteCommand(ConversationTarget* context, std::string
         }
         if (args.size() < static_cast<std::size_t>(entry.minimum))
             connection_.Sink().PrintToCurrent({}, "I need more arguments for " + word, EvError);
-        else if ((entry.flags & CMD_NEEDS_REGISTERED) && !connection_.Session().Flags.IsSet(SESSION_REGISTERED))
+        else if ((entry.flags & CMD_NEEDS_REGISTERED) && !connection_.Session().Flags.IsSet(SESSION_REGISTERED)
+                 && !connection_.Queue().UserRegistering())
             connection_.Sink().PrintToCurrent({}, "Not connected to the server!", EvError);
         else if ((entry.flags & CMD_NEEDS_CONTEXT) && !context)
             connection_.Sink().PrintToCurrent({}, "Not in a channel!", EvError);

@@ -14,6 +14,7 @@ class ConnectionContext;
 class ConversationTarget;
 
 // CommandEntry flags.
+// A registered connection, or one whose registration a script took over.
 inline constexpr std::uint8_t CMD_NEEDS_REGISTERED = 0x1;
 inline constexpr std::uint8_t CMD_NEEDS_CONTEXT = 0x2;
 inline constexpr std::uint8_t CMD_RAW_ARGUMENT = 0x4;

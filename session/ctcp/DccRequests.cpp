@@ -218,13 +218,29 @@ void CtcpHandler::HandleDccSendOffer(const HostMask& sender, const Words& words,
     const std::string offered = SafeBaseName(words[1]);
     if (!Preferences.GetFileFilters().Accepts(offered))
         return;
-    // Cut to what the download folder takes, before anything looks at the file.
-    const std::string name = FitFileName(offered, FileNameLimit(ResolveDataPath(Preferences.DownloadDirFor(offered))));
     const std::uint64_t size = words.size() > 4 ? ParseOfferSize(words[4]).value_or(0) : 0;
     const std::uint8_t onSend = Preferences.GetOnSendRequest();
     DccOffers* offers = InstalledDccOffers();
     if (onSend > 1 || !offers)
         return;
+    // Cut to what the download folder takes, before anything looks at the file.
+    const std::size_t limit = FileNameLimit(ResolveDataPath(Preferences.DownloadDirFor(offered)));
+    std::string name = FitFileName(offered, limit);
+    if (name != offered) {
+        // A shortened name is a new one: no file, transfer or waiting offer
+        // has it, so nothing is resumed or overwritten below.
+        const std::optional<std::string> untaken = UntakenFileName(name, limit, [offers](const std::string& candidate) {
+            const std::optional<std::filesystem::path> path =
+                JoinInsideFolder(ResolveDataPath(Preferences.DownloadDirFor(candidate)), candidate);
+            return !path || offers->PathTaken(path->string());
+        });
+        if (!untaken) {
+            connection_.Sink().PrintToCurrent({}, "Refused DCC offer from " + sender.GetNick() + ": every shortened name for "
+                                                      + offered + " is taken", EvError);
+            return;
+        }
+        name = *untaken;
+    }
     if (onSend == 0) {
         const std::optional<std::filesystem::path> path = JoinInsideFolder(ResolveDataPath(Preferences.DownloadDirFor(name)), name);
         if (!path)

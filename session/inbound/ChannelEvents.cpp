@@ -82,7 +82,7 @@ void ChannelEvents::HandleJoin(const IrcMessage& message, ConnectionContext& con
         if (!prefix.GetUser().empty() && !prefix.GetHost().empty())
             connection.Session().OwnMask = prefix.Get();
         // The 324 reply fills the channel modes.
-        connection.Queue().QueueAutomatic("MODE " + channel);
+        connection.Queue().QueueQuery("MODE " + channel);
         if (ChannelTarget* window = windows.FindChanWin(channel))
             window->Joined();
         else

@@ -3,9 +3,11 @@
 #include "irc/IrcMessage.h"
 #include "platform/Text.h"
 #include "session/ConnectionContext.h"
+#include "session/IRCSession.h"
 #include "session/inbound/ChannelEvents.h"
 #include "session/inbound/InboundMessages.h"
 #include "session/inbound/MemberEvents.h"
+#include "session/inbound/NumericReplies.h"
 #include "session/seams/ScriptEvents.h"
 
 #include <array>
@@ -43,6 +45,8 @@ constexpr std::array<CommandWord, 14> kCommandWords = {{
 
 bool LineDispatcher::Dispatch(const IrcMessage& message, ConnectionContext& connection)
 {
+    if (connection.Session().AutoJoinPending && NumericReplies::EndsWelcomeAnnouncements(message))
+        NumericReplies::AutoJoin(connection);
     if (message.IsNumeric())
         return HandleNumeric(message, connection);
     const std::string& command = message.GetCommand();

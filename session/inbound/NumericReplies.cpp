@@ -33,15 +33,64 @@ std::optional<int> ModesValue(std::string_view value)
     return static_cast<int>(std::clamp<std::int64_t>(number, 1, INT_MAX));
 }
 
-// A USERLEN or HOSTLEN value: nothing when it does not convert; clamped to
-// what a 512-byte line can carry.
-std::optional<std::size_t> LengthValue(std::string_view value)
+// A count: nothing when it does not convert; clamped to [least, most]. A
+// USERLEN or HOSTLEN is clamped to what a 512-byte line can carry.
+std::optional<std::size_t> LengthValue(std::string_view value, std::int64_t least = 1, std::int64_t most = 510)
 {
     std::int64_t number = 0;
     const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
     if (value.empty() || result.ec != std::errc())
         return std::nullopt;
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(number, 1, 510));
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(number, least, most));
+}
+
+// A CHANLIMIT value "#&:20,+:10": the groups with a limit; a group without
+// a number has none, and an item that does not read is skipped.
+std::vector<ChanLimit> ChanLimitsValue(std::string_view value)
+{
+    std::vector<ChanLimit> limits;
+    while (!value.empty()) {
+        const std::size_t comma = std::min(value.find(','), value.size());
+        const std::string_view item = value.substr(0, comma);
+        value.remove_prefix(std::min(comma + 1, value.size()));
+        const std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            continue;
+        if (const std::optional<std::size_t> limit = LengthValue(item.substr(colon + 1), 0, 65535))
+            limits.push_back({std::string(item.substr(0, colon)), *limit});
+    }
+    return limits;
+}
+
+// The channels the limits allow, in order; the names of the others go into `left`.
+std::vector<JoinChannel> WithinChanLimits(const std::vector<JoinChannel>& channels,
+                                          const std::vector<ChanLimit>& limits, std::vector<std::string>& left)
+{
+    std::vector<std::size_t> counts(limits.size(), 0);
+    std::vector<JoinChannel> allowed;
+    for (const JoinChannel& channel : channels) {
+        const char prefix = channel.name.front();
+        const auto group = std::find_if(limits.begin(), limits.end(), [&](const ChanLimit& limit) {
+            return limit.prefixes.find(prefix) != std::string::npos;
+        });
+        if (group != limits.end()) {
+            std::size_t& count = counts[static_cast<std::size_t>(group - limits.begin())];
+            if (count >= group->limit) {
+                left.push_back(channel.name);
+                continue;
+            }
+            ++count;
+        }
+        allowed.push_back(channel);
+    }
+    return allowed;
+}
+
+// A refused nick with the server's reason, its last parameter.
+std::string NickRefusal(const IrcMessage& message, const TIRCSession& session)
+{
+    const std::string& reason = message.GetParam(message.ParamCount() - 1);
+    return session.Nick.empty() ? reason : session.Nick + ": " + reason;
 }
 
 // The own mask when the welcome's text ends with it (nick!user@host);
@@ -97,31 +146,53 @@ void NumericReplies::OnWelcome(const IrcMessage& message, ConnectionContext& con
     session.ChanModeGroups.reset();
     session.UserLen = kDefaultUserLen;
     session.HostLen = kDefaultHostLen;
+    session.ChanLimits.clear();
     session.OwnMask = WelcomedMask(session.Nick, message.GetParam(1));
 
     // Nothing leaves before the lines of the welcome are queued: the
-    // user's (scripts, on-connect commands, the auto-join channels) ahead
-    // of Velko's own. A command that changes the server ends this welcome.
+    // user's (scripts, on-connect commands) ahead of Velko's own. A command
+    // that changes the server ends this welcome. The auto-join waits for
+    // the server's announcements, which may limit it.
     const SendQueue::Hold hold(connection.Queue());
     connection.Queue().LinkWelcomed();
+    session.AutoJoinPending = true;
     connection.Who().SendWho(SendLane::Automatic, {.Kind = WHO_OWN_MASK, .Target = session.Nick});
     connection.Sink().UpdateStatusPanels();
     FireScriptEvent(SE_CONNECT, &connection);
 
-    const TServer& server = connection.Server();
-    const std::vector<std::string> commands = server.Commands;
+    const std::vector<std::string> commands = connection.Server().Commands;
     for (const std::string& command : commands)
-        connection.ExecuteCommand(nullptr, command);
-    for (const std::string& line : JoinLines(server.Channels))
-        connection.Queue().QueueLine(line);
+        connection.ExecuteCommand(nullptr, std::string_view(command).substr(command.starts_with('/') ? 1 : 0));
     if (Preferences.GetShowOnConnect())
         connection.Sink().ShowFavourites(session.ServerHost);
 }
 
-void NumericReplies::HandleNickInUse(const IrcMessage& message, ConnectionContext& connection)
+void NumericReplies::AutoJoin(ConnectionContext& connection)
+{
+    TIRCSession& session = connection.Session();
+    session.AutoJoinPending = false;
+    std::vector<std::string> left;
+    const std::vector<JoinChannel> channels =
+        WithinChanLimits(JoinChannels(connection.Server().Channels), session.ChanLimits, left);
+    for (const std::string& line : JoinLines(channels))
+        connection.Queue().QueueUnthrottled(line);
+    if (left.empty())
+        return;
+    std::string text = "Left out of the auto-join, over the server's channel limit:";
+    for (std::size_t i = 0; i < left.size(); ++i)
+        text += (i == 0 ? " " : ", ") + left[i];
+    connection.Sink().AddMessage(std::nullopt, text, EvError, true);
+}
+
+bool NumericReplies::EndsWelcomeAnnouncements(const IrcMessage& message)
+{
+    return !message.IsNumeric() || message.Numeric() < 2 || message.Numeric() > 5;
+}
+
+void NumericReplies::HandleNickRefused(const IrcMessage& message, ConnectionContext& connection)
 {
     if (connection.Session().Flags.IsSet(SESSION_CONNECTING))
-        connection.TryNextNick();
+        connection.TryNextNick(NickRefusal(message, connection.Session()));
     else
         connection.Sink().PrintToCurrent({}, message.GetParam(1) + ": " + message.GetParam(2), EvError);
 }
@@ -130,7 +201,23 @@ void NumericReplies::HandleNickUnavailable(const IrcMessage& message, Connection
 {
     connection.Sink().PrintToCurrent({}, message.GetParam(1) + ": " + message.GetParam(2), EvError);
     if (connection.Session().Flags.IsSet(SESSION_CONNECTING))
-        connection.TryNextNick();
+        connection.TryNextNick({});
+}
+
+void NumericReplies::HandleNoNickGiven(const IrcMessage& message, ConnectionContext& connection)
+{
+    if (connection.Session().Flags.IsSet(SESSION_CONNECTING))
+        connection.TryNextNick(NickRefusal(message, connection.Session()));
+    else
+        PrintNumeric(message, connection);
+}
+
+void NumericReplies::HandleNeedMoreParams(const IrcMessage& message, ConnectionContext& connection)
+{
+    if (EqualsNoCase(message.GetParam(1), "NICK"))
+        HandleNickRefused(message, connection);
+    else
+        connection.Sink().PrintToCurrent({}, message.GetParam(1) + ": " + message.GetParam(2), EvError);
 }
 
 void NumericReplies::SetPrefixModes(TIRCSession& session, std::string_view value)
@@ -188,6 +275,8 @@ void NumericReplies::HandleISupport(const IrcMessage& message, ConnectionContext
             session.UserLen = LengthValue(value).value_or(session.UserLen);
         else if (key == "HOSTLEN")
             session.HostLen = LengthValue(value).value_or(session.HostLen);
+        else if (key == "CHANLIMIT")
+            session.ChanLimits = ChanLimitsValue(value);
     }
     connection.Sink().UpdateStatusPanels();
     connection.Sink().PrintToCurrent({}, text, EvNormal);

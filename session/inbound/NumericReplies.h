@@ -11,12 +11,25 @@ struct TIRCSession;
 
 class NumericReplies {
 public:
-    // 001: registered under the nick; the on-connect commands and joins.
+    // 001: registered under the nick; the on-connect commands run.
     static void OnWelcome(const IrcMessage& message, ConnectionContext& connection);
-    // 433 and 437: the next nick while registering.
-    static void HandleNickInUse(const IrcMessage& message, ConnectionContext& connection);
+    // The auto-join, once the welcome's announcements are in: JOIN lines
+    // within the server's CHANLIMIT, leaving as registration does; the
+    // channels left out are told in the server window.
+    static void AutoJoin(ConnectionContext& connection);
+    // Whether the line comes after the welcome's 002 to 005.
+    static bool EndsWelcomeAnnouncements(const IrcMessage& message);
+    // 432 and 433, and a 461 to NICK: the next nick while registering,
+    // naming the refused one when none is left.
+    static void HandleNickRefused(const IrcMessage& message, ConnectionContext& connection);
+    // 437: printed, then the next nick while registering.
     static void HandleNickUnavailable(const IrcMessage& message, ConnectionContext& connection);
-    // 005: MODES, CHANTYPES, NETWORK, PREFIX and CHANMODES, then the line.
+    // 431: the next nick while registering; printed otherwise.
+    static void HandleNoNickGiven(const IrcMessage& message, ConnectionContext& connection);
+    // 461.
+    static void HandleNeedMoreParams(const IrcMessage& message, ConnectionContext& connection);
+    // 005: MODES, CHANTYPES, NETWORK, PREFIX, CHANMODES, USERLEN, HOSTLEN
+    // and CHANLIMIT, then the line.
     static void HandleISupport(const IrcMessage& message, ConnectionContext& connection);
     // A PREFIX value "(modes)characters"; anything else clears both.
     static void SetPrefixModes(TIRCSession& session, std::string_view value);

@@ -30,6 +30,12 @@ bool DccOffers::HoldsPath(const std::string&)
     return false;
 }
 
+bool DccOffers::PathTaken(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 || HoldsPath(path);
+}
+
 bool DccOffers::AdmitOffer(ConnectionContext&, std::string_view, std::optional<DccOfferKind>)
 {
     return true;

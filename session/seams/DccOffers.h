@@ -36,6 +36,10 @@ public:
     virtual std::optional<std::uint64_t> FileSizeOf(const std::string& path);
     // Whether a transfer that is not over reads or writes the path.
     virtual bool HoldsPath(const std::string& path);
+    // Whether a name that had to be shortened may not take the path: there
+    // is a file (of any kind) or a transfer holds it; the engine adds what
+    // an offer waiting in a dialog would save to.
+    virtual bool PathTaken(const std::string& path);
     // Whether one more offer from the nick may be taken: to receive at once
     // without dialog, else to wait in a dialog of that kind. A refused one
     // is reported by the engine.

@@ -65,7 +65,10 @@ void WhoQueue::WhoForQuery(std::string_view nick)
 bool WhoQueue::SendWho(SendLane lane, TWHOAction action)
 {
     // Listed before it is queued: it may leave at once. A refused one
-    // brings no replies to pair with.
+    // brings no replies to pair with. Velko's own silent WHOs are
+    // information queries.
+    if (lane == SendLane::Automatic && (action.Kind == WHO_SILENT_CHANNEL || action.Kind == WHO_SILENT_QUERY))
+        lane = SendLane::Query;
     action.Id = ++lastId_;
     action.Sent = false;
     const std::uint64_t id = action.Id;
@@ -123,7 +126,7 @@ void WhoQueue::HandleWhoReply(const IrcMessage& line)
     const std::string realName = blank == std::string::npos ? trailing : trailing.substr(blank + 1);
     const std::string userHost = user + "@" + host;
 
-    if (actions_.empty() || !Answers(actions_.front(), channel, nick)) {
+    if (actions_.empty() || !actions_.front().Sent || !Answers(actions_.front(), channel, nick)) {
         connection_.Sink().PrintToCurrent(kWhoLabel,
                              nick + " (" + userHost + ") [" + realName + "]: " + server + " (" + hops + " hops) ["
                                  + flags + "]",
@@ -157,9 +160,11 @@ void WhoQueue::HandleWhoReply(const IrcMessage& line)
 void WhoQueue::HandleWhoEnd(const IrcMessage& line)
 {
     const std::string target = line.GetParam(1);
-    const auto end = std::find_if(actions_.begin(), actions_.end(),
+    // Only a WHO that left can have ended; the sent actions come first.
+    const auto sent = std::find_if(actions_.begin(), actions_.end(), [](const TWHOAction& a) { return !a.Sent; });
+    const auto end = std::find_if(actions_.begin(), sent,
                                   [&](const TWHOAction& action) { return EqualsNoCase(action.Target, target); });
-    if (end == actions_.end()) {
+    if (end == sent) {
         connection_.Sink().PrintToCurrent(kWhoLabel, "End of WHO list", EvWhois);
         return;
     }
@@ -172,7 +177,7 @@ void WhoQueue::HandleWhoEnd(const IrcMessage& line)
 
 void WhoQueue::HeadRefused()
 {
-    if (actions_.empty())
+    if (actions_.empty() || !actions_.front().Sent)
         return;
     const TWHOAction action = actions_.front();
     actions_.pop_front();

@@ -1,9 +1,10 @@
 // A connection's WHO actions: what the replies to each WHO are for. Each WHO
-// goes through the send queue with its action; a WHO the queue refuses gets
-// none. The actions whose WHO left come first, in the order they left (the
-// user's lines overtake Velko's own), then those still waiting. A 352 reply
-// applies the head action when it answers it and is printed otherwise; a 315
-// ends every action up to the one it names.
+// goes through the send queue with its action; a WHO the queue refuses or
+// drops unsent takes its action with it. The actions whose WHO left come
+// first, in the order they left (the user's lines overtake Velko's own),
+// then those still waiting. Replies pair only with actions whose WHO left:
+// a 352 reply applies the head action when it answers it and is printed
+// otherwise; a 315 ends every sent action up to the one it names.
 #pragma once
 
 #include "session/who/WhoAction.h"
@@ -34,8 +35,9 @@ public:
     bool SendWho(SendLane lane, TWHOAction action);
     // Appends an action for a WHO about target that the caller sent itself.
     void ExpectWho(WhoActionKind kind, std::string_view target);
-    // The send queue wrote the action's WHO, or dropped it unsent.
+    // The send queue wrote the action's WHO.
     void Sent(std::uint64_t id);
+    // The send queue refused or dropped the action's WHO unsent.
     void Forget(std::uint64_t id);
 
     void HandleWhoReply(const IrcMessage& line);

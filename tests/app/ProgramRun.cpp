@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -10,7 +11,7 @@
 #include <sys/wait.h>
 
 ProgramRun::ProgramRun(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                       const std::map<std::string, std::string>& environment)
+                       const std::map<std::string, std::string>& environment, const std::filesystem::path& errorFile)
 {
     std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -37,11 +38,16 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const std::vector<s
         envPointers.push_back(item.data());
     envPointers.push_back(nullptr);
     const std::string path = program.string();
+    const int errorFd = errorFile.empty() ? -1 : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_ = fork();
     if (pid_ == 0) {
+        if (errorFd >= 0)
+            dup2(errorFd, STDERR_FILENO);
         execve(path.c_str(), argPointers.data(), envPointers.data());
         _exit(127);
     }
+    if (errorFd >= 0)
+        close(errorFd);
 }
 
 ProgramRun::~ProgramRun()

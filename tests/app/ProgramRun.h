@@ -11,9 +11,10 @@
 
 class ProgramRun {
 public:
-    // argv[0] is the program's path.
+    // argv[0] is the program's path. With errorFile, the child's stderr goes
+    // there.
     ProgramRun(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-               const std::map<std::string, std::string>& environment);
+               const std::map<std::string, std::string>& environment, const std::filesystem::path& errorFile = {});
     // Kills the child when it still runs.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;

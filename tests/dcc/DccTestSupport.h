@@ -114,6 +114,13 @@ public:
                 return true;
         return false;
     }
+    bool PathTaken(const std::string& path) override
+    {
+        for (const auto& [connection, manager] : managers_)
+            if (manager->PathTaken(path))
+                return true;
+        return false;
+    }
     bool AdmitOffer(ConnectionContext& c, std::string_view nick, std::optional<DccOfferKind> dialog) override
     {
         TDCCMgr* m = For(c);

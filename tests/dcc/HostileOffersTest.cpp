@@ -27,14 +27,15 @@ const std::string kLoopbackNumber = "2130706433";
 // how often the transfers window was asked for.
 class CountingDialogs : public DCCOfferDialogs {
 public:
-    void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t, std::string_view,
+    void ShowSendOffer(ConnectionContext& connection, const HostMask& sender, std::uint64_t, std::string_view fileName,
                        std::uint16_t, std::uint32_t) override
     {
-        waiting.push_back({DccOfferKind::File, &connection, sender.GetNick()});
+        const std::string name(fileName);
+        waiting.push_back({DccOfferKind::File, &connection, sender.GetNick(), Preferences.DownloadDirFor(name) + name});
     }
     void ShowChatOffer(ConnectionContext& connection, const HostMask& sender, std::uint16_t, std::uint32_t, int) override
     {
-        waiting.push_back({DccOfferKind::Chat, &connection, sender.GetNick()});
+        waiting.push_back({DccOfferKind::Chat, &connection, sender.GetNick(), {}});
     }
     std::vector<WaitingOffer> WaitingOffers() const override { return waiting; }
     void ShowTransfers(ConnectionContext&) override { ++transfersShown; }
@@ -194,6 +195,8 @@ TEST_F(Hostile, ANameTooLongForTheFolderIsCutBeforeTheOfferIsTaken)
     Offer(rob, offer);
     EXPECT_EQ(router.offers, std::vector<std::string>{used + " 1000"});
     ASSERT_EQ(dialogs.waiting.size(), 1u);
+    // Refused: a dialog still waiting would keep its name from the receive.
+    dialogs.waiting.clear();
 
     Preferences.SetOnSendRequest(0);
     Forget();
@@ -213,6 +216,105 @@ TEST_F(Hostile, ANameTooLongForTheFolderIsCutBeforeTheOfferIsTaken)
     EXPECT_TRUE(peer.Wait());
     EXPECT_TRUE(ReadFileAt(Incoming(used)) == bytes);
     close(listener);
+}
+
+// Two names too long for the folder that agree in their first 280 bytes
+// shorten alike. Whatever IfExists says, each arrives whole in a file of its
+// own: while the first is still coming, after it, and when a file of the
+// shortened name was there before. Nothing is resumed, overwritten or asked.
+TEST_F(Hostile, NamesThatShortenAlikeArriveInFilesOfTheirOwn)
+{
+    if (pathconf(downloads.Path().c_str(), _PC_NAME_MAX) != 255)
+        GTEST_SKIP() << "the download folder's file system does not take names of 255 bytes";
+    enum class When { Together, OneAfterTheOther, ShortenedNameThere };
+    const std::pair<const char*, When> situations[] = {
+        {"the second offer while the first is coming", When::Together},
+        {"the second offer after the first", When::OneAfterTheOther},
+        {"a file of the shortened name there before", When::ShortenedNameThere},
+    };
+    int n = 0;
+    for (const std::uint8_t ifExists : {0, 1, 2}) {
+        for (const auto& [situation, when] : situations) {
+            SCOPED_TRACE(std::string(situation) + ", IfExists " + std::to_string(ifExists));
+            Preferences.SetIfExists(ifExists);
+            const std::string prefix = "case" + std::to_string(++n) + "-";
+            const std::string common = prefix + std::string(280 - prefix.size(), 'n');
+            const std::string stem = common.substr(0, 247);
+            const std::string shortened = common.substr(0, 251) + ".bin";
+            std::vector<std::string> used{shortened, stem + " (2).bin"};
+            if (when == When::ShortenedNameThere) {
+                ASSERT_TRUE(WriteFileAt(Incoming(shortened), "there before"));
+                used = {stem + " (2).bin", stem + " (3).bin"};
+            }
+            const std::string robs = RandomBytes(30000, static_cast<unsigned>(n));
+            const std::string eves = RandomBytes(20000, static_cast<unsigned>(n) + 100);
+            std::uint16_t robPort = 0;
+            std::uint16_t evePort = 0;
+            const int robListener = rawpeer::Listen(robPort);
+            const int eveListener = rawpeer::Listen(evePort);
+            std::atomic<bool> release{when != When::Together};
+            PeerThread robPeer;
+            robPeer.Start([&] {
+                const int fd = rawpeer::Accept(robListener);
+                rawpeer::Send(fd, robs.substr(0, 10000));
+                WaitUntil([&] { return release.load(); }, 10000);
+                rawpeer::Send(fd, robs.substr(10000));
+                rawpeer::Read(fd, 1 << 20);
+                close(fd);
+            });
+            PeerThread evePeer;
+            evePeer.Start([&] {
+                const int fd = rawpeer::Accept(eveListener);
+                rawpeer::Send(fd, eves);
+                rawpeer::Read(fd, 1 << 20);
+                close(fd);
+            });
+            Forget();
+            Offer(rob, "DCC SEND " + common + std::string(14, 'r') + ".bin " + kLoopbackNumber + " "
+                           + std::to_string(robPort) + " 30000");
+            TDCCTransfer* first = ann->Last();
+            ASSERT_NE(first, nullptr);
+            const bool settled = when == When::Together ? WaitUntil([&] { return first->GetDone() == 10000; })
+                                                        : WaitUntil([&] { return IsFinalState(first->GetState()); });
+            EXPECT_TRUE(settled);
+            Offer(eve, "DCC SEND " + common + std::string(14, 'e') + ".bin " + kLoopbackNumber + " "
+                           + std::to_string(evePort) + " 20000");
+            TDCCTransfer* second = ann->Last();
+            release = true;
+            ASSERT_NE(second, first);
+            EXPECT_TRUE(WaitUntil([&] { return IsFinalState(first->GetState()) && IsFinalState(second->GetState()); }));
+            EXPECT_TRUE(robPeer.Wait());
+            EXPECT_TRUE(evePeer.Wait());
+            EXPECT_TRUE(router.offers.empty());
+            EXPECT_EQ(first->GetFile(), Incoming(used[0]));
+            EXPECT_EQ(second->GetFile(), Incoming(used[1]));
+            EXPECT_EQ(first->GetState(), DCC_DONE) << first->GetReason();
+            EXPECT_EQ(second->GetState(), DCC_DONE) << second->GetReason();
+            EXPECT_TRUE(ReadFileAt(Incoming(used[0])) == robs);
+            EXPECT_TRUE(ReadFileAt(Incoming(used[1])) == eves);
+            if (when == When::ShortenedNameThere) {
+                EXPECT_EQ(ReadFileAt(Incoming(shortened)), "there before");
+            }
+            close(robListener);
+            close(eveListener);
+        }
+    }
+}
+
+// Asked about, two offers that shorten alike wait in dialogs at once: the
+// second is asked about under a name of its own, not the one the first
+// dialog would save to.
+TEST_F(Hostile, NamesThatShortenAlikeAreAskedAboutUnderNamesOfTheirOwn)
+{
+    if (pathconf(downloads.Path().c_str(), _PC_NAME_MAX) != 255)
+        GTEST_SKIP() << "the download folder's file system does not take names of 255 bytes";
+    const std::string common(280, 'n');
+    Preferences.SetOnSendRequest(1);
+    Forget();
+    Offer(rob, "DCC SEND " + common + std::string(14, 'r') + ".bin " + kLoopbackNumber + " 5000 10");
+    Offer(eve, "DCC SEND " + common + std::string(14, 'e') + ".bin " + kLoopbackNumber + " 5001 10");
+    EXPECT_EQ(router.offers, (std::vector<std::string>{common.substr(0, 251) + ".bin 10",
+                                                        common.substr(0, 247) + " (2).bin 10"}));
 }
 
 TEST_F(Hostile, AFileThatIsNotRegularIsRefusedWithoutBlocking)

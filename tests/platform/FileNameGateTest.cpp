@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,36 @@ TEST(FileNameGate, ReducesAReceivedNameToASafeBaseNameThatFits)
         EXPECT_EQ(name, used) << received;
         EXPECT_LE(name.size(), 255u);
     }
+}
+
+// Another name for a file, for a name that is taken: a counter before the
+// extension, within the limit and with whole characters.
+TEST(FileNameGate, ANumberedNameKeepsTheExtensionAndFitsTheLimit)
+{
+    const std::string e = "\xC3\xA9";
+    const struct {
+        std::string name;
+        int number;
+        std::string numbered;
+    } cases[] = {
+        {"offer.bin", 2, "offer (2).bin"},
+        {"noext", 3, "noext (3)"},
+        {"archive.tar.gz", 12, "archive.tar (12).gz"},
+        {std::string(251, 'a') + ".txt", 2, std::string(247, 'a') + " (2).txt"},
+        {Times(e, 127), 10, Times(e, 125) + " (10)"},
+        {Times(e, 125) + "x.bin", 999, Times(e, 122) + " (999).bin"},
+    };
+    for (const auto& c : cases) {
+        const std::string numbered = NumberedFileName(c.name, c.number, 255);
+        EXPECT_EQ(numbered, c.numbered) << c.name;
+        EXPECT_LE(numbered.size(), 255u);
+    }
+
+    const std::set<std::string> taken{"a.bin", "a (2).bin", "a (4).bin"};
+    const auto isTaken = [&](const std::string& name) { return taken.contains(name); };
+    EXPECT_EQ(UntakenFileName("b.bin", 255, isTaken), "b.bin");
+    EXPECT_EQ(UntakenFileName("a.bin", 255, isTaken), "a (3).bin");
+    EXPECT_EQ(UntakenFileName("a.bin", 255, [](const std::string&) { return true; }), std::nullopt);
 }
 
 TEST(FileNameGate, TheLimitIsTheFolderFileSystemsOwn)

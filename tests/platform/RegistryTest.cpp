@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFormat.h"
+#include "platform/RegistryLock.h"
 #include "tests/platform/AllBytes.h"
 #include "tests/platform/AsOrdinaryUser.h"
 #include "tests/support/ProcessRace.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include <fcntl.h>
@@ -445,6 +447,36 @@ TEST_F(RegistryStore, ALockedStoreReportsOnceAndKeepsTheChangesForTheNextCommit)
     EXPECT_NE(text.find("Next"), std::string::npos) << text;
     EXPECT_EQ(held.reports.size(), 1u);
     EXPECT_TRUE(CommitWaitingStoreWrites()) << "nothing is left waiting";
+}
+
+// The run's last commit, after an exit signal: another instance's lock held
+// past the exit's bound ends the waits (here the only thing that can end
+// them), and what could not be saved is told each time, as lost.
+TEST_F(RegistryStore, TheLastCommitKeepsToTheExitsBoundAndTellsWhatIsLost)
+{
+    const std::string original = Seed();
+    HeldStore held(StorePath());
+    SetStoreLockWait(600000);
+    using Clock = std::chrono::steady_clock;
+    RegistryLock::EndWaitsBy(Clock::now());
+    {
+        Registry registry(StorePath());
+        ASSERT_TRUE(registry.OpenKey(kRoot, false));
+        EXPECT_TRUE(registry.WriteInteger("Late", 9));
+        EXPECT_FALSE(registry.Commit()) << "on the way out, a held lock is tried once";
+    }
+    const Clock::time_point bound = Clock::now() + std::chrono::milliseconds(100);
+    EXPECT_FALSE(CommitStoreAtExit(bound));
+    EXPECT_FALSE(CommitStoreAtExit(bound));
+    RegistryLock::EndWaitsBy(Clock::time_point::max());
+    const std::string lost = "Cannot save the settings: another instance keeps " + StorePath().string()
+                             + " locked: the changes since the last save are lost";
+    ASSERT_EQ(held.reports.size(), 3u);
+    EXPECT_EQ(held.reports[1], lost);
+    EXPECT_EQ(held.reports[2], lost) << "told again";
+    EXPECT_EQ(StoreText(), original);
+    held.Release();
+    EXPECT_TRUE(CommitWaitingStoreWrites());
 }
 
 TEST_F(RegistryStore, WritesLeftForLaterGoOutInOneCommitPerPass)

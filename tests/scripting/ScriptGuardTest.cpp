@@ -606,6 +606,52 @@ TEST_F(ScriptGuardTest, TheMemoryLimitCanBeLoweredButNotRaised)
     }
 }
 
+// The password hashes that take their memory outside the engine's
+// allocator keep under memory_limit: a cost above what it leaves is refused
+// with a warning, before anything is allocated (1 GiB here, under the 128M
+// limit); the defaults still run.
+TEST_F(ScriptGuardTest, PasswordHashesKeepUnderTheMemoryLimit)
+{
+    const std::string salt = "str_repeat('s', SODIUM_CRYPTO_PWHASH_SALTBYTES)";
+    const std::string scryptSalt = "str_repeat('s', SODIUM_CRYPTO_PWHASH_SCRYPTSALSA208SHA256_SALTBYTES)";
+    // m= 1 GiB in KiB; scrypt: N = 2^30, r = 8, p = 1.
+    const std::string argon2Hash = "'$argon2id$v=19$m=1048576,t=1,p=1$c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNoaGFzaA'";
+    const std::string scryptHash = "'$7$S6..../....c29tZXNhbHQ$aGFzaA'";
+    const struct {
+        std::string call;
+        bool refused;
+    } cases[] = {
+        {"password_hash('x', PASSWORD_ARGON2ID)", false},
+        {"password_hash('x', PASSWORD_ARGON2I, ['memory_cost' => 1 << 20])", true},
+        {"password_hash('x', PASSWORD_ARGON2ID, ['memory_cost' => '1048576', 'time_cost' => 1])", true},
+        {"password_hash('x', PASSWORD_BCRYPT, ['memory_cost' => 1 << 20, 'cost' => 4])", false},
+        {"password_verify('x', password_hash('x', PASSWORD_ARGON2ID))", false},
+        {"password_verify('x', " + argon2Hash + ")", true},
+        {"sodium_crypto_pwhash(32, 'x', " + salt + ", SODIUM_CRYPTO_PWHASH_OPSLIMIT_INTERACTIVE,"
+         " SODIUM_CRYPTO_PWHASH_MEMLIMIT_INTERACTIVE)", false},
+        {"sodium_crypto_pwhash(32, 'x', " + salt + ", 1, 1 << 30)", true},
+        {"sodium_crypto_pwhash_str('x', SODIUM_CRYPTO_PWHASH_OPSLIMIT_INTERACTIVE,"
+         " SODIUM_CRYPTO_PWHASH_MEMLIMIT_INTERACTIVE)", false},
+        {"sodium_crypto_pwhash_str('x', 1, 1 << 30)", true},
+        {"sodium_crypto_pwhash_str_verify(" + argon2Hash + ", 'x')", true},
+        {"sodium_crypto_pwhash_scryptsalsa208sha256(32, 'x', " + scryptSalt
+         + ", SODIUM_CRYPTO_PWHASH_SCRYPTSALSA208SHA256_OPSLIMIT_INTERACTIVE,"
+           " SODIUM_CRYPTO_PWHASH_SCRYPTSALSA208SHA256_MEMLIMIT_INTERACTIVE)", false},
+        {"sodium_crypto_pwhash_scryptsalsa208sha256(32, 'x', " + scryptSalt + ", 1 << 20, 1 << 30)", true},
+        {"sodium_crypto_pwhash_scryptsalsa208sha256_str('x', 1 << 20, 1 << 30)", true},
+        {"sodium_crypto_pwhash_scryptsalsa208sha256_str_verify(" + scryptHash + ", 'x')", true},
+        // A lowered limit leaves less: the default cost no longer fits.
+        {"(function () { ini_set('memory_limit', '32M'); try { return password_hash('x', PASSWORD_ARGON2ID); }"
+         " finally { ini_restore('memory_limit'); } })()", true},
+    };
+    for (const auto& c : cases) {
+        const Lines lines = Run("$r = " + c.call + "; echo $r === false ? 'false' : 'a result', \"\\n\";");
+        ASSERT_FALSE(lines.empty()) << c.call;
+        EXPECT_EQ(HasLine(lines, "memory_limit leaves"), c.refused) << c.call << "\n" << testing::PrintToString(lines);
+        EXPECT_EQ(lines.back(), c.refused ? "false" : "a result") << c.call << "\n" << testing::PrintToString(lines);
+    }
+}
+
 // Without an exit signal (the exit from the menu, a reload) the unloading's
 // script code keeps the whole budget, shared by each script's pieces.
 TEST_F(ScriptGuardTest, AtANormalUnloadingShutDownCodeHasTheWholeBudget)

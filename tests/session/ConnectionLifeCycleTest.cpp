@@ -1,6 +1,6 @@
 // Life-cycle rules that a scripted peer shows best: the welcome, nick
-// retries, retry pacing, port texts, a socket replaced while lines are
-// handled, and the QUIT of the final close.
+// retries, the lines of a registration, retry pacing, port texts, a socket
+// replaced while lines are handled, and the QUIT of the final close.
 #include "tests/session/ConnectionTestSupport.h"
 
 #include "lists/NotifyHandler.h"
@@ -47,7 +47,7 @@ struct PeerRig : ConnectionRig {
     TestPeer listener;
 };
 
-TEST(ConnectionWelcome, SendsTheOnConnectCommandsThenTheJoinsThenItsWhoAndPrintsLast)
+TEST(ConnectionWelcome, SendsTheOnConnectCommandsThenItsWhoThenTheJoinsAndPrintsLast)
 {
     ScriptEventStub scripts;
     PeerRig rig;
@@ -62,10 +62,11 @@ TEST(ConnectionWelcome, SendsTheOnConnectCommandsThenTheJoinsThenItsWhoAndPrints
     EXPECT_EQ(connection.Session().Nick, "me");
     EXPECT_TRUE(rig.Registered());
     EXPECT_FALSE(connection.Queue().LagFlags().IsSet(LAG_PING_OUTSTANDING));
-    // The user's lines go ahead of Velko's own, the channels in one JOIN.
-    EXPECT_TRUE(WaitUntil([&] { return rig.Peer().received.find("WHO me\r\n") != std::string::npos; }));
+    // The user's lines go ahead of Velko's own; the channels, in one JOIN,
+    // after the welcome's announcements.
+    EXPECT_TRUE(WaitUntil([&] { return rig.Peer().received.find("JOIN") != std::string::npos; }));
     EXPECT_EQ(rig.Peer().received,
-              kRegistration + "MODE me +x\r\nPRIVMSG NickServ :identify\r\nJOIN #a,#b\r\nWHO me\r\n");
+              kRegistration + "MODE me +x\r\nPRIVMSG NickServ :identify\r\nWHO me\r\nJOIN #a,#b\r\n");
     ASSERT_EQ(connection.Who().Actions().size(), 1u);
     EXPECT_EQ(connection.Who().Actions().front().Kind, WHO_OWN_MASK);
     EXPECT_EQ(connection.Who().Actions().front().Target, "me");
@@ -107,6 +108,8 @@ TEST(ConnectionNicks, RetriesOnlyWhileRegistering)
         {"433 registering", false, ":srv 433 * velkotest :Nickname is already in use\r\n", "NICK second\r\n", nullptr},
         {"437 registering", false, ":srv 437 * velkotest :Nick/channel is temporarily unavailable\r\n",
          "NICK second\r\n", "velkotest: Nick/channel is temporarily unavailable"},
+        {"432 registering", false, ":srv 432 * velkotest :Erroneous Nickname\r\n", "NICK second\r\n", nullptr},
+        {"461 to NICK registering", false, ":srv 461 * NICK :Syntax error\r\n", "NICK second\r\n", nullptr},
         {"433 registered", true, ":srv 433 me taken :Nickname is already in use\r\n", "WHO me\r\n",
          "taken: Nickname is already in use"},
         {"437 registered", true, ":srv 437 me taken :Nick/channel is temporarily unavailable\r\n", "WHO me\r\n",
@@ -132,6 +135,95 @@ TEST(ConnectionNicks, RetriesOnlyWhileRegistering)
         } else {
             EXPECT_TRUE(rig.sink.lines.empty());
         }
+    }
+}
+
+TEST(ConnectionNicks, GivingUpNamesTheRefusedNickAndTheServersReason)
+{
+    const struct {
+        const char* reply;
+        const char* refusal;
+    } cases[] = {
+        {":srv 433 * velkotest :Nickname is already in use\r\n", "velkotest: Nickname is already in use"},
+        {":srv 432 * velkotest :Erroneous Nickname\r\n", "velkotest: Erroneous Nickname"},
+        {":srv 461 * NICK :Syntax error\r\n", "velkotest: Syntax error"},
+    };
+    const std::string giveUp =
+        "I've tried every configured nick, but they're all taken. You must choose another one...";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        PeerRig rig;
+        ServerConnection& connection = rig.Make(Settings("127.0.0.1", rig.Port(), {"velkotest"}));
+        ASSERT_TRUE(rig.Connect());
+        rig.sink.lines.clear();
+        ASSERT_TRUE(rig.SendAndWait(c.reply));
+        std::vector<std::string> shown;
+        for (const RecordingSink::Line& line : rig.sink.lines)
+            shown.push_back(line.where + " " + line.text);
+        EXPECT_EQ(shown, (std::vector<std::string>{"server " + std::string(c.refusal), "view " + giveUp}));
+        EXPECT_TRUE(rig.sink.Called("input /NICK "));
+        // The nick the user picks leaves before the welcome.
+        connection.ExecuteCommand(nullptr, "nick picked");
+        EXPECT_TRUE(WaitUntil([&] { return rig.Peer().received == kRegistration + "NICK picked\r\n"; }))
+            << rig.Peer().received;
+    }
+}
+
+TEST(ConnectionRegistration, ItsLinesLeaveBeforeTheWelcomeWhoeverSendsThem)
+{
+    const struct {
+        const char* name;
+        bool scriptRegisters;  // SE_LOGON answered with 0
+        bool fromTheHandler;   // the commands run inside the SE_LOGON handler
+        const char* received;  // before the commands
+        std::vector<std::string> commands;
+        std::string sent;  // after Velko's own registration, if any
+    } cases[] = {
+        {"a logon handler that registers from inside it", true, true, nullptr,
+         {"quote PASS pw", "quote NICK scripted", "quote USER s 0 * :S"},
+         "PASS pw\r\nNICK scripted\r\nUSER s 0 * :S\r\n"},
+        {"a logon handler that lets Velko register", false, true, nullptr, {"msg bob early", "quote CAP LS 302"},
+         "CAP LS 302\r\n"},
+        {"a script that took the logon over sends what it likes", true, false, nullptr,
+         {"quote CAP LS 302", "quote NICK scripted", "quote USER s 0 * :S", "msg NickServ hi"},
+         "CAP LS 302\r\nNICK scripted\r\nUSER s 0 * :S\r\nPRIVMSG NickServ :hi\r\n"},
+        {"/quote PASS when the server asks for it", false, false,
+         ":srv NOTICE * :*** You need to send your password.\r\n",
+         {"msg bob early", "quote PASS user:pw"}, "PASS user:pw\r\n"},
+        {"the registration's words leave, the rest waits", false, false, ":srv NOTICE * :*** Checking ident\r\n",
+         {"quote CAP END", "join #early", "quote AUTHENTICATE +", "quote PONG :tok"},
+         "CAP END\r\nAUTHENTICATE +\r\nPONG :tok\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptEventStub scripts;
+        if (c.scriptRegisters)
+            scripts.results[SE_LOGON] = 0;
+        PeerRig rig;
+        ServerConnection& connection = rig.Make();
+        const auto run = [&] {
+            for (const std::string& command : c.commands)
+                connection.ExecuteCommand(nullptr, command);
+        };
+        if (c.fromTheHandler)
+            scripts.onFire = [&](ScriptEventId id, const ScriptEventArgs&) {
+                if (id == SE_LOGON)
+                    run();
+            };
+        connection.Connect();
+        const std::string own = c.scriptRegisters ? std::string() : kRegistration;
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !rig.listener.accepted.empty() && rig.Peer().received.size() >= own.size(); }));
+        ASSERT_EQ(rig.Peer().received.substr(0, own.size()), own);
+        if (c.received) {
+            ASSERT_TRUE(rig.SendAndWait(c.received));
+        }
+        if (!c.fromTheHandler)
+            run();
+        EXPECT_TRUE(WaitUntil([&] { return rig.Peer().received.size() >= own.size() + c.sent.size(); }));
+        RunEventLoopFor(20);
+        EXPECT_EQ(rig.Peer().received, own + c.sent);
+        EXPECT_FALSE(rig.sink.Printed("Not connected to the server!"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "session/who/WhoQueue.h"
 #include "settings/Prefs.h"
 #include "settings/Server.h"
+#include "tests/session/NgircdClient.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,72 @@ TEST(ConnectionNgircd, NotifyPollsWaitForTheWelcomeAfterAReconnect)
     std::copy_if(rig.sink.raw.begin(), rig.sink.raw.end(), std::back_inserter(refused),
                  [](const std::string& l) { return l.find(" 451 ") != std::string::npos; });
     EXPECT_EQ(refused, std::vector<std::string>{});
+}
+
+TEST(ConnectionNgircd, LongMessagesArriveWholeInPiecesAndTheLinkStays)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    RawIrcClient bob;
+    ASSERT_TRUE(bob.SignOn(server.Port(), "bob"));
+    NgircdClient<HeadlessHost> alice(server, "alice");
+    ASSERT_TRUE(alice.registered);
+    RecordingQuery& query = alice.windows.OpenQuery(*alice.rig.connection, "bob");
+
+    std::string text;
+    while (text.size() < 1819)
+        text += "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, ";
+    text.resize(1819 - 2);
+    text += "!!";
+    const struct {
+        const char* command;
+        ConversationTarget* context;
+        std::string head;  // of each piece, as bob gets it
+        std::string tail;
+    } cases[] = {
+        {"msg bob ", nullptr, " PRIVMSG bob :", ""},
+        {"notice bob ", nullptr, " NOTICE bob :", ""},
+        {"me ", &query, " PRIVMSG bob :\x01" "ACTION ", "\x01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        alice.Run(c.command + text, c.context);
+        ASSERT_TRUE(WaitUntil([&] { return alice.rig.connection->Queue().Lines().empty(); }));
+        std::string received;
+        int pieces = 0;
+        while (received.size() < text.size()) {
+            const std::optional<std::string> line = bob.WaitFor(c.head);
+            ASSERT_TRUE(line) << received.size() << " bytes arrived";
+            EXPECT_LE(line->size() + 2, 512u);
+            const std::string piece = line->substr(line->find(c.head) + c.head.size());
+            ASSERT_GE(piece.size(), c.tail.size());
+            ASSERT_EQ(piece.substr(piece.size() - c.tail.size()), c.tail);
+            received += piece.substr(0, piece.size() - c.tail.size());
+            ++pieces;
+        }
+        EXPECT_EQ(received, text);
+        EXPECT_GE(pieces, 4);
+    }
+    EXPECT_TRUE(alice.rig.Registered());
+    EXPECT_FALSE(alice.rig.sink.Printed("Disconnected by the server"));
+}
+
+TEST(ConnectionNgircd, ANickListWithBlanksRegistersWithItsNicksInTurn)
+{
+    NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    TServer settings = Settings("127.0.0.1", server.Port());
+    settings.SetNicks("newbie newbie_");
+    ConnectionRig first;
+    first.Make(settings).Connect();
+    ASSERT_TRUE(first.WaitRegistered()) << server.Output();
+    EXPECT_EQ(first.connection->Session().Nick, "newbie");
+
+    // With the first taken, the second.
+    ConnectionRig second;
+    second.Make(settings).Connect();
+    ASSERT_TRUE(second.WaitRegistered()) << server.Output();
+    EXPECT_EQ(second.connection->Session().Nick, "newbie_");
 }
 
 TEST(ConnectionNgircd, LostServerFollowsTheFailureAction)

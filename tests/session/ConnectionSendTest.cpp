@@ -186,6 +186,60 @@ TEST(SendQueue, LanesAndThrottleOnALink)
          },
          Wire({"WHO me", "PING :spent", "PING :spent", "PING :spent", "PING :spent", "PRIVMSG bob :typed",
                "PRIVMSG bob :\x01" "DCC ACCEPT file.ext 5000 1024\x01"})},
+        {"Velko's own lines keep a floor under a steady user stream",
+         [](SendRig& rig, ServerConnection& connection) {
+             ASSERT_TRUE(rig.Welcome());
+             rig.Spend();
+             connection.Queue().QueueCtcpReply("NOTICE bob :\x01VERSION v\x01");
+             for (int i = 1; i <= 6; ++i) {
+                 connection.Queue().QueueLine("PRIVMSG #a :line " + std::to_string(i));
+                 connection.Queue().ThrottleTick();
+             }
+         },
+         Wire({"WHO me", "PING :spent", "PING :spent", "PING :spent", "PING :spent", "PRIVMSG #a :line 1",
+               "PRIVMSG #a :line 2", "PRIVMSG #a :line 3", "NOTICE bob :\x01VERSION v\x01", "PRIVMSG #a :line 4",
+               "PRIVMSG #a :line 5"}),
+         {}, 1},
+        {"past their bound Velko's information queries are skipped, silently, behind its other lines",
+         [](SendRig& rig, ServerConnection& connection) {
+             ASSERT_TRUE(rig.Welcome());
+             connection.Queue().ThrottleTick();
+             int taken = 0;
+             for (int i = 0; i < 450; ++i)
+                 taken += connection.Queue().QueueQuery("MODE #c" + std::to_string(i)) ? 1 : 0;
+             EXPECT_EQ(taken, 404) << "four left at once, 400 wait";
+             connection.Queue().QueueCtcpReply("NOTICE bob :\x01VERSION v\x01");
+             connection.Queue().ThrottleTick();
+             connection.Queue().ThrottleTick();
+             EXPECT_FALSE(rig.sink.Printed("The send queue is full: lines are dropped until it has room again"));
+         },
+         Wire({"WHO me", "MODE #c0", "MODE #c1", "MODE #c2", "MODE #c3", "NOTICE bob :\x01VERSION v\x01",
+               "MODE #c4"}),
+         {}, 399},
+        {"a /QUIT leaves at once, and what the user's lane held is told",
+         [](SendRig& rig, ServerConnection& connection) {
+             ASSERT_TRUE(rig.Welcome());
+             rig.Spend();
+             RecordingChannel& channel = rig.host.OpenChannel(connection, "#a");
+             connection.ExecuteCommand(&channel, "MSG #a one");
+             connection.ExecuteCommand(&channel, "MSG #a two");
+             connection.Queue().QueueAutomatic("MODE #a");
+             connection.ExecuteCommand(&channel, "QUIT bye");
+         },
+         Wire({"WHO me", "PING :spent", "PING :spent", "PING :spent", "PING :spent", "QUIT :bye"}),
+         {"#a: 2 lines were not sent: the link closed"}},
+        {"the auto-join leaves as registration does, past a spent throttle",
+         [](SendRig& rig, ServerConnection& connection) {
+             connection.EditServer().Channels = {"#k1 key1", "#a", "#k2 key2"};
+             ASSERT_TRUE(rig.Welcome());
+             rig.Spend();
+             rig.Peer().SendNow(":srv 376 me :End of MOTD command\r\n");
+             ASSERT_TRUE(WaitUntil([&] { return rig.Received().find("JOIN") != std::string::npos; }));
+             connection.ExecuteCommand(nullptr, "MSG bob typed");
+             connection.Queue().ThrottleTick();
+         },
+         Wire({"WHO me", "PING :spent", "PING :spent", "PING :spent", "PING :spent", "JOIN #k1,#k2,#a key1,key2",
+               "PRIVMSG bob :typed"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,8 +306,11 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
         ASSERT_TRUE(connection.Queue().QueueLine("NOTICE x :" + std::to_string(i)));
         ASSERT_TRUE(connection.Queue().QueueAutomatic("NOTICE y :" + std::to_string(i)));
     }
+    for (std::size_t i = 0; i < SendQueue::kMaxQueuedQueries; ++i)
+        ASSERT_TRUE(connection.Queue().QueueQuery("MODE #c" + std::to_string(i)));
     EXPECT_FALSE(connection.Queue().QueueLine("NOTICE x :refused"));
     EXPECT_FALSE(connection.Queue().QueueAutomatic("NOTICE y :refused"));
+    EXPECT_FALSE(connection.Queue().QueueQuery("MODE #refused"));
 
     connection.Who().WhoForDns("a");
     connection.Who().WhoForIgnore("b", 7);
@@ -274,6 +331,30 @@ TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
     EXPECT_EQ(connection.Who().Actions().size(), 1u);
     EXPECT_TRUE(connection.Notify().AwaitingReplies());
     EXPECT_EQ(connection.Queue().Lines(), (std::vector<std::string>{"WHO a", "ISON alice"}));
+}
+
+TEST(SendQueue, AQueryAskedFirstGoesAheadOfTheOtherQueries)
+{
+    ConnectionRig rig;
+    ServerConnection& connection = rig.Make(Settings("127.0.0.1", 6667), ManualTimings());
+    SendQueue& queue = connection.Queue();
+    for (const char* channel : {"#a", "#b", "#c"})
+        queue.QueueQuery(std::string("MODE ") + channel);
+    queue.QueueAutomatic("ISON x");
+    queue.QueueQueryFirst("MODE #c");
+    EXPECT_EQ(queue.Lines(), (std::vector<std::string>{"ISON x", "MODE #c", "MODE #a", "MODE #b"}));
+    queue.QueueQueryFirst("MODE #d");
+    EXPECT_EQ(queue.Lines(), (std::vector<std::string>{"ISON x", "MODE #d", "MODE #c", "MODE #a", "MODE #b"}));
+
+    // A full lane: the last query makes room.
+    connection.ClearSendQueue();
+    for (std::size_t i = 0; i < SendQueue::kMaxQueuedQueries; ++i)
+        queue.QueueQuery("MODE #q" + std::to_string(i));
+    queue.QueueQueryFirst("MODE #first");
+    const std::vector<std::string> lines = queue.Lines();
+    ASSERT_EQ(lines.size(), SendQueue::kMaxQueuedQueries);
+    EXPECT_EQ(lines.front(), "MODE #first");
+    EXPECT_EQ(lines.back(), "MODE #q" + std::to_string(SendQueue::kMaxQueuedQueries - 2));
 }
 
 TEST(SendQueue, AtMostFiveCtcpRepliesWait)

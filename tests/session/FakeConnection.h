@@ -97,7 +97,10 @@ public:
     }
     std::string LocalAddressText() const override { return "2130706433"; }
     IODispatcher& Dispatcher() override { return dispatcher_; }
-    void TryNextNick() override { calls.push_back("TryNextNick"); }
+    void TryNextNick(std::string_view refusal) override
+    {
+        calls.push_back("TryNextNick" + (refusal.empty() ? std::string() : " " + std::string(refusal)));
+    }
     void EndIdentRegistration() override { calls.push_back("EndIdentRegistration"); }
     void ChangeServer(std::string_view host, std::uint16_t port) override
     {
@@ -160,20 +163,30 @@ public:
         return window;
     }
 
-    // Queues lines into the lane until only `room` more fit.
+    // Queues lines into the lane until only `room` more fit; Velko's own
+    // lane fills with its information queries as well.
     void FillQueue(std::size_t room = 0, SendLane lane = SendLane::User)
     {
-        while (queue_.Waiting(lane) + room < SendQueue::kMaxQueuedLines) {
-            const std::string line = "NOTICE filler :" + std::to_string(queue_.Waiting(lane));
-            lane == SendLane::User ? queue_.QueueLine(line) : queue_.QueueAutomatic(line);
-        }
+        const auto fill = [&](SendLane each, std::size_t bound) {
+            while (queue_.Waiting(each) + room < bound) {
+                const std::string line = "NOTICE filler :" + std::to_string(queue_.Waiting(each));
+                each == SendLane::User        ? queue_.QueueLine(line)
+                : each == SendLane::Automatic ? queue_.QueueAutomatic(line)
+                                              : queue_.QueueQuery(line);
+            }
+        };
+        if (lane != SendLane::Query)
+            fill(lane, SendQueue::kMaxQueuedLines);
+        if (lane != SendLane::User)
+            fill(SendLane::Query, SendQueue::kMaxQueuedQueries);
     }
 
-    // The queued lines since the last call.
+    // The queued lines since the last call, taken as the link would take them.
     std::vector<std::string> Queued()
     {
-        std::vector<std::string> lines = queue_.Lines();
-        queue_.Clear();
+        std::vector<std::string> lines;
+        while (!queue_.Lines().empty())
+            lines.push_back(queue_.TakeFront());
         return lines;
     }
     // The prints, as Show gives them.
@@ -206,13 +219,13 @@ public:
             trace.push_back("ctcp reply " + call.body);
         return trace;
     }
-    // Forgets everything recorded so far.
+    // Forgets everything recorded so far; queued lines count as sent.
     void Forget()
     {
         sink.lines.clear();
         sink.calls.clear();
         sink.log.clear();
-        queue_.Clear();
+        Queued();
         written.clear();
         calls.clear();
         commands.clear();
@@ -229,7 +242,7 @@ public:
 
     // Written at once, each cut at its line end.
     std::vector<std::string> written;
-    // TryNextNick, EndIdentRegistration, "ChangeServer host:port", ClearSendQueue.
+    // "TryNextNick[ <refusal>]", EndIdentRegistration, "ChangeServer host:port", ClearSendQueue.
     std::vector<std::string> calls;
     std::vector<Command> commands;
     // Runs after each command is recorded.

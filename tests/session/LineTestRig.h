@@ -80,11 +80,12 @@ struct LineRig : ConnectionRig {
             shown.push_back(Show(l));
         return shown;
     }
-    // The queued lines since the last call.
+    // The queued lines since the last call, taken as the link would take them.
     std::vector<std::string> Queued()
     {
-        std::vector<std::string> lines = connection->Queue().Lines();
-        connection->ClearSendQueue();
+        std::vector<std::string> lines;
+        while (!connection->Queue().Lines().empty())
+            lines.push_back(connection->Queue().TakeFront());
         return lines;
     }
     // What was written at once since the last call.

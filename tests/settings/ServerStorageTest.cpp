@@ -134,6 +134,7 @@ TEST_F(ServerStore, MissingValuesAndKeys)
     Plant(ServersKey(), [](Registry& r) { r.WriteInteger("Children", 2); });
     Plant(ServersKey("Child0"), [](Registry& r) {
         r.WriteString("Descr", "first");
+        r.WriteString("Nicks", "newbie newbie_");
         r.WriteInteger("FailureAction", 0x100);
     });
     Plant(ServersKey("Child0\\Channels"), [](Registry& r) {
@@ -150,6 +151,7 @@ TEST_F(ServerStore, MissingValuesAndKeys)
     ASSERT_EQ(root.ChildCount(), 2u);
     const TServer& first = *root.ChildAt(0);
     EXPECT_EQ(first.FailureAction, 0) << "low byte";
+    EXPECT_EQ(first.Nicks, (std::vector<std::string>{"newbie", "newbie_"})) << "a stored list split at blanks";
     EXPECT_EQ(first.Channels, (std::vector<std::string>{"#first", ""}));
     EXPECT_EQ(first.Commands, (std::vector<std::string>{"a", "b", "c", "d"}));
     const TServer& second = *root.ChildAt(1);

@@ -48,6 +48,10 @@ TEST(Server, NickList)
         {"  alpha ,beta,  gamma  ", {"alpha", "beta", "gamma"}, "alpha, beta, gamma"},
         {"alpha,", {"alpha"}, "alpha"},
         {"alpha,,beta", {"alpha", "", "beta"}, "alpha, , beta"},
+        {"alpha, , beta", {"alpha", "", "beta"}, "alpha, , beta"},
+        // Blanks separate nicks as commas do.
+        {"newbie newbie_", {"newbie", "newbie_"}, "newbie, newbie_"},
+        {" a  b,c\td ,", {"a", "b", "c", "d"}, "a, b, c, d"},
         {"", {}, ""},
         {"  ", {}, ""},
     };

@@ -94,9 +94,13 @@ TEST_F(DCCDialogsTest, ResumeIsOfferedForAFileThereAndTickedOnlyWhenItIsSmaller)
         const char* name;
         int existing;  // bytes; -1 for no file
         bool shown, ticked;
+        const char* word;  // what Accept does to the file; empty when hidden
     };
     const Case cases[] = {
-        {"none", -1, false, false}, {"same", 100, true, false}, {"smaller", 40, true, true}, {"larger", 150, true, false},
+        {"none", -1, false, false, ""},
+        {"same", 100, true, false, "This file exists (100 bytes): Accept overwrites it"},
+        {"smaller", 40, true, true, "This file exists (40 bytes): Accept resumes it"},
+        {"larger", 150, true, false, "This file exists (150 bytes): Accept overwrites it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,13 +110,39 @@ TEST_F(DCCDialogsTest, ResumeIsOfferedForAFileThereAndTickedOnlyWhenItIsSmaller)
         TDCCSendOfferWin* dialog = SendOffer(100, name);
         EXPECT_EQ(dialog->Resume()->isVisibleTo(dialog), c.shown);
         EXPECT_EQ(dialog->Resume()->isChecked(), c.ticked);
+        EXPECT_EQ(dialog->ExistingFile()->isVisibleTo(dialog), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(dialog->ExistingFile()->text().toStdString(), c.word);
+        }
+        if (c.ticked) {
+            dialog->Resume()->click();
+            EXPECT_EQ(dialog->ExistingFile()->text().toStdString(), "This file exists (40 bytes): Accept overwrites it");
+        }
         // Typing another path checks again.
         dialog->File()->Edit()->selectAll();
         QTest::keyClicks(dialog->File()->Edit(), QString::fromStdString(Path("elsewhere.bin")));
         EXPECT_FALSE(dialog->Resume()->isVisibleTo(dialog));
         EXPECT_FALSE(dialog->Resume()->isChecked());
+        EXPECT_FALSE(dialog->ExistingFile()->isVisibleTo(dialog));
         dialog->close();
     }
+}
+
+// A file that turns up at the save-as path after the dialog said there was
+// none (another transfer finished there) is not overwritten by Accept
+// (Return in the dialog) until the dialog has said so.
+TEST_F(DCCDialogsTest, AcceptOverwritesOnlyAFileTheDialogSaysIsThere)
+{
+    TDCCSendOfferWin* dialog = SendOffer(10, "late.bin");
+    EXPECT_FALSE(dialog->ExistingFile()->isVisibleTo(dialog));
+    std::ofstream(Path("late.bin"), std::ios::binary) << std::string(17, 'x');
+    QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_TRUE(Engine().GetTransfers().empty());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->ExistingFile()->text().toStdString(), "This file exists (17 bytes): Accept overwrites it");
+    dialog->OkButton()->click();
+    ASSERT_EQ(Engine().GetTransfers().size(), 1U);
+    EXPECT_EQ(Engine().GetTransfers().front()->GetFile(), Path("late.bin"));
 }
 
 TEST_F(DCCDialogsTest, AcceptingAnOfferStartsAReceiveAndOpensTheTransfersWindow)

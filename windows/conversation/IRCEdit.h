@@ -23,7 +23,9 @@ public:
     using LineHandler = std::function<void(const std::string& text)>;
 
     static constexpr std::size_t kHistoryLimit = 1000;
-    static constexpr std::size_t kPasteLimit = 8191;
+    // Characters a paste hands on; the line that passes it stays in the
+    // input line, and the window is told how many lines were left out.
+    static constexpr std::size_t kPasteLimit = 1'000'000;
 
     explicit TIRCEdit(QWidget* parent = nullptr);
 
@@ -80,6 +82,8 @@ protected:
 private:
     void ResetCompletion();
     void PasteText(const QString& text);
+    // In the window's view (the wheel target).
+    void TellLeftOut(std::size_t lines);
     void InsertCode(char code);
     bool MatchesStem(int row) const;
 

@@ -1,9 +1,10 @@
 // Every way text is pasted into the input line ends here: one line is
-// inserted, several are sent one by one as messages. Dropped files are not text.
+// inserted, several are sent one by one as messages, each line whole.
+// Dropped files are not text.
 #include "windows/conversation/IRCEdit.h"
 
-#include "platform/Text.h"
 #include "windows/conversation/FileDrop.h"
+#include "windows/view/IRCList.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -16,25 +17,69 @@
 
 namespace {
 
-// Lines broken at CR, LF or CR LF; a break at the end adds no empty line.
-std::vector<std::string> SplitPastedLines(std::string_view text)
+// What a paste hands on: its lines, whole, up to the one at which the
+// paste's characters pass the bound; that one stays in the input line.
+struct TakenPaste {
+    std::vector<QString> lines;
+    bool lastPassesBound = false;
+    std::size_t leftOut = 0;  // the lines after it
+};
+
+std::size_t CharacterCount(QStringView text)
 {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            line += c;
-            continue;
+    std::size_t count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!text[i].isLowSurrogate() || i == 0 || !text[i - 1].isHighSurrogate())
+            ++count;
+    return count;
+}
+
+// Lines broken at CR, LF or CR LF; a break at the end adds no empty line.
+TakenPaste TakePaste(const QString& text, std::size_t bound)
+{
+    TakenPaste paste;
+    std::size_t characters = 0;
+    const auto take = [&](QStringView line) {
+        if (paste.lastPassesBound) {
+            ++paste.leftOut;
+            return;
         }
-        lines.push_back(std::move(line));
-        line.clear();
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        characters += CharacterCount(line);
+        paste.lines.push_back(line.toString());
+        paste.lastPassesBound = characters > bound;
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        take(QStringView(text).sliced(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
             ++i;
+        start = i + 1;
     }
-    if (!line.empty())
-        lines.push_back(std::move(line));
-    return lines;
+    if (start < text.size())
+        take(QStringView(text).sliced(start));
+    return paste;
+}
+
+// The line's text with the piece in place of the selection, or at the caret.
+QString WithPieceAtCaret(const QLineEdit& edit, const QString& piece)
+{
+    QString text = edit.text();
+    qsizetype at = edit.cursorPosition();
+    if (edit.hasSelectedText()) {
+        at = edit.selectionStart();
+        text.remove(at, edit.selectionLength());
+    }
+    return text.insert(at, piece);
+}
+
+// A pasted line is never cut at the line's length limit.
+void MakeRoom(QLineEdit& edit, qsizetype length)
+{
+    if (length > edit.maxLength())
+        edit.setMaxLength(static_cast<int>(length));
 }
 
 }  // namespace
@@ -46,19 +91,26 @@ void TIRCEdit::PasteFromClipboard(QClipboard::Mode mode)
 
 void TIRCEdit::PasteText(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const std::string pasted = Utf8SafeCut(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), kPasteLimit);
-    const std::vector<std::string> lines = SplitPastedLines(pasted);
-    if (lines.empty())
+    TakenPaste paste = TakePaste(text, kPasteLimit);
+    if (paste.lines.empty())
         return;
-    insert(QString::fromUtf8(lines.front().data(), static_cast<qsizetype>(lines.front().size())));
-    if (lines.size() == 1)
+    const std::size_t leftOut = paste.leftOut;
+    if (paste.lines.size() == 1) {
+        MakeRoom(*this, this->text().size() + paste.lines.front().size());
+        insert(paste.lines.front());
+        TellLeftOut(leftOut);
         return;
+    }
 
-    std::vector<std::string> messages = lines;
-    messages.front() = this->text().toUtf8().toStdString();
+    paste.lines.front() = WithPieceAtCaret(*this, paste.lines.front());
+    QString kept;
+    if (paste.lastPassesBound) {
+        kept = std::move(paste.lines.back());
+        paste.lines.pop_back();
+    }
     const QPointer<TIRCEdit> self(this);
-    for (const std::string& message : messages) {
+    for (const QString& line : paste.lines) {
+        const std::string message = line.toUtf8().toStdString();
         AddToHistory(message);
         // A copy: the handler may delete this line.
         if (LineHandler handler = OnMessage) {
@@ -67,7 +119,19 @@ void TIRCEdit::PasteText(const QString& text)
                 return;
         }
     }
-    setText(QString());
+    MakeRoom(*this, kept.size());
+    setText(kept);
+    TellLeftOut(leftOut);
+}
+
+void TIRCEdit::TellLeftOut(std::size_t lines)
+{
+    if (lines == 0 || !wheelTarget_)
+        return;
+    const std::string count = lines == 1 ? std::string("1 line was") : std::to_string(lines) + " lines were";
+    wheelTarget_->AddRow(std::nullopt,
+                         count + " not pasted: a paste takes at most " + std::to_string(kPasteLimit) + " characters",
+                         EvError);
 }
 
 void TIRCEdit::contextMenuEvent(QContextMenuEvent* event)

@@ -36,9 +36,12 @@ public:
     std::vector<WaitingOffer> WaitingOffers() const override
     {
         std::vector<WaitingOffer> waiting;
-        for (const Open& open : open_)
-            if (open.dialog && open.dialog->isVisible())
-                waiting.push_back({open.kind, open.connection.data(), open.nick});
+        for (const Open& open : open_) {
+            if (!open.dialog || !open.dialog->isVisible())
+                continue;
+            const auto* send = qobject_cast<const TDCCSendOfferWin*>(open.dialog.data());
+            waiting.push_back({open.kind, open.connection.data(), open.nick, send ? send->GetPath() : std::string()});
+        }
         return waiting;
     }
     void ShowTransfers(ConnectionContext& connection) override

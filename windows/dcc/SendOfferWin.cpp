@@ -47,14 +47,13 @@ std::string FreePath(const std::string& path)
     if (!Held(path))
         return path;
     const std::filesystem::path held(path);
-    const std::string stem = held.stem().string();
-    const std::string extension = held.extension().string();
-    for (int number = 2;; ++number) {
-        std::filesystem::path next = held;
-        next.replace_filename(stem + " (" + std::to_string(number) + ")" + extension);
-        if (!Exists(next.string()) && !Held(next.string()))
-            return next.string();
-    }
+    const std::filesystem::path folder = held.parent_path();
+    const std::optional<std::string> name =
+        UntakenFileName(held.filename().string(), FileNameLimit(folder), [&folder](const std::string& candidate) {
+            const std::string next = (folder / candidate).string();
+            return Exists(next) || Held(next);
+        });
+    return name ? (folder / *name).string() : path;
 }
 
 }  // namespace
@@ -85,6 +84,11 @@ TDCCSendOfferWin::TDCCSendOfferWin(TServerWin& server, std::uint64_t size, const
     resume_ = new QCheckBox(QStringLiteral("Resume"), this);
     resume_->setVisible(false);
     layout->addWidget(resume_);
+    existing_ = new QLabel(this);
+    existing_->setTextFormat(Qt::PlainText);
+    existing_->setWordWrap(true);
+    existing_->setVisible(false);
+    layout->addWidget(existing_);
     const OfferButtons buttons = AddOfferButtons(*this, *layout);
     ok_ = buttons.ok;
     cancel_ = buttons.cancel;
@@ -92,6 +96,7 @@ TDCCSendOfferWin::TDCCSendOfferWin(TServerWin& server, std::uint64_t size, const
     connect(ok_, &QPushButton::clicked, this, &TDCCSendOfferWin::OkClick);
     connect(ignore_, &QPushButton::clicked, this, &TDCCSendOfferWin::IgnoreClick);
     connect(file_->Edit(), &QLineEdit::textChanged, this, &TDCCSendOfferWin::FileChange);
+    connect(resume_, &QCheckBox::toggled, this, &TDCCSendOfferWin::SayWhatAcceptDoes);
 
     const std::optional<std::filesystem::path> path =
         JoinInsideFolder(ResolveDataPath(Preferences.DownloadDirFor(fileName)), fileName);
@@ -109,25 +114,44 @@ std::string TDCCSendOfferWin::GetPath() const
     return path;
 }
 
+std::optional<std::uint64_t> TDCCSendOfferWin::ExistingSize(const std::string& path)
+{
+    TDCCMgr* engine = DCCMgr();
+    return engine && Exists(path) ? engine->FileSizeOf(path) : std::nullopt;
+}
+
 void TDCCSendOfferWin::FileChange()
 {
     const std::string path = GetPath();
     // A file another transfer holds is neither overwritten nor resumed.
     const bool held = Held(path);
     ok_->setEnabled(!held);
-    const bool exists = !held && Exists(path);
-    resume_->setVisible(exists);
-    std::optional<std::uint64_t> existing;
-    if (exists)
-        if (TDCCMgr* engine = DCCMgr())
-            existing = engine->FileSizeOf(path);
-    resume_->setChecked(exists && existing && *existing < size_);
+    const std::optional<std::uint64_t> existing = held ? std::nullopt : ExistingSize(path);
+    resume_->setVisible(existing.has_value());
+    resume_->setChecked(existing && *existing < size_);
+    SayWhatAcceptDoes();
+}
+
+void TDCCSendOfferWin::SayWhatAcceptDoes()
+{
+    saidPath_ = GetPath();
+    saidSize_ = Held(saidPath_) ? std::nullopt : ExistingSize(saidPath_);
+    existing_->setVisible(saidSize_.has_value());
+    if (!saidSize_)
+        return;
+    existing_->setText(QStringLiteral("This file exists (%1 bytes): Accept %2 it")
+                           .arg(QLocale().toString(static_cast<qulonglong>(*saidSize_)),
+                                resume_->isChecked() ? QStringLiteral("resumes") : QStringLiteral("overwrites")));
 }
 
 void TDCCSendOfferWin::OkClick()
 {
     const QPointer<TDCCSendOfferWin> self(this);
     const std::string path = GetPath();
+    if (path != saidPath_ || ExistingSize(path) != saidSize_) {
+        FileChange();
+        return;
+    }
     const bool resume = resume_->isChecked();
     if (server_)
         server_->Frame().EnsureDCCMgrWin();

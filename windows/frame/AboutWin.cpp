@@ -4,9 +4,12 @@
 #include "windows/frame/AppIcons.h"
 #include "windows/forms/FormStorage.h"
 #include "windows/frame/WebPages.h"
+#include "windows/view/LinkDesktopQt.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 
@@ -37,7 +40,17 @@ public:
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent*) override { OpenWebPage(address_); }
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        // Told beside the about box, which may stand in front of every window.
+        const LinkFailureReport report([parent = window()](const QString& line) {
+            auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), line, QMessageBox::Ok,
+                                        parent);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+        });
+        OpenWebPage(address_);
+    }
 
 private:
     const char* address_;

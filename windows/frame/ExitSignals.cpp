@@ -1,42 +1,107 @@
 #include "windows/frame/ExitSignals.h"
 
+#include "platform/RegistryLock.h"
+
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+using Clock = ExitSignals::Clock;
 
 int signalPipe[2] = {-1, -1};
 // To the thread that ends a process whose exit is held up: 's' for a
 // signal, 'q' when the program ends by itself.
 int watchPipe[2] = {-1, -1};
 void (*volatile alsoInHandler)() = nullptr;
+// The steady clock's count at the first signal; 0 before.
+std::atomic<Clock::rep> began{0};
+std::atomic<unsigned> stepsDone{0};
+static_assert(std::atomic<Clock::rep>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
+
+constexpr std::array kHandled{SIGTERM, SIGINT, SIGHUP};
+std::array<struct sigaction, kHandled.size()> previous{};
+std::array<bool, kHandled.size()> installed{};
 
 void WriteByte(int fd, char byte)
 {
     [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
 }
 
-void OnExitSignal(int)
+void BeginExit()
 {
-    const int saved = errno;
-    WriteByte(signalPipe[1], 1);
+    const Clock::time_point now = Clock::now();
+    Clock::rep none = 0;
+    began.compare_exchange_strong(none, now.time_since_epoch().count());
+    // Commits on the way out leave their changes to the last one.
+    RegistryLock::EndWaitsBy(now);
     if (watchPipe[1] >= 0)
         WriteByte(watchPipe[1], 's');
     if (alsoInHandler)
         alsoInHandler();
+}
+
+void OnExitSignal(int)
+{
+    const int saved = errno;
+    WriteByte(signalPipe[1], 1);
+    BeginExit();
     errno = saved;
 }
 
-void SetHandler(int signal, void (*handler)(int))
+void InstallHandlers()
 {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < kHandled.size(); ++i) {
+        sigaction(kHandled[i], nullptr, &previous[i]);
+        // Started under nohup: the hang-up is not for us.
+        if (kHandled[i] == SIGHUP && previous[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = OnExitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        installed[i] = sigaction(kHandled[i], &action, nullptr) == 0;
+    }
+}
+
+void RestoreHandlers()
+{
+    for (std::size_t i = 0; i < kHandled.size(); ++i)
+        if (std::exchange(installed[i], false))
+            sigaction(kHandled[i], &previous[i], nullptr);
+}
+
+// What the last resort says, without allocating: the steps not done.
+void SayWhatWasCut()
+{
+    struct Step {
+        ExitStep step;
+        const char* text;
+    };
+    constexpr Step kSteps[] = {
+        {ExitStep::QuitAndLogs, "sending QUIT and closing the logs"},
+        {ExitStep::Scripts, "the scripts' exit"},
+        {ExitStep::Store, "saving the settings"},
+    };
+    char line[256] = "The exit took too long; Velko ends now";
+    const unsigned done = stepsDone.load();
+    const char* separator = ". Not done: ";
+    for (const Step& step : kSteps) {
+        if (done & static_cast<unsigned>(step.step))
+            continue;
+        std::strcat(line, separator);
+        std::strcat(line, step.text);
+        separator = ", ";
+    }
+    std::strcat(line, "\n");
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
 }
 
 void ClosePipe(int (&ends)[2])
@@ -50,9 +115,16 @@ void ClosePipe(int (&ends)[2])
 
 }  // namespace
 
+void MarkExitStepDone(ExitStep step)
+{
+    stepsDone |= static_cast<unsigned>(step);
+}
+
 ExitSignals::ExitSignals(std::function<void()> onSignal, void (*inHandler)(), std::chrono::milliseconds lastResort)
     : onSignal_(std::move(onSignal))
 {
+    began = 0;
+    stepsDone = 0;
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         signalPipe[0] = signalPipe[1] = -1;
         return;
@@ -64,16 +136,40 @@ ExitSignals::ExitSignals(std::function<void()> onSignal, void (*inHandler)(), st
     else
         watchPipe[0] = watchPipe[1] = -1;
     alsoInHandler = inHandler;
-    SetHandler(SIGTERM, OnExitSignal);
-    SetHandler(SIGINT, OnExitSignal);
+    InstallHandlers();
 }
 
 ExitSignals::~ExitSignals()
 {
+    Finish();
+}
+
+void ExitSignals::BeginBoundedExit()
+{
+    BeginExit();
+}
+
+std::optional<Clock::time_point> ExitSignals::ExitBegan() const
+{
+    const Clock::rep at = began.load();
+    if (at == 0)
+        return std::nullopt;
+    return Clock::time_point(Clock::duration(at));
+}
+
+std::optional<Clock::time_point> ExitSignals::StoreDeadline() const
+{
+    const std::optional<Clock::time_point> at = ExitBegan();
+    if (!at)
+        return std::nullopt;
+    return *at + kExitStoreBound;
+}
+
+void ExitSignals::Finish()
+{
     if (signalPipe[0] < 0)
         return;
-    SetHandler(SIGTERM, SIG_DFL);
-    SetHandler(SIGINT, SIG_DFL);
+    RestoreHandlers();
     alsoInHandler = nullptr;
     if (lastResort_.joinable()) {
         WriteByte(watchPipe[1], 'q');
@@ -96,16 +192,14 @@ void ExitSignals::Drain()
 // Counts from the first signal; the end of the program stops it.
 void ExitSignals::WatchTheExit(std::chrono::milliseconds lastResort) const
 {
-    using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> end;
     for (;;) {
         int timeout = -1;
         if (end) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*end - Clock::now()).count();
             if (left <= 0) {
-                constexpr char kWord[] = "The exit took too long; Velko ends now\n";
-                [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kWord, sizeof kWord - 1);
-                _exit(0);
+                SayWhatWasCut();
+                _exit(kForcedExitStatus);
             }
             timeout = static_cast<int>(left);
         }

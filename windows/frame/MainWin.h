@@ -202,6 +202,11 @@ public:
     bool FormCloseQuery(bool ask);
     // "E&xit": the close is queued.
     void Exit(bool ask);
+    // The close without the question, at once.
+    void CloseWithoutAsking();
+    // The same once the display is gone, where Xlib ends the process on the
+    // first request it cannot send: the frame's native window goes first.
+    void CloseWithoutTheDisplay();
 
     IODispatcher& Dispatcher() { return dispatcher_; }
     TIdentd& Identd() { return *identd_; }

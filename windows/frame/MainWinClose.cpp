@@ -41,11 +41,28 @@ void TMainWin::Exit(bool ask)
     QMetaObject::invokeMethod(
         this,
         [this, ask] {
-            askOnClose_ = ask;
+            if (!ask) {
+                CloseWithoutAsking();
+                return;
+            }
             close();
-            askOnClose_ = true;
         },
         Qt::QueuedConnection);
+}
+
+void TMainWin::CloseWithoutAsking()
+{
+    askOnClose_ = false;
+    close();
+    askOnClose_ = true;
+}
+
+void TMainWin::CloseWithoutTheDisplay()
+{
+    // Without its native window the frame keeps its title to itself: a
+    // maximised child resets it as it goes.
+    destroy();
+    CloseWithoutAsking();
 }
 
 void TMainWin::closeEvent(QCloseEvent* event)

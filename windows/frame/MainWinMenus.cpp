@@ -9,11 +9,14 @@
 #include "windows/frame/RawWin.h"
 #include "windows/frame/WebPages.h"
 #include "windows/servers/ServersWin.h"
+#include "windows/view/LinkDesktopQt.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -24,6 +27,20 @@ QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortc
     action->setShortcut(shortcut);
     action->setStatusTip(hint);
     return action;
+}
+
+// A page that nothing opens says so in the frame's top window, or in a box
+// while no window shows lines.
+void OpenPage(TMainWin& frame, const char* address)
+{
+    const LinkFailureReport report([frame = QPointer<TMainWin>(&frame)](const QString& line) {
+        if (!frame || frame->PrintInTopWindow(line.toStdString(), EvError))
+            return;
+        auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), line, QMessageBox::Ok, frame);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
+    OpenWebPage(address);
 }
 
 // A tool window or dialog of the frame's own: shown and active.
@@ -124,18 +141,17 @@ void TMainWin::BuildWindowMenu(QMenu* menu)
 
 void TMainWin::BuildHelpMenu(QMenu* menu)
 {
+    const auto pageItem = [this](QMenu* on, const QString& caption, const char* address) {
+        connect(AddItem(on, caption), &QAction::triggered, this, [this, address] { OpenPage(*this, address); });
+    };
     QMenu* web = menu->addMenu(QStringLiteral("Velko on the &web"));
-    connect(AddItem(web, QStringLiteral("&Homepage...")), &QAction::triggered, this, [] { OpenWebPage(kHomePage); });
-    connect(AddItem(web, QStringLiteral("&Mailing list archive...")), &QAction::triggered, this,
-            [] { OpenWebPage(kMailingListPage); });
+    pageItem(web, QStringLiteral("&Homepage..."), kHomePage);
+    pageItem(web, QStringLiteral("&Mailing list archive..."), kMailingListPage);
     web->addSeparator();
-    connect(AddItem(web, QStringLiteral("&Lumiko website...")), &QAction::triggered, this,
-            [] { OpenWebPage(kLumikoPage); });
-    connect(AddItem(menu, QStringLiteral("&Send a gift to the author...")), &QAction::triggered, this,
-            [] { OpenWebPage(kGiftPage); });
+    pageItem(web, QStringLiteral("&Lumiko website..."), kLumikoPage);
+    pageItem(menu, QStringLiteral("&Send a gift to the author..."), kGiftPage);
     menu->addSeparator();
-    connect(AddItem(menu, QStringLiteral("&Report a bug/submit a suggestion...")), &QAction::triggered, this,
-            [] { OpenWebPage(kBugPage); });
+    pageItem(menu, QStringLiteral("&Report a bug/submit a suggestion..."), kBugPage);
     menu->addSeparator();
     actions_.autoUpdate = AddItem(menu, QStringLiteral("Automatic &updates check"));
     actions_.autoUpdate->setCheckable(true);

@@ -1,9 +1,8 @@
 #include "windows/frame/WebPages.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include "windows/view/Hotspot.h"
 
 void OpenWebPage(const char* address)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(address)));
+    OpenLinkUrl(address, DesktopLinkOpener());
 }

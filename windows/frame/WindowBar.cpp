@@ -1,5 +1,6 @@
 #include "windows/frame/WindowBar.h"
 
+#include "windows/frame/WindowBarCaptions.h"
 #include "windows/frame/WindowBarSort.h"
 
 #include <QEvent>
@@ -31,6 +32,7 @@ void TWindowBar::Insert(MySpeedButton* button, std::size_t position)
     MovedFrom(position);
     // A button that goes with its window leaves the bar at once.
     connect(button, &QObject::destroyed, this, &TWindowBar::Forget);
+    connect(button, &MySpeedButton::CaptionChanged, this, &TWindowBar::RequestLayout);
     // Shown by the next layout, in its place.
     button->hide();
     show();
@@ -45,6 +47,7 @@ void TWindowBar::Remove(MySpeedButton* button)
     buttons_.erase(it);
     group_.removeButton(button);
     disconnect(button, &QObject::destroyed, this, &TWindowBar::Forget);
+    disconnect(button, &MySpeedButton::CaptionChanged, this, &TWindowBar::RequestLayout);
     button->hide();
     // Later: the removal may come from inside one of the button's own signals.
     button->deleteLater();
@@ -125,10 +128,27 @@ void TWindowBar::MovedFrom(std::size_t position)
     firstMoved_ = std::min(firstMoved_, position);
 }
 
+int TWindowBar::SetEndsThatTellApart()
+{
+    std::vector<QString> captions;
+    captions.reserve(buttons_.size());
+    for (const MySpeedButton* button : buttons_)
+        captions.push_back(button->DisplayedCaption());
+    const std::vector<KeptEnds> ends = EndsThatTellApart(captions);
+    int width = 0;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i]->SetEndsThatTellApart(ends[i]);
+        width = std::max(width, buttons_[i]->WidthToTellApart());
+    }
+    return width;
+}
+
 void TWindowBar::PlaceButtons()
 {
     const int count = static_cast<int>(buttons_.size());
-    const int width = WindowButtonWidth(this->width(), count, MySpeedButton::ReadableWidthFor(font()), kMaxRows);
+    const WindowBarGrid grid = WindowBarGridFor(this->width(), count, MySpeedButton::ReadableWidthFor(font()),
+                                                SetEndsThatTellApart(), kMaxRows, kMaxRowsApart);
+    const int width = grid.buttonWidth;
     const int perRow = std::max(1, this->width() / width);
     // At an unchanged width the buttons before the first that moved stay where they are.
     const bool samePlaces = width == buttonWidth_ && perRow == perRow_;
@@ -137,7 +157,7 @@ void TWindowBar::PlaceButtons()
     perRow_ = perRow;
     firstMoved_ = kNoneMoved;
     const int height = MySpeedButton::HeightFor(font());
-    const int rows = std::clamp((count + perRow - 1) / perRow, 1, kMaxRows);
+    const int rows = std::clamp((count + perRow - 1) / perRow, 1, grid.maxRows);
     if (this->height() != rows * height)
         setFixedHeight(rows * height);
     for (std::size_t i = first; i < buttons_.size(); ++i) {

@@ -1,7 +1,8 @@
 // The bar of window buttons along the bottom of the main frame: the buttons
 // in bar order, side by side at one width, exactly one of them pressed.
 // Buttons that do not fit in a row wrap to the next; the bar grows to its
-// rows, up to kMaxRows. Changes are laid out together on the next pass of
+// rows, up to kMaxRows, or up to kMaxRowsApart where fewer rows would leave
+// two captions that read alike. Changes are laid out together on the next pass of
 // the event loop, or, while they keep coming, kLayoutInterval after the last
 // layout: a burst of new windows moves each button a few times, not once per
 // pass.
@@ -39,6 +40,8 @@ public:
 
     // Rows the bar grows to at most; buttons past them are left out of view.
     static constexpr int kMaxRows = 8;
+    // The same for buttons that would be too narrow to tell their captions apart.
+    static constexpr int kMaxRowsApart = 12;
     static constexpr int kLayoutInterval = 50;  // milliseconds
 
     // What the last layout gave each button.
@@ -56,6 +59,9 @@ private:
     void RequestLayout();
     void Forget(QObject* button);
     void PlaceButtons();
+    // Tells each button what of its caption tells it apart; the width that
+    // shows it on every button.
+    int SetEndsThatTellApart();
     // Buttons from this position on need placing again.
     void MovedFrom(std::size_t position);
 

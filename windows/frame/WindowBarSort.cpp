@@ -70,3 +70,17 @@ int WindowButtonWidth(int barWidth, int buttonCount, int readableWidth, int maxR
     }
     return std::max(width, kMinButtonWidth);
 }
+
+WindowBarGrid WindowBarGridFor(int barWidth, int buttonCount, int readableWidth, int apartWidth, int maxRows,
+                               int maxRowsApart)
+{
+    const int width = WindowButtonWidth(barWidth, buttonCount, std::max(readableWidth, apartWidth), maxRows);
+    if (width >= apartWidth)
+        return {width, maxRows};
+    for (int rows = maxRows + 1; rows <= maxRowsApart; ++rows) {
+        const int perRow = (buttonCount + rows - 1) / rows;
+        if (const int wider = std::min(kButtonWidth, barWidth / perRow); wider >= apartWidth)
+            return {wider, rows};
+    }
+    return {WindowButtonWidth(barWidth, buttonCount, readableWidth, maxRows), maxRows};
+}

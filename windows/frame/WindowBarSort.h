@@ -36,3 +36,14 @@ std::vector<std::size_t> WindowBarOrder(const std::vector<WindowBarKey>& keys, i
 // out among the buttons of a row, in as few rows (up to maxRows) as keep
 // them readableWidth wide; with every row in use, narrower, down to 16.
 int WindowButtonWidth(int barWidth, int buttonCount, int readableWidth, int maxRows);
+
+struct WindowBarGrid {
+    int buttonWidth;
+    int maxRows;  // the rows the bar may show
+};
+
+// WindowButtonWidth, with buttons at least apartWidth wide where that takes
+// no more than maxRows, or else no more than maxRowsApart; when even those
+// rows leave them narrower, what WindowButtonWidth gives for maxRows.
+WindowBarGrid WindowBarGridFor(int barWidth, int buttonCount, int readableWidth, int apartWidth, int maxRows,
+                               int maxRowsApart);

@@ -20,18 +20,17 @@ LinkOpener& DesktopLinkOpener()
     return opener;
 }
 
+void OpenLinkUrl(std::string_view url, LinkOpener& opener)
+{
+    constexpr std::string_view web = "http://";
+    if (url.size() >= web.size() && EqualsNoCase(url.substr(0, web.size()), web))
+        opener.OpenWeb(url);
+    else
+        opener.OpenOther(url);
+}
+
 Hotspot::Hotspot(int line, int column, std::string_view matched)
     : line_(line), first_(column), link_(MakeLinkText(matched))
 {
     last_ = first_ + static_cast<int>(link_.text.size());
-}
-
-void Hotspot::Open(LinkOpener& opener) const
-{
-    const std::string url = GetURL();
-    constexpr std::string_view web = "http://";
-    if (url.size() >= web.size() && EqualsNoCase(std::string_view(url).substr(0, web.size()), web))
-        opener.OpenWeb(url);
-    else
-        opener.OpenOther(url);
 }

@@ -19,6 +19,10 @@ public:
 // Preferences.OpenURL and OpenLinkWithDesktop.
 LinkOpener& DesktopLinkOpener();
 
+// "http://" addresses open through the browser setting, the rest through
+// the desktop.
+void OpenLinkUrl(std::string_view url, LinkOpener& opener);
+
 class Hotspot {
 public:
     // column: where the matched text starts in the line's stripped text,
@@ -35,9 +39,8 @@ public:
     bool IsHit(int line, int column) const { return line == line_ && first_ <= column && column <= last_; }
 
     std::string GetURL() const { return LinkUrl(link_); }
-    // "http://" addresses open through the browser setting, the rest
-    // through the desktop.
-    void Open(LinkOpener& opener) const;
+    // OpenLinkUrl of GetURL.
+    void Open(LinkOpener& opener) const { OpenLinkUrl(GetURL(), opener); }
 
 private:
     int line_;

@@ -43,7 +43,12 @@ bool LinkDesktopQt::ConfirmOpen(const QString& link)
 void LinkDesktopQt::OpenWithDesktop(const QUrl& url)
 {
     if (!opener_(url))
-        LinkFailureReport::Tell(QStringLiteral("Cannot open %1: %2").arg(url.toString(), DesktopFailureReason()));
+        OpenFailed(url.toString(), DesktopFailureReason());
+}
+
+void LinkDesktopQt::OpenFailed(const QString& link, const QString& reason)
+{
+    LinkFailureReport::Tell(QStringLiteral("Cannot open %1: %2").arg(link, reason));
 }
 
 LinkFailureReport::LinkFailureReport(Report report) : report_(std::move(report)), outer_(innermostReport)

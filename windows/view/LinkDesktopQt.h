@@ -16,6 +16,7 @@ public:
 
     bool ConfirmOpen(const QString& link) override;
     void OpenWithDesktop(const QUrl& url) override;
+    void OpenFailed(const QString& link, const QString& reason) override;
 
 private:
     Opener opener_;

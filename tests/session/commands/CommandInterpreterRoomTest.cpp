@@ -99,7 +99,8 @@ TEST(CommandInterpreter, TheLinkIsReachedThroughTheContext)
         {"clearsendq", InServer, false, {"call ClearSendQueue"}, true},
         // A kick goes ahead of the queue.
         {"kick bob be  nice", InChannel, true, {"queue PRIVMSG #c :waiting", "write KICK #c bob :be nice"}, true},
-        {"quit", InServer, true, {"queue PRIVMSG #c :waiting", "queue QUIT :Gone testing"}, true},
+        // A quit leaves at once; what the user's lane held is told as not sent.
+        {"quit", InServer, true, {"server: 1 line was not sent: the link closed", "write QUIT :Gone testing"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -131,8 +131,8 @@ TEST(ExecuteCommand, RunsTheRowsOfTheTable)
         {"part bye", InQuery, true, {}, {"current|-|You must specify a channel to part|Error"}},
         {"part &local", InServer, true, {"PART &local :Leaving"}, {}},
         // Connection.
-        {"quit", InServer, true, {"QUIT :Gone testing"}, {}},
-        {"quit see  you", InServer, true, {"QUIT :see you"}, {}},
+        {"quit", InServer, true, {}, {}, {}, "QUIT :Gone testing\r\n"},
+        {"quit see  you", InServer, true, {}, {}, {}, "QUIT :see you\r\n"},
         {"nserver other.host 7000", InServer, false, {}, {}, {"open server other.host:7000 with 0 channels"}},
         {"nserver other.host 70000", InServer, false, {}, {}, {"open server other.host:6667 with 0 channels"}},
         {"nserver other.host", InServer, false, {}, {}, {"open server other.host:6667 with 0 channels"}},

@@ -200,7 +200,30 @@ TEST(Ctcp, FileOffersAreCheckedThenHandedToTheEngine)
         };
     };
     const std::string dialog = "send dialog bob!b@bob.host file.txt 10 192.168.1.1:5000";
+    // A name past the 255 bytes the folder takes, and the file of its
+    // shortened name there: a shortened name is a new one whatever IfExists
+    // says, never resumed or overwritten.
+    const std::string longName = std::string(296, 'n') + ".txt";
+    const std::string shortened = std::string(251, 'n') + ".txt";
+    const std::string numbered = std::string(247, 'n') + " (2).txt";
+    const auto shortenedThere = [shortened](std::uint8_t ifExists, std::uint8_t onSend = 0) {
+        return [=](World& w) {
+            WriteFile(w.downloads + shortened, 4);
+            Preferences.SetIfExists(ifExists);
+            Preferences.SetOnSendRequest(onSend);
+        };
+    };
+    const std::string longOffer = send(longName + " 3232235777 5000 10");
     RunCases({
+        {"a long name is shortened", longOffer, {}, {}, {"receive bob new 192.168.1.1:5000 10 <dl>" + shortened}},
+        {"a shortened name that is there, with ask", longOffer, {}, {},
+         {"receive bob new 192.168.1.1:5000 10 <dl>" + numbered}, shortenedThere(0)},
+        {"a shortened name that is there, with overwrite", longOffer, {}, {},
+         {"receive bob new 192.168.1.1:5000 10 <dl>" + numbered}, shortenedThere(1)},
+        {"a shortened name that is there, with resume", longOffer, {}, {},
+         {"receive bob new 192.168.1.1:5000 10 <dl>" + numbered}, shortenedThere(2)},
+        {"a shortened name that is there, asked about", longOffer, {}, {},
+         {"send dialog bob!b@bob.host " + numbered + " 10 192.168.1.1:5000"}, shortenedThere(0, 1), {"sound 5"}},
         {"a receive into the download folder", send("file.txt 3232235777 5000 1024"), {}, {},
          {"receive bob new 192.168.1.1:5000 1024 <dl>file.txt"}},
         {"without a size", send("file.txt 3232235777 5000"), {}, {},

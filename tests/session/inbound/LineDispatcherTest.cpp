@@ -91,7 +91,8 @@ TEST(LineDispatcher, ALineShortOfAParameterDoesNothingAndReportsFalse)
              EXPECT_TRUE(f.session.Flags.IsSet(SESSION_NO_WHO));
              EXPECT_TRUE(f.Who().Actions().empty());
          }},
-        {":srv 433 * me", ":srv 433 * me :Nickname is already in use", {"call TryNextNick"}, true},
+        {":srv 433 * me", ":srv 433 * me :Nickname is already in use",
+         {"call TryNextNick me: Nickname is already in use"}, true},
     };
     for (const ShortCase& c : cases) {
         SCOPED_TRACE(c.fullLine);

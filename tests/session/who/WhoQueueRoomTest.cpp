@@ -33,7 +33,7 @@ TEST(WhoQueueRoom, AWhoTheQueueRefusedWaitsForNoReply)
         {"dns", [](WhoQueue& who) { who.WhoForDns("bob"); }, WHO_DNS, SendLane::User},
         {"ignore", [](WhoQueue& who) { who.WhoForIgnore("bob", 7); }, WHO_IGNORE, SendLane::User},
         {"whois", [](WhoQueue& who) { who.WhoForWhois("bob"); }, WHO_WHOIS, SendLane::User},
-        {"query", [](WhoQueue& who) { who.WhoForQuery("bob"); }, WHO_SILENT_QUERY, SendLane::Automatic},
+        {"query", [](WhoQueue& who) { who.WhoForQuery("bob"); }, WHO_SILENT_QUERY, SendLane::Query},
     };
     for (const auto& c : cases)
         for (const bool full : {false, true}) {

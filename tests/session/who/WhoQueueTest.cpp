@@ -6,6 +6,7 @@
 #include "lists/NotifyHandler.h"
 #include "lists/NotifyMgr.h"
 #include "session/IRCSession.h"
+#include "session/SendQueue.h"
 #include "session/who/WhoQueue.h"
 #include "settings/Prefs.h"
 
@@ -119,6 +120,7 @@ TEST_F(WhoQueue, QueryLearnsThePeersHostSilently)
 {
     WhoRig rig;
     rig.Run("query bob");
+    EXPECT_EQ(rig.Queued(), std::vector<std::string>{"WHO bob"});
     rig.Feed(WhoReply("*", "bob", "b", "h"));
     rig.Feed(WhoEnd("bob"));
     EXPECT_EQ(rig.sink.calls, (std::vector<std::string>{"new query bob", "query bob PeerHostChanged bob b@h"}));
@@ -164,6 +166,49 @@ TEST_F(WhoQueue, RepliesToAnotherWhoAreNotTakenByThePendingAction)
                                  "current|" + kWho + "|End of WHO list|Whois",
                              }));
     EXPECT_TRUE(rig.connection->Who().Actions().empty());
+}
+
+TEST_F(WhoQueue, AUsersWhoAmongWaitingSilentOnesEndsOnlyItself)
+{
+    WhoRig rig;
+    for (const char* channel : {"#c1", "#c2", "#c3"}) {
+        rig.host.OpenChannel(*rig.connection, channel);
+        rig.connection->Who().SendWho(SendLane::Automatic, {.Kind = WHO_SILENT_CHANNEL, .Target = channel});
+    }
+    rig.Run("who #c2");
+    // The user's WHO leaves first; Velko's own wait.
+    EXPECT_EQ(rig.connection->Queue().TakeFront(), "WHO #c2");
+    rig.Feed(WhoReply("#c2", "ann"));
+    rig.Feed(WhoEnd("#c2"));
+    const std::vector<std::string> printed = {
+        "current|" + kWho + "|ann (u@h.d1.d2) [Real ann]: s1 (0 hops) [H]|Whois",
+        "current|" + kWho + "|End of WHO list|Whois"};
+    EXPECT_EQ(rig.Printed(), printed);
+    EXPECT_EQ(rig.Kinds(), (std::vector<WhoActionKind>{WHO_SILENT_CHANNEL, WHO_SILENT_CHANNEL, WHO_SILENT_CHANNEL}));
+
+    // Their own replies, once their WHOs left, go silently.
+    EXPECT_EQ(rig.Queued(), (std::vector<std::string>{"WHO #c1", "WHO #c2", "WHO #c3"}));
+    for (const char* channel : {"#c1", "#c2", "#c3"}) {
+        rig.Feed(WhoReply(channel, "bob"));
+        rig.Feed(WhoEnd(channel));
+    }
+    EXPECT_EQ(rig.Printed(), printed);
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
+}
+
+TEST_F(WhoQueue, WhosDroppedUnsentTakeTheirActionsWithThem)
+{
+    WhoRig rig;
+    rig.connection->Who().SendWho(SendLane::Automatic, {.Kind = WHO_SILENT_CHANNEL, .Target = "#c"});
+    rig.Run("dns bob");
+    rig.Run("clearsendq");
+    EXPECT_TRUE(rig.connection->Who().Actions().empty());
+    rig.Feed(WhoReply("*", "bob", "b", "bob.example.org"));
+    rig.Feed(WhoEnd("bob"));
+    EXPECT_EQ(rig.Printed(), (std::vector<std::string>{
+                                 "current|" + kWho + "|bob (b@bob.example.org) [Real bob]: s1 (0 hops) [H]|Whois",
+                                 "current|" + kWho + "|End of WHO list|Whois"}));
+    EXPECT_TRUE(rig.sink.calls.empty()) << "no look-up";
 }
 
 TEST_F(WhoQueue, AnEndForALaterActionFinishesTheOnesBeforeIt)

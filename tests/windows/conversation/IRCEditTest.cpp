@@ -294,11 +294,79 @@ TEST_F(InputLine, PastingOneLineInsertsIt)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(InputLine, APasteIsCutAtACharacterBoundary)
+namespace {
+
+// count lines of length characters, each told apart by its number.
+QStringList NumberedLines(int count, int length, QChar fill)
 {
-    QGuiApplication::clipboard()->setText(QString(5000, QChar(0xE9)));
-    edit->PasteFromClipboard();
-    EXPECT_EQ(edit->text().size(), 4095) << "8190 bytes of UTF-8";
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        const QString number = QString::number(i).rightJustified(5, QLatin1Char('0'));
+        lines.append(number + QString(length - number.size(), fill));
+    }
+    return lines;
+}
+
+std::vector<std::string> Utf8(const QStringList& lines)
+{
+    std::vector<std::string> bytes;
+    for (const QString& line : lines)
+        bytes.push_back(Bytes(line));
+    return bytes;
+}
+
+}  // namespace
+
+// A paste counted in characters, each line whole: every line is sent up to
+// the one at which the paste passes its bound, which stays in the input line;
+// the view tells how many lines were left out after it.
+TEST_F(ViewTest, APasteIsTakenWholeUpToItsBound)
+{
+    constexpr int kBound = static_cast<int>(TIRCEdit::kPasteLimit);
+    const QChar e(0xE9);
+    const QStringList ascii = NumberedLines(3000, 35, QLatin1Char('m'));
+    const QStringList accented = NumberedLines(3000, 35, e);
+    const QStringList thousands = NumberedLines(kBound / 1000 + 2, 1000, QLatin1Char('k'));
+    const QString huge(kBound + 1, QLatin1Char('h'));
+    const auto sent = [](QStringList lines) {
+        lines.front().prepend(QStringLiteral("say "));
+        return lines;
+    };
+    const struct {
+        const char* name;
+        QString pasted;
+        QStringList sent;
+        QString left;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"over 8,191 bytes", ascii.join(QLatin1Char('\n')), sent(ascii), {}, {}},
+        {"two bytes a character", accented.join(QStringLiteral("\r\n")), sent(accented), {}, {}},
+        {"one line of 5,000", QString(5000, e), {}, QStringLiteral("say ") + QString(5000, e), {}},
+        {"one line longer than a line edit holds", QString(40000, e), {}, QStringLiteral("say ") + QString(40000, e), {}},
+        {"the bound passed in the last line but one", thousands.join(QLatin1Char('\n')),
+         sent(thousands.mid(0, kBound / 1000)), thousands[kBound / 1000],
+         {"1 line was not pasted: a paste takes at most 1000000 characters"}},
+        {"the bound passed in the first line", huge + QStringLiteral("\ntwo\nthree"), {}, QStringLiteral("say ") + huge,
+         {"2 lines were not pasted: a paste takes at most 1000000 characters"}},
+    };
+    TIRCEdit edit;
+    edit.SetWheelTarget(view.get());
+    std::vector<std::string> messages;
+    edit.OnMessage = [&messages](const std::string& text) { messages.push_back(text); };
+    for (const auto& c : cases) {
+        view->Clear();
+        messages.clear();
+        edit.setText(QStringLiteral("say "));
+        QGuiApplication::clipboard()->setText(c.pasted);
+        edit.PasteFromClipboard();
+        EXPECT_EQ(messages.size(), static_cast<std::size_t>(c.sent.size())) << c.name;
+        EXPECT_TRUE(messages == Utf8(c.sent)) << c.name;
+        EXPECT_TRUE(edit.text() == c.left) << c.name << ": " << edit.text().size() << " characters left";
+        std::vector<std::string> errors;
+        for (int i = 0; const IRCListRow* row = view->GetRow(i); ++i)
+            errors.push_back(row->Text());
+        EXPECT_EQ(errors, c.errors) << c.name;
+    }
 }
 
 TEST_F(InputLine, AHandlerThatDeletesTheLineDoesNotCrash)

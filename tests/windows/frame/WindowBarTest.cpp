@@ -4,6 +4,7 @@
 #include "windows/ElideKeepingEnds.h"
 #include "windows/MySpeedButton.h"
 #include "windows/frame/WindowBar.h"
+#include "windows/frame/WindowBarCaptions.h"
 #include "windows/frame/WindowBarSort.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -74,6 +76,31 @@ TEST(WindowBarOrder, ButtonWidthSharesTheBar)
         EXPECT_EQ(WindowButtonWidth(c.barWidth, c.buttons, 48, 8), c.width) << c.barWidth << " / " << c.buttons;
 }
 
+// Buttons too narrow to tell their captions apart (37 here) take more rows,
+// up to 12 here; where even those leave them too narrow, the rows stay 8.
+TEST(WindowBarOrder, MoreRowsTellCaptionsApart)
+{
+    const struct {
+        int barWidth;
+        int buttons;
+        int apartWidth;
+        WindowBarGrid grid;
+    } cases[] = {
+        {800, 201, 37, {38, 10}},   // 30 in 8 rows: ...14 for #ch014 and #ch114
+        {1000, 201, 37, {38, 8}},   // apart within 8 rows
+        {1200, 201, 37, {46, 8}},
+        {800, 201, 0, {30, 8}},
+        {800, 1000, 37, {16, 8}},   // 12 rows of 84 would still be 9 wide
+        {1000, 20, 60, {100, 8}},   // two rows rather than one of 50
+        {600, 12, 20, {50, 8}},
+    };
+    for (const auto& c : cases) {
+        const WindowBarGrid grid = WindowBarGridFor(c.barWidth, c.buttons, 48, c.apartWidth, 8, 12);
+        EXPECT_EQ(grid.buttonWidth, c.grid.buttonWidth) << c.barWidth << " / " << c.buttons << " / " << c.apartWidth;
+        EXPECT_EQ(grid.maxRows, c.grid.maxRows) << c.barWidth << " / " << c.buttons << " / " << c.apartWidth;
+    }
+}
+
 TEST(WindowButton, CaptionKeepsAmpersandsAndAltNumber)
 {
     MySpeedButton button(nullptr, nullptr, WindowBarKind::Channel);
@@ -97,6 +124,7 @@ TEST(WindowButtonCaption, ShortensKeepingBothEnds)
         const char* caption;
         int width;
         const char* shown;
+        KeptEnds first = {};
     } cases[] = {
         {"#ch101", 36, "#ch101"},
         {"#ch101", 35, "#\u2026101"},  // the end first: neighbours differ there
@@ -106,10 +134,42 @@ TEST(WindowButtonCaption, ShortensKeepingBothEnds)
         {"", 0, ""},
         {"#a\U0001F600\U0001F600b", 30, "#\u2026\U0001F600b"},  // no character is cut in two
         {"#a\U0001F600\U0001F600b", 24, "\u2026\U0001F600b"},
+        {"#ch0145", 30, "#\u2026145"},
+        {"#ch0145", 30, "\u20260145", {0, 4}},  // beside #ch1145
+        {"##linux-offtopic", 36, "#\u2026opic"},
+        {"#linux-offtopic", 36, "#\u2026opic"},
+        {"##linux-offtopic", 36, "##l\u2026ic", {2, 0}},  // the start first, then the end's turn
+        {"#linux-offtopic", 36, "#li\u2026ic", {2, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ElideKeepingEnds(QString::fromUtf8(c.caption), c.width, units), QString::fromUtf8(c.shown))
+        EXPECT_EQ(ElideKeepingEnds(QString::fromUtf8(c.caption), c.width, units, c.first), QString::fromUtf8(c.shown))
             << c.caption << " in " << c.width;
+}
+
+TEST(WindowButtonCaption, EndsThatTellApart)
+{
+    const struct {
+        std::vector<const char*> captions;
+        std::vector<KeptEnds> ends;
+    } cases[] = {
+        {{"#ch014", "#ch114", "#ch015"}, {{0, 3}, {0, 3}, {0, 1}}},
+        {{"#linux", "##linux", "#ubuntu"}, {{2, 0}, {2, 0}, {0, 1}}},  // the end cannot tell the first two apart
+        {{"#velko", "bob", "#velko"}, {{0, 1}, {0, 1}, {0, 1}}},      // equal names read alike
+        {{"ab", "abab"}, {{0, 2}, {0, 3}}},                           // nothing short of the whole
+        {{"#a\U0001F600", "#b\U0001F600"}, {{0, 2}, {0, 2}}},         // counted in characters
+        {{"alone"}, {{0, 0}}},
+        {{"#same", "#same"}, {{0, 0}, {0, 0}}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<QString> captions;
+        for (const char* caption : c.captions)
+            captions.push_back(QString::fromUtf8(caption));
+        const std::vector<KeptEnds> ends = EndsThatTellApart(captions);
+        ASSERT_EQ(ends.size(), c.ends.size());
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            EXPECT_TRUE(ends[i] == c.ends[i]) << c.captions[i] << ": " << ends[i].head << ", " << ends[i].tail;
+    }
 }
 
 // On a bar of real buttons: short captions whole, long ones with both ends
@@ -253,6 +313,37 @@ TEST_F(WindowBarFrame, ButtonsShareTheBarWidth)
         for (MySpeedButton* button : buttons)
             EXPECT_EQ(button->width(), c.buttonWidth) << c.width;
     }
+}
+
+// The frame at its first-start size with 200 channels: every caption reads
+// unlike the others (...014 and ...114), each button in view, the whole name
+// as its tooltip.
+TEST_F(WindowBarFrame, TwoHundredChannelsAtTheFirstSizeNeverReadAlike)
+{
+    frame.resize(800, 600);
+    OpenWindow("irc.example.org");
+    for (int i = 0; i < 200; ++i)
+        OpenWindow("#ch" + std::to_string(1000 + i).substr(1));
+    LaidOut();
+    const TWindowBar& bar = *frame.TaskBar();
+    ASSERT_GE(bar.ButtonWidth(), 16);
+    std::map<QString, std::string> seen;
+    for (const MySpeedButton* button : buttons) {
+        const QString shown = button->ShownText();
+        const auto [earlier, unseen] = seen.emplace(shown, button->Caption());
+        EXPECT_TRUE(unseen) << button->Caption() << " and " << earlier->second << " both show " << shown.toStdString();
+        EXPECT_LT(button->fontMetrics().horizontalAdvance(shown), button->width()) << button->Caption();
+        EXPECT_EQ(button->toolTip(), QString::fromStdString(button->Caption()));
+        EXPECT_TRUE(button->isVisibleTo(&frame) && bar.rect().contains(button->geometry())) << button->Caption();
+    }
+    EXPECT_EQ(buttons[15]->ShownText(), QStringLiteral("\u2026014"));
+    EXPECT_EQ(buttons[115]->ShownText(), QStringLiteral("\u2026114"));
+
+    // Wider, as before: eight rows, and more of the end in view.
+    frame.resize(1200, 600);
+    LaidOut();
+    EXPECT_EQ(bar.height(), TWindowBar::kMaxRows * MySpeedButton::HeightFor(bar.font()));
+    EXPECT_EQ(buttons[15]->ShownText(), QStringLiteral("\u2026h014"));
 }
 
 TEST_F(WindowBarFrame, HiddenWhileEmpty)

@@ -1,4 +1,5 @@
 #include "settings/LinkGate.h"
+#include "settings/Prefs.h"
 #include "tests/windows/ViewFixture.h"
 #include "windows/view/LinkDesktopQt.h"
 
@@ -68,6 +69,24 @@ TEST_F(LinkFailure, ALinkThatOpensPrintsNothing)
     DoubleClick(view.get(), AtColumn(6, LineY(0)));
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_TRUE(ErrorRows().empty());
+}
+
+TEST_F(LinkFailure, ABrowserThatCannotStartSaysSoInTheView)
+{
+    const std::string browser = Preferences.GetBrowser();
+    const bool newBrowser = Preferences.GetURLNewBrowser();
+    Preferences.SetBrowser("/nonexistent/velko-browser --new-window");
+    Preferences.SetURLNewBrowser(true);
+    view->AddRow("bob", "see http://example.org/a", EvMessage);
+    DoubleClick(view.get(), AtColumn(6, LineY(0)));
+    Preferences.SetBrowser(browser);
+    Preferences.SetURLNewBrowser(newBrowser);
+    EXPECT_TRUE(opened.empty()) << "the browser setting, not the desktop";
+    const std::vector<std::string> errors = ErrorRows();
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string start = "Cannot open http://example.org/a: ";
+    EXPECT_EQ(errors.front().substr(0, start.size()), start) << errors.front();
+    EXPECT_GT(errors.front().size(), start.size()) << "a reason follows";
 }
 
 TEST(LinkFailureReport, TheInnermostReportIsTold)

@@ -316,6 +316,18 @@ TEST_F(ServersFixture, CommitPropagatesInheritedGroups)
     EXPECT_EQ(FindNode(dialog->CommittedTree(), "Inheriting")->Nicks, (std::vector<std::string>{"alpha", "beta"}));
 }
 
+TEST_F(ServersFixture, NicksTypedWithBlanksAreStoredAsTheirNicks)
+{
+    Show();
+    Select("Own");
+    Type(Page().nicks, QStringLiteral("newbie newbie_"));
+    dialog->OkClick();
+    EXPECT_EQ(FindNode(StoredTree(), "Own")->Nicks, (std::vector<std::string>{"newbie", "newbie_"}));
+    Show();
+    Select("Own");
+    EXPECT_EQ(Page().nicks->text(), QStringLiteral("newbie, newbie_"));
+}
+
 TEST_F(ServersFixture, StoreTakesDisabledControlsToo)
 {
     Show();
