@@ -26,10 +26,22 @@ bool IsRegistrationLine(std::string_view line)
     return std::any_of(kWords.begin(), kWords.end(), [&](std::string_view each) { return EqualsNoCase(word, each); });
 }
 
-std::string NotSentText(std::size_t count)
+std::string NotSentText(std::size_t count, std::string_view why)
 {
-    return count == 1 ? std::string("1 line was not sent: the link closed")
-                      : std::to_string(count) + " lines were not sent: the link closed";
+    return (count == 1 ? std::string("1 line was") : std::to_string(count) + " lines were") + " not sent: "
+           + std::string(why);
+}
+
+using WindowCounts = std::vector<std::pair<QPointer<ConversationTarget>, std::size_t>>;
+
+// Adds to the window's count, keeping the windows in the order of their first line.
+void Count(WindowCounts& counts, ConversationTarget* window, std::size_t lines)
+{
+    const auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& each) { return each.first == window; });
+    if (it == counts.end())
+        counts.emplace_back(window, lines);
+    else
+        it->second += lines;
 }
 
 }  // namespace
@@ -106,9 +118,9 @@ bool SendQueue::QueueWho(SendLane lane, std::string_view line, std::uint64_t who
     return Append(lane, line, {.whoId = whoId});
 }
 
-void SendQueue::SendPrivmsg(std::string_view target, std::string_view text)
+bool SendQueue::SendPrivmsg(std::string_view target, std::string_view text)
 {
-    QueueLine("PRIVMSG " + std::string(target) + " :" + std::string(text));
+    return QueueLine("PRIVMSG " + std::string(target) + " :" + std::string(text));
 }
 
 std::vector<std::string> SendQueue::Pieces(SendLane lane, std::string_view line)
@@ -127,10 +139,14 @@ bool SendQueue::Append(SendLane lane, std::string_view line, Options options)
     if (pieces.empty())
         return false;
     if (target.entries.size() + pieces.size() > target.bound) {
-        if (lane == SendLane::User && !userFullReported_) {
-            userFullReported_ = true;
-            connection_.Sink().AddMessage(std::nullopt, "The send queue is full: lines are dropped until it has room again",
-                                          EvError, true);
+        if (lane == SendLane::User) {
+            Count(refused_, saidIn_.data(), pieces.size());
+            if (!userFullReported_) {
+                userFullReported_ = true;
+                connection_.Sink().AddMessage(std::nullopt,
+                                              "The send queue is full: lines are dropped until it has room again",
+                                              EvError, true);
+            }
         }
         return false;
     }
@@ -152,6 +168,7 @@ void SendQueue::SendQuit(std::string_view line)
     const std::deque<Entry> dropped = Drop(user_);
     Drop(automatic_);
     Drop(queries_);
+    ReportRefused();
     ReportDropped(dropped);
     connection_.SendLineNow(line);
     UpdateTimer();
@@ -177,6 +194,7 @@ void SendQueue::Clear()
     Drop(user_);
     Drop(automatic_);
     Drop(queries_);
+    ReportRefused();
     UpdateTimer();
 }
 
@@ -196,6 +214,7 @@ void SendQueue::LinkEnded()
     Drop(automatic_);
     Drop(queries_);
     UpdateTimer();
+    ReportRefused();
     ReportDropped(dropped);
 }
 
@@ -213,17 +232,19 @@ void SendQueue::ReportDropped(const std::deque<Entry>& dropped)
 {
     // Each window once, in the order of its first line; a window that is
     // gone counts as the server window.
-    std::vector<std::pair<QPointer<ConversationTarget>, std::size_t>> counts;
-    for (const Entry& entry : dropped) {
-        ConversationTarget* window = entry.saidIn.data();
-        const auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& each) { return each.first == window; });
-        if (it == counts.end())
-            counts.emplace_back(window, 1);
-        else
-            ++it->second;
-    }
+    WindowCounts counts;
+    for (const Entry& entry : dropped)
+        Count(counts, entry.saidIn.data(), 1);
     for (const auto& [window, count] : counts)
-        Tell(window.data(), NotSentText(count));
+        Tell(window.data(), NotSentText(count, "the link closed"));
+}
+
+void SendQueue::ReportRefused()
+{
+    // Taken first: a window's handler may say more.
+    const WindowCounts refused = std::exchange(refused_, {});
+    for (const auto& [window, count] : refused)
+        Tell(window.data(), NotSentText(count, "the send queue is full"));
 }
 
 SendQueue::Lane* SendQueue::NextLane()
@@ -330,6 +351,8 @@ void SendQueue::ThrottleTick()
     const bool ownWaiting = !automatic_.entries.empty() || !queries_.entries.empty();
     ownTicks_ = ownWaiting ? std::min(ownTicks_ + 1, kOwnFloorTicks) : 0;
     Pump();
+    if (!refused_.empty() && user_.entries.size() < user_.bound)
+        ReportRefused();
 }
 
 void SendQueue::LagTick()

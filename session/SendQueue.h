@@ -15,8 +15,9 @@
 // script took the registration over. When the link ends its lines are
 // dropped; the user's are counted in the windows they were said in. Each
 // lane is bounded, CTCP replies more tightly; the user hears when the
-// user's lane is full, once until it has room again, while Velko's own
-// information queries past their bound are skipped.
+// user's lane is full, once until it has room again, and each window the
+// lines it refused meanwhile are counted in, once it has room again or the
+// link ends. Velko's own information queries past their bound are skipped.
 //
 // Every line passes OutgoingLines: messages are cut into pieces that fit,
 // other lines too long to send are cut or refused with an Error line.
@@ -37,6 +38,7 @@
 #include <vector>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class ConnectionContext;
 class ConversationTarget;
@@ -100,7 +102,7 @@ public:
     // Each line is cut at its first CR, LF or NUL, passes OutgoingLines and
     // leaves at once when the throttle allows. False when the lane is full
     // or the line was refused: a caller that expects an answer to it
-    // forgets that.
+    // forgets that, and one that shows the line as said does not show it.
     // The user's lane.
     bool QueueLine(std::string_view line);
     // The user's lane, leaving in its turn without waiting for the throttle
@@ -117,8 +119,8 @@ public:
     void QueueQueryFirst(std::string_view line);
     // A WHO line whose leaving the WHO queue hears of as the action `whoId`.
     bool QueueWho(SendLane lane, std::string_view line, std::uint64_t whoId);
-    // PRIVMSG lines to the target in the user's lane.
-    void SendPrivmsg(std::string_view target, std::string_view text);
+    // PRIVMSG lines to the target in the user's lane; false as QueueLine.
+    bool SendPrivmsg(std::string_view target, std::string_view text);
     // The user's QUIT: written at once. What the user's lane held is dropped
     // and reported as at a link's end, Velko's own lines silently.
     void SendQuit(std::string_view line);
@@ -201,12 +203,17 @@ private:
     void Tell(ConversationTarget* window, const std::string& text);
     // Tells each window how many of its lines in `dropped` were not sent.
     void ReportDropped(const std::deque<Entry>& dropped);
+    // Tells each window how many of its lines the full lane refused.
+    void ReportRefused();
 
     ConnectionContext& connection_;
     Lane user_{{}, kMaxQueuedLines};
     Lane automatic_{{}, kMaxQueuedLines};
     Lane queries_{{}, kMaxQueuedQueries};
     QPointer<ConversationTarget> saidIn_;
+    // The user's lines the full lane refused, per window said in, in the
+    // order of their first refusal.
+    std::vector<std::pair<QPointer<ConversationTarget>, std::size_t>> refused_;
     std::size_t waitingCtcpReplies_ = 0;
     bool userFullReported_ = false;
     bool welcomed_ = false;

@@ -337,7 +337,8 @@ void ChannelModel::Say(std::string_view text)
     const std::string said(text);
     {
         const SendQueue::SaidIn here(connection_.Queue(), this);
-        connection_.Queue().SendPrivmsg(channel_, said);
+        if (!connection_.Queue().SendPrivmsg(channel_, said))
+            return;
     }
     const std::string nick = connection_.Session().Nick;
     for (const std::string_view row : SplitRows(said, kSayPiece))

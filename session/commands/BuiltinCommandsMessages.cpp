@@ -50,8 +50,8 @@ void CommandInterpreter::CmdMsg(ConversationTarget*, const CommandArgs& args)
     const std::size_t blank = rest.find(' ');
     const std::string target = rest.substr(0, blank);
     const std::string message = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
-    connection_.Queue().QueueLine("PRIVMSG " + target + " :" + message);
-    connection_.Sink().PrintToCurrent(connection_.Session().Nick, "[to " + target + "] " + message, EvOwnMessage);
+    if (connection_.Queue().QueueLine("PRIVMSG " + target + " :" + message))
+        connection_.Sink().PrintToCurrent(connection_.Session().Nick, "[to " + target + "] " + message, EvOwnMessage);
 }
 
 void CommandInterpreter::CmdNotice(ConversationTarget*, const CommandArgs& args)
@@ -71,8 +71,8 @@ void CommandInterpreter::CmdMe(ConversationTarget* context, const CommandArgs& a
 {
     const std::string target = ConversationName(context);
     const std::string& rest = args.front();
-    PrintAction(context, connection_.Session().Nick + " " + rest);
-    connection_.Queue().QueueLine("PRIVMSG " + target + " :" + Ctcp("ACTION " + rest));
+    if (connection_.Queue().QueueLine("PRIVMSG " + target + " :" + Ctcp("ACTION " + rest)))
+        PrintAction(context, connection_.Session().Nick + " " + rest);
 }
 
 void CommandInterpreter::CmdSlap(ConversationTarget* context, const CommandArgs& args)
@@ -81,12 +81,12 @@ void CommandInterpreter::CmdSlap(ConversationTarget* context, const CommandArgs&
     const std::string text =
         " slaps " + args[0] + " around a bit with " + std::string(kSlapObjects[pick(RandomLineGenerator())]);
     const std::string target = ConversationName(context);
-    PrintAction(context, connection_.Session().Nick + text);
-    connection_.Queue().QueueLine("PRIVMSG " + target + " :" + Ctcp("ACTION" + text));
+    if (connection_.Queue().QueueLine("PRIVMSG " + target + " :" + Ctcp("ACTION" + text)))
+        PrintAction(context, connection_.Session().Nick + text);
 }
 
 void CommandInterpreter::CmdPage(ConversationTarget*, const CommandArgs& args)
 {
-    connection_.Sink().PrintToCurrent(Label("PAGE"), "Paging " + args[0] + "...", EvCTCP);
-    connection_.Queue().QueueLine("PRIVMSG " + args[0] + " :" + Ctcp("PAGE"));
+    if (connection_.Queue().QueueLine("PRIVMSG " + args[0] + " :" + Ctcp("PAGE")))
+        connection_.Sink().PrintToCurrent(Label("PAGE"), "Paging " + args[0] + "...", EvCTCP);
 }

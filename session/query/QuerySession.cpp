@@ -90,7 +90,8 @@ void QuerySession::Say(std::string_view text)
             return;
         }
         const SendQueue::SaidIn here(connection_.Queue(), this);
-        connection_.Queue().SendPrivmsg(peer_.Nick, said);
+        if (!connection_.Queue().SendPrivmsg(peer_.Nick, said))
+            return;
     }
     // Over the chat a line end in the text would start a line of its own.
     const std::string shown = overChat ? CutAtLineEnd(said) : said;

@@ -289,13 +289,70 @@ TEST(SendQueue, IsBoundedWithOneErrorLineUntilThereIsRoom)
     ASSERT_EQ(rig.sink.lines.size(), 1u);
     EXPECT_EQ(rig.sink.lines[0].kind, EvError);
 
-    // Room again: the next overflow says so again.
+    // Room again: the refused lines are counted, and the next overflow says so again.
     connection.Queue().TakeFront();
     connection.Queue().ThrottleTick();
+    ASSERT_EQ(rig.sink.lines.size(), 2u);
+    EXPECT_EQ(rig.sink.lines[1].text, "5 lines were not sent: the send queue is full");
     connection.Queue().QueueLine("NOTICE x :fits");
     connection.Queue().QueueLine("NOTICE x :dropped");
     EXPECT_EQ(connection.Queue().Lines().back(), "NOTICE x :fits");
-    EXPECT_EQ(rig.sink.lines.size(), 2u);
+    EXPECT_EQ(rig.sink.lines.size(), 3u);
+}
+
+// Whatever says a line, a window shows it as said only when the queue took
+// it; what the full queue refused is counted there once it has room again,
+// or when the link ends.
+TEST(SendQueue, LinesAFullQueueRefusesAreCountedWhereTheyWereSaid)
+{
+    ModelRig rig;
+    ChannelModel& channel = rig.JoinWith("#c", "me");
+    rig.Feed(":bob!b@bob.host PRIVMSG me :hi");
+    QuerySession& query = *rig.models.host.Query("bob");
+    rig.Forget();
+    SendQueue& queue = rig.connection->Queue();
+    while (queue.Lines().size() < SendQueue::kMaxQueuedLines)
+        queue.QueueLine("NOTICE x :fill");
+    const auto said = [&](const std::string& where) {
+        std::vector<std::string> shown;
+        for (const std::string& line : rig.PrintedIn(where))
+            if (line.find("|OwnMessage") != std::string::npos || line.find("|Action") != std::string::npos)
+                shown.push_back(line);
+        return shown;
+    };
+    const auto errors = [&](const std::string& where) {
+        std::vector<std::string> shown;
+        for (const std::string& line : rig.PrintedIn(where))
+            if (line.find("|Error") != std::string::npos)
+                shown.push_back(line);
+        return shown;
+    };
+
+    channel.InputText("one");
+    channel.Say("two");
+    channel.InputCommand("ME waves");
+    channel.InputCommand("MSG bob four");
+    query.Say("five");
+    EXPECT_TRUE(said("#c").empty());
+    EXPECT_TRUE(said("query bob").empty());
+    EXPECT_TRUE(errors("#c").empty()) << "told once the burst is over";
+
+    queue.ThrottleTick();
+    EXPECT_TRUE(errors("#c").empty()) << "still full";
+    queue.TakeFront();
+    queue.ThrottleTick();
+    EXPECT_EQ(errors("#c"), std::vector<std::string>{"-|4 lines were not sent: the send queue is full|Error|nf"});
+    EXPECT_EQ(errors("query bob"),
+              std::vector<std::string>{"-|1 line was not sent: the send queue is full|Error|nf|ns"});
+
+    channel.Say("six");
+    EXPECT_EQ(said("#c"), std::vector<std::string>{"me|six|OwnMessage|nf"});
+    channel.Say("seven");
+    rig.sink.lines.clear();
+    rig.Peer().DeleteSocket();
+    WaitUntil([&] { return errors("#c").size() >= 2; });
+    EXPECT_EQ(errors("#c"), (std::vector<std::string>{"-|1 line was not sent: the send queue is full|Error|nf",
+                                                      "-|1 line was not sent: the link closed|Error|nf"}));
 }
 
 TEST(SendQueue, ARefusedLineLeavesNoAnswerExpected)
