@@ -380,11 +380,11 @@ std::string SignOn(int fd)
 }
 
 // What an await phase waits for in the client's lines; empty for the other phases.
-std::string AwaitedText(const std::string& spec)
+std::string AwaitedText(const std::string& phase)
 {
-    if (spec == "typed")
+    if (phase == "typed")
         return "PRIVMSG bob :typed-line-marker";
-    if (spec == "dcc")
+    if (phase == "dcc")
         return "PRIVMSG bob :\x01" "DCC SEND ";
     return {};
 }
@@ -404,11 +404,11 @@ std::string FloodPhaseBytes(const std::string& value)
     return bench::FloodLines(bench::BurstChannel(0), std::max(1, std::atoi(value.c_str())));
 }
 
-std::string PhaseBytes(const std::string& spec, const std::string& nick, int index)
+std::string PhaseBytes(const std::string& phase, const std::string& nick, int index)
 {
-    const std::size_t equals = spec.find('=');
-    const std::string kind = spec.substr(0, equals);
-    const std::string value = equals == std::string::npos ? "" : spec.substr(equals + 1);
+    const std::size_t equals = phase.find('=');
+    const std::string kind = phase.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : phase.substr(equals + 1);
     const std::string tag = "p" + std::to_string(index);
     if (kind == "burst") {
         int channels = 200;
