@@ -91,7 +91,9 @@ std::string HostMask::DomainMask() const
     const std::size_t firstDot = host_.find('.');
     if (firstDot == std::string::npos || host_.find('.', firstDot + 1) == std::string::npos)
         return host_;
-    return "*" + host_.substr(firstDot);
+    std::string mask = "*";
+    mask.append(host_, firstDot);
+    return mask;
 }
 
 bool HostMask::Match(std::string_view pattern) const

@@ -81,9 +81,13 @@ void TURLCatcher::ScanStripped(std::string_view nick, std::string_view stripped)
 {
     if (!Catching())
         return;
-    const LinkSearchResult found = scanner_.Find(stripped);
-    if (found.links.empty())
+    if (stripped == lastWithoutLink_)
         return;
+    const LinkSearchResult found = scanner_.Find(stripped);
+    if (found.links.empty()) {
+        lastWithoutLink_.assign(stripped);
+        return;
+    }
     const std::string who(nick);
     for (const LinkSpan& link : found.links)
         Catch(who, stripped.substr(link.start, link.end - link.start));

@@ -104,6 +104,9 @@ private:
     const CatcherSettings& prefs_;
     Clock clock_;
     LinkScanner scanner_;
+    // The last text scanned that held no link: a line shown in several
+    // channels (a QUIT) is searched once.
+    std::string lastWithoutLink_;
     std::deque<std::unique_ptr<TURL>> records_;
     ZubStrHash<void> index_{1027};  // keys only
     AddHook addHook_;

@@ -72,7 +72,7 @@ void TIRCList::AddDecoratedRow(std::string nick, std::string_view text, TIRCEven
         stampSecond_ = second;
         stamp_ = time.time().toString(QStringLiteral("HH:mm:ss")).toStdString();
     }
-    rows_.push_back(std::make_unique<IRCListRow>(std::move(nick), stamp_, std::string(text), kind, nextSerial_++));
+    rows_.emplace_back(std::move(nick), stamp_, std::string(text), kind, nextSerial_++);
     ++pendingRows_;
     // Scrolled up, the same lines stay in view while they exist.
     if (scrollBar_->value() == scrollBar_->maximum())
@@ -90,7 +90,7 @@ int TIRCList::DropOldestRow()
         --pendingRows_;
         return 0;
     }
-    const IRCListRow* oldest = rows_.front().get();
+    const IRCListRow* oldest = &rows_.front();
     int dropped = 0;
     while (!entries_.empty() && entries_.front().row == oldest) {
         entries_.pop_front();
@@ -124,7 +124,7 @@ void TIRCList::Clear()
 const IRCListRow* TIRCList::GetRow(int i) const
 {
     LayOutIfChanged();
-    return i >= 0 && i < RowCount() ? rows_[static_cast<std::size_t>(i)].get() : nullptr;
+    return i >= 0 && i < RowCount() ? &rows_[static_cast<std::size_t>(i)] : nullptr;
 }
 
 void TIRCList::ShowTimestamp(bool on)

@@ -189,7 +189,8 @@ private:
     QPointer<QMenu> popupMenu_;
     std::function<QMenu*()> popupSource_;
     QScrollBar* scrollBar_;
-    std::deque<std::unique_ptr<IRCListRow>> rows_;
+    // A deque keeps each row where it is while rows come and go at its ends.
+    std::deque<IRCListRow> rows_;
     // The lines of every row but the newest pendingRows_, which wait for
     // the next layout.
     std::deque<RowPtr> entries_;

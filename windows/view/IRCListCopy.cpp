@@ -69,6 +69,6 @@ void TIRCList::SaveBuffer(const std::string& fileName)
     Logger logger(Preferences, clock_);
     logger.OpenPath(fileName);
     for (const auto& row : rows_)
-        logger.WriteDecoratedLine(row->Nick(), row->Text());
+        logger.WriteDecoratedLine(row.Nick(), row.Text());
     logger.Close();
 }

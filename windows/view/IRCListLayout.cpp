@@ -46,7 +46,7 @@ void TIRCList::Layout()
         WrapRows(0, wrapWidth);
         wrapWidth_ = wrapWidth;
         if (bottomRow >= 0) {
-            const IRCListRow* row = rows_[static_cast<std::size_t>(bottomRow)].get();
+            const IRCListRow* row = &rows_[static_cast<std::size_t>(bottomRow)];
             position = 0;
             while (position < static_cast<int>(entries_.size()) && entries_[static_cast<std::size_t>(position)].row != row)
                 ++position;
@@ -99,7 +99,7 @@ void TIRCList::WrapRows(std::size_t first, int width)
 {
     const TextMeasurer& measurer = Measurer();
     for (std::size_t i = first; i < rows_.size(); ++i) {
-        IRCListRow* row = rows_[i].get();
+        IRCListRow* row = &rows_[i];
         row->Wrap(width, measurer, BaseFor(*row));
         const std::size_t lines = std::max<std::size_t>(row->LineCount(), 1);
         for (std::size_t k = 0; k < lines; ++k)
@@ -115,7 +115,7 @@ int TIRCList::NickColumnWidth(int bottomRow) const
     int widest = 0;
     int budget = height();
     for (int i = bottomRow; i >= 0 && budget >= 0; --i) {
-        widest = std::max(widest, rows_[static_cast<std::size_t>(i)]->NickWidth(measurer, measurerGeneration_) + 4);
+        widest = std::max(widest, rows_[static_cast<std::size_t>(i)].NickWidth(measurer, measurerGeneration_) + 4);
         budget -= lineHeight_;
     }
     // A long name (a server's notice label) is cut rather than taking the view.
@@ -124,7 +124,7 @@ int TIRCList::NickColumnWidth(int bottomRow) const
 
 int TIRCList::RowIndex(const IRCListRow* row) const
 {
-    return static_cast<int>(row->Serial() - rows_.front()->Serial());
+    return static_cast<int>(row->Serial() - rows_.front().Serial());
 }
 
 int TIRCList::LineEntryCount() const
