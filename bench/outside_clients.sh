@@ -194,11 +194,17 @@ run_client() {
   local -a phases
   read -r -a phases <<< "${sessions[$session]}"
   label="$(label_of "$client" "$setup")"
-  port="$(free_port)"
   out="$work/$client.out"
-  taskset -c "$server_cpu" "$server" --serve "$port" "${phases[@]}" > "$out" 2>&1 &
-  local server_pid=$!
-  until grep -q listening "$out" 2>/dev/null; do sleep 0.05; done
+  # A port taken between the check and the server's bind: another one.
+  local server_pid
+  while :; do
+    port="$(free_port)"
+    taskset -c "$server_cpu" "$server" --serve "$port" "${phases[@]}" > "$out" 2>&1 &
+    server_pid=$!
+    until grep -q listening "$out" 2>/dev/null || ! kill -0 "$server_pid" 2>/dev/null; do sleep 0.05; done
+    grep -q listening "$out" 2>/dev/null && break
+    wait "$server_pid" 2>/dev/null || true
+  done
   case "$client" in
     velko | before)
       local program="$velko"
