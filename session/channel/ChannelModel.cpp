@@ -37,7 +37,6 @@ NickList::SortOrder PreferredOrder()
 {
     return Preferences.GetNickSort() == 1 ? NickList::SortOrder::ByRank : NickList::SortOrder::ByNick;
 }
-
 }  // namespace
 
 ChannelModel::ChannelModel(ConnectionContext& connection, std::string_view channel)
@@ -203,7 +202,7 @@ void ChannelModel::SetUserHost(std::string_view nick, std::string_view userHost)
 
 void ChannelModel::SetInputDisabled(bool disabled)
 {
-    inputDisabled_ = disabled;
+    Data.State.SetTo(CHAN_LEFT, disabled);
     if (view_)
         view_->InputDisabledChanged(disabled);
 }
@@ -353,9 +352,20 @@ bool ChannelModel::ModeButtonClicked(char letter, bool pressed)
         connection_.Queue().QueueLine(mode + (letter == 'k' ? "-k " + Data.Key : std::string("-l")));
         return false;
     }
-    if (ChannelModeBit(letter) != 0)
-        connection_.Queue().QueueLine(mode + (pressed ? "+" : "-") + letter);
+    if (ChannelModeBit(letter) != 0 && connection_.Queue().QueueLine(mode + (pressed ? "+" : "-") + letter))
+        stripChangeSent_ = true;
+    else
+        UpdateModeButtons();
     return false;
+}
+
+void ChannelModel::ErrorReply(int numeric)
+{
+    static constexpr int kUnknownModeLetter = 472;
+    if (!stripChangeSent_ && numeric == kUnknownModeLetter)
+        return;
+    stripChangeSent_ = false;
+    UpdateModeButtons();
 }
 
 void ChannelModel::WindowClosing()

@@ -7,6 +7,7 @@
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/SessionText.h"
+#include "session/channel/ChannelData.h"
 #include "session/seams/ScriptEvents.h"
 #include "session/targets/ConnectionWindows.h"
 
@@ -122,6 +123,11 @@ void ChannelEvents::HandleTopic(const IrcMessage& message, ConnectionContext& co
 
 void ChannelEvents::HandleKick(const IrcMessage& message, ConnectionContext& connection)
 {
-    if (ChannelTarget* window = connection.Windows().FindChanWin(message.GetParam(0)))
-        window->Kicked(message.GetPrefix(), message.GetParam(1), message.GetParam(2));
+    ChannelTarget* window = connection.Windows().FindChanWin(message.GetParam(0));
+    if (!window)
+        return;
+    // Out of it, whatever the window makes of the kick.
+    if (EqualsNoCase(message.GetParam(1), connection.Session().Nick))
+        window->State().Set(CHAN_LEFT);
+    window->Kicked(message.GetPrefix(), message.GetParam(1), message.GetParam(2));
 }
