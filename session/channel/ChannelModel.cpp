@@ -37,6 +37,15 @@ NickList::SortOrder PreferredOrder()
 {
     return Preferences.GetNickSort() == 1 ? NickList::SortOrder::ByRank : NickList::SortOrder::ByNick;
 }
+
+// Whether the information query is still waiting in the queue.
+bool QueryWaits(const SendQueue& queue, const std::string& line)
+{
+    const std::vector<std::string> lines = queue.Lines();
+    const auto queries = lines.end() - static_cast<std::ptrdiff_t>(queue.Waiting(SendLane::Query));
+    return std::find(queries, lines.end(), line) != lines.end();
+}
+
 }  // namespace
 
 ChannelModel::ChannelModel(ConnectionContext& connection, std::string_view channel)
@@ -366,6 +375,20 @@ void ChannelModel::ErrorReply(int numeric)
         return;
     stripChangeSent_ = false;
     UpdateModeButtons();
+}
+
+void ChannelModel::AskModesFirst()
+{
+    if (InputDisabled() || Data.State.IsSet(CHAN_MODES_KNOWN)
+        || !connection_.Session().Flags.IsSet(SESSION_REGISTERED))
+        return;
+    const std::string line = "MODE " + channel_;
+    SendQueue& queue = connection_.Queue();
+    // One that left is answered soon.
+    if (Data.State.IsSet(CHAN_MODES_ASKED) && !QueryWaits(queue, line))
+        return;
+    queue.QueueQueryFirst(line);
+    Data.State.Set(CHAN_MODES_ASKED);
 }
 
 void ChannelModel::WindowClosing()

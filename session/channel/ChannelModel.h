@@ -104,6 +104,9 @@ public:
     // again when a click of theirs was outstanding.
     void ErrorReply(int numeric);
     bool StripChangeSent() const { return stripChangeSent_; }
+    // The window is first shown: its MODE query leaves ahead of Velko's
+    // other queries, unless the modes are known or the query has left.
+    void AskModesFirst();
     // The window is closing: PART unless closed silently, out of the
     // connection's list, SE_CLOSE. Once only.
     void WindowClosing();

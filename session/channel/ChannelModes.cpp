@@ -109,6 +109,8 @@ void ChannelModel::ModeChange(const IrcMessage& line, bool fromUser)
 
     // Whatever the mode buttons asked has its answer.
     stripChangeSent_ = false;
+    if (!fromUser)
+        Data.State.Set(CHAN_MODES_KNOWN);
     QPointer<ChannelModel> self(this);
     std::array<std::string, kListLetters.size() * 2> lists;
     std::string summary;

@@ -82,12 +82,16 @@ void ChannelEvents::HandleJoin(const IrcMessage& message, ConnectionContext& con
         // The echo shows the mask the server relays with what we say.
         if (!prefix.GetUser().empty() && !prefix.GetHost().empty())
             connection.Session().OwnMask = prefix.Get();
-        // The 324 reply fills the channel modes.
-        connection.Queue().QueueQuery("MODE " + channel);
-        if (ChannelTarget* window = windows.FindChanWin(channel))
+        ChannelTarget* window = windows.FindChanWin(channel);
+        if (window)
             window->Joined();
         else
-            windows.CreateChanWin(channel);
+            window = windows.CreateChanWin(channel);
+        // The 324 reply fills the channel modes. A window shown as it was
+        // made has asked already.
+        if (!window || !window->State().IsSet(CHAN_MODES_ASKED))
+            if (connection.Queue().QueueQuery("MODE " + channel) && window)
+                window->State().Set(CHAN_MODES_ASKED);
     } else if (ChannelTarget* window = windows.FindChanWin(channel)) {
         window->UserJoined(prefix);
     }

@@ -238,6 +238,8 @@ void TChanWin::FormShow()
     RestoreRightPanelWidth();
     LayoutModeButtons();
     UpdateNickLed();
+    // Its mode letters are wanted now.
+    model_->AskModesFirst();
     // The frame activated the window as it appeared.
     if (frame_.ActiveChild() == this)
         FormActivate();

@@ -254,4 +254,52 @@ TEST_F(WaitingChildren, OneNobodyAskedForStaysBehindWhileTheUserTypes)
     }));
 }
 
+
+// How often the client sent the line, and where it first did (npos: never).
+std::pair<int, std::size_t> Sightings(const std::string& received, const std::string& line)
+{
+    int count = 0;
+    const std::string whole = line + "\r\n";
+    for (std::size_t at = received.find(whole); at != std::string::npos; at = received.find(whole, at + 1))
+        if (at == 0 || received[at - 1] == '\n')
+            ++count;
+    const std::size_t first = received.find(whole);
+    return {count, first};
+}
+
+TEST_F(WaitingChildren, AWindowsModeQueryLeavesAheadOfTheOthersWhenItIsFirstShown)
+{
+    LoopbackServer link;
+    TServerWin* replayed = frame.OpenServerWindow(ServerSettings("127.0.0.1", link.Port()));
+    ASSERT_TRUE(link.WaitFor("USER "));
+    constexpr int kChannels = 30;
+    std::string burst = ":srv 001 tester :Welcome\r\n:srv 004 tester srv v1 iw imnpst\r\n";
+    for (int i = 0; i < kChannels; ++i)
+        burst += Replayed(i);
+    ASSERT_TRUE(link.Send(burst + "PING :replayed\r\n"));
+    ASSERT_TRUE(link.WaitFor("PONG"));
+    auto* newest = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r29"));
+    ASSERT_NE(newest, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return frame.ActiveChild() == newest; }));
+
+    // The front window's query passes those of the windows behind.
+    ASSERT_TRUE(link.WaitFor("MODE #r29\r\n"));
+    EXPECT_EQ(Sightings(link.Received(), "MODE #r10").second, std::string::npos);
+    // One that waits behind still is moved up as it is first shown.
+    auto* behind = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r20"));
+    ASSERT_NE(behind, nullptr);
+    frame.WindowButtonClick(behind->WindowButton());
+    ASSERT_TRUE(link.WaitFor("MODE #r20\r\n"));
+    EXPECT_EQ(Sightings(link.Received(), "MODE #r10").second, std::string::npos);
+    // One whose query left already asks no second time.
+    auto* first = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r0"));
+    ASSERT_NE(first, nullptr);
+    frame.WindowButtonClick(first->WindowButton());
+    // A query put in front would have left by now.
+    RunEventLoopFor(1200);
+    ASSERT_TRUE(link.WaitFor(""));
+    for (const char* channel : {"MODE #r0", "MODE #r20", "MODE #r29"})
+        EXPECT_EQ(Sightings(link.Received(), channel).first, 1) << channel;
+}
+
 }  // namespace
