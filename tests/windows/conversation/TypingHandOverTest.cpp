@@ -187,4 +187,37 @@ TEST_F(ClaimedJoin, AFirstClickOnTheOtherChannelOfAJoinTakesNothing)
     EXPECT_EQ(a2->Input()->text(), QStringLiteral("half a line"));
 }
 
+// A /join naming an open window brings it forward at once, and joins only
+// the channels Velko is not in.
+TEST_F(ClaimedJoin, AJoinOfAnOpenChannelBringsItForward)
+{
+    Preferences.SetMiscRejoin(false);
+    Arrive(":tester!t@h JOIN #other\r\n:tester!t@h JOIN #out\r\n:op!o@h KICK #out tester :bye\r\n");
+    const struct {
+        const char* entered;
+        const char* front;
+        std::vector<std::string> sent;  // then a line typed there
+    } cases[] = {
+        {"/join #home", "#home", {"PRIVMSG #home :here"}},
+        {"/join #home,#fresh", "#home", {"JOIN #fresh", "PRIVMSG #home :here"}},
+        {"/join #other,#home,#keyed one,two,three", "#home", {"JOIN #keyed three", "PRIVMSG #home :here"}},
+        {"/join #out", "#out", {"JOIN #out", "PRIVMSG #out :here"}},
+    };
+    for (const auto& c : cases) {
+        frame.ActivateChild(*linked);
+        linked->Input()->setFocus();
+        UserLines();
+        Keys(QString::fromUtf8(c.entered));
+        Key(Qt::Key_Return);
+        TChanWin* front = Named(c.front);
+        ASSERT_NE(front, nullptr) << c.entered;
+        EXPECT_EQ(frame.ActiveChild(), front) << c.entered;
+        EXPECT_EQ(Typing(), front->Input()) << c.entered;
+        Keys("here");
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(link.WaitFor(c.sent.back())) << c.entered;
+        EXPECT_EQ(UserLines(), c.sent) << c.entered;
+    }
+}
+
 }  // namespace
