@@ -202,8 +202,9 @@ ChannelTarget* TServerWin::CreateChannel(ConnectionContext& connection, std::str
     TypingHandOver::Claim claim = TypingHandOver::TakeClaim(*this, channel);
     if (!connection_->IsLinkUp()) {
         TIRCEdit* typedIn = claim.TypedIn();
+        claim.End();
         AdoptConversation(window);
-        HandTypingOver(typedIn, *window, claim);
+        HandTypingOver(typedIn, *window);
         return target;
     }
     // It waits behind until the server pauses: of the windows a replay or a
@@ -241,17 +242,16 @@ void TServerWin::BringForwardWhenQuiet(TConversationWin* window, TypingHandOver:
         const TypingHandOver::Claim claim = std::exchange(comingClaim_, {});
         // Only the line its join was typed in goes with it; other typing keeps the keyboard.
         TIRCEdit* typedIn = claim.TypedIn();
+        claim.End();
         if (frame_.IsWaiting(*forward) && (typedIn || !UserIsTyping())) {
             frame_.ActivateChild(*forward);
-            HandTypingOver(typedIn, *forward, claim);
+            HandTypingOver(typedIn, *forward);
         }
-        claim.End();
     });
 }
 
-void TServerWin::HandTypingOver(TIRCEdit* typedIn, TConversationWin& window, const TypingHandOver::Claim& claim)
+void TServerWin::HandTypingOver(TIRCEdit* typedIn, TConversationWin& window)
 {
-    claim.End();
     TIRCEdit* input = window.InputLine();
     if (typedIn && input && QApplication::focusWidget() == input)
         TypingHandOver::MoveTyping(*typedIn, *input);

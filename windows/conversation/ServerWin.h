@@ -145,9 +145,9 @@ private:
     // Brings the window to the front once the link has nothing more
     // waiting; a newer one takes its place, and it stays behind.
     void BringForwardWhenQuiet(TConversationWin* window, TypingHandOver::Claim claim = {});
-    // The window came forward: the text typed in typedIn (when not null)
-    // moves into its input line, and the claim ends.
-    static void HandTypingOver(TIRCEdit* typedIn, TConversationWin& window, const TypingHandOver::Claim& claim);
+    // The window came forward with the keyboard: the text typed in typedIn
+    // (when not null) moves into its input line.
+    static void HandTypingOver(TIRCEdit* typedIn, TConversationWin& window);
     // Whether the keyboard is in an input line that holds text.
     static bool UserIsTyping();
     void BuildPopupMenu();

@@ -139,3 +139,17 @@ TEST_F(TypedLines, AQueryTheUserOpensStartsEmptyAndOneOpenedByOthersTakesNothing
     EXPECT_TRUE(Query("dave")->Input()->text().isEmpty()) << "a window nobody asked for";
     EXPECT_EQ(carol->Input()->text(), QStringLiteral("half a line"));
 }
+
+TEST_F(TypedLines, AJoinVelkoCouldNotSendClaimsNothing)
+{
+    while (Connection().Queue().QueueLine("PRIVMSG bob :filler")) {
+    }
+    chan->Input()->setFocus();
+    Keys("/join #full");
+    Key(Qt::Key_Return);
+    Keys("half a line");
+    Feed(":me!me@my.host JOIN #full");
+    ASSERT_NE(Chan("#full"), nullptr);
+    EXPECT_TRUE(Chan("#full")->Input()->text().isEmpty());
+    EXPECT_EQ(chan->Input()->text(), QStringLiteral("half a line"));
+}
