@@ -83,10 +83,13 @@ void ChannelEvents::HandleJoin(const IrcMessage& message, ConnectionContext& con
         if (!prefix.GetUser().empty() && !prefix.GetHost().empty())
             connection.Session().OwnMask = prefix.Get();
         ChannelTarget* window = windows.FindChanWin(channel);
-        if (window)
+        if (window) {
+            // In it again, and its modes are asked for again.
+            window->State().Clear(CHAN_LEFT | CHAN_MODES_ASKED | CHAN_MODES_KNOWN);
             window->Joined();
-        else
+        } else {
             window = windows.CreateChanWin(channel);
+        }
         // The 324 reply fills the channel modes. A window shown as it was
         // made has asked already.
         if (!window || !window->State().IsSet(CHAN_MODES_ASKED))
