@@ -10,6 +10,7 @@
 #include <string_view>
 
 class ChanListTarget;
+class ConversationTarget;
 class TServer;
 
 class SessionSink {
@@ -57,4 +58,8 @@ public:
     virtual void ClearView() {}
     // The connection's channel-list window; null when there is none.
     virtual ChanListTarget* ChannelListWindow() { return nullptr; }
+    // The user's command named an open window: it comes to the front with the keyboard.
+    virtual void BringForward(ConversationTarget& /*window*/) {}
+    // The server or Velko refused a join of the channel.
+    virtual void JoinRefused(std::string_view /*channel*/) {}
 };

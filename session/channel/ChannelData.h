@@ -70,6 +70,9 @@ int StatusIcon(const TUser& user);
 
 // TIRCChanData::State bits besides those in ChannelTarget.h.
 inline constexpr std::uint32_t CHAN_JUST_JOINED = 0x8;  // the names after the join have not ended
+inline constexpr std::uint32_t CHAN_LEFT = 0x20;         // the own nick is not in it: left, kicked, link lost
+inline constexpr std::uint32_t CHAN_MODES_ASKED = 0x40;  // its MODE query was queued since the join
+inline constexpr std::uint32_t CHAN_MODES_KNOWN = 0x80;  // a 324 has given its modes since the join
 
 // TIRCChanData::Modes bits.
 inline constexpr std::uint32_t CMODE_SECRET = 0x1;       // s

@@ -38,6 +38,14 @@ NickList::SortOrder PreferredOrder()
     return Preferences.GetNickSort() == 1 ? NickList::SortOrder::ByRank : NickList::SortOrder::ByNick;
 }
 
+// Whether the information query is still waiting in the queue.
+bool QueryWaits(const SendQueue& queue, const std::string& line)
+{
+    const std::vector<std::string> lines = queue.Lines();
+    const auto queries = lines.end() - static_cast<std::ptrdiff_t>(queue.Waiting(SendLane::Query));
+    return std::find(queries, lines.end(), line) != lines.end();
+}
+
 }  // namespace
 
 ChannelModel::ChannelModel(ConnectionContext& connection, std::string_view channel)
@@ -203,7 +211,7 @@ void ChannelModel::SetUserHost(std::string_view nick, std::string_view userHost)
 
 void ChannelModel::SetInputDisabled(bool disabled)
 {
-    inputDisabled_ = disabled;
+    Data.State.SetTo(CHAN_LEFT, disabled);
     if (view_)
         view_->InputDisabledChanged(disabled);
 }
@@ -354,9 +362,34 @@ bool ChannelModel::ModeButtonClicked(char letter, bool pressed)
         connection_.Queue().QueueLine(mode + (letter == 'k' ? "-k " + Data.Key : std::string("-l")));
         return false;
     }
-    if (ChannelModeBit(letter) != 0)
-        connection_.Queue().QueueLine(mode + (pressed ? "+" : "-") + letter);
+    if (ChannelModeBit(letter) != 0 && connection_.Queue().QueueLine(mode + (pressed ? "+" : "-") + letter))
+        stripChangeSent_ = true;
+    else
+        UpdateModeButtons();
     return false;
+}
+
+void ChannelModel::ErrorReply(int numeric)
+{
+    static constexpr int kUnknownModeLetter = 472;
+    if (!stripChangeSent_ && numeric == kUnknownModeLetter)
+        return;
+    stripChangeSent_ = false;
+    UpdateModeButtons();
+}
+
+void ChannelModel::AskModesFirst()
+{
+    if (InputDisabled() || Data.State.IsSet(CHAN_MODES_KNOWN)
+        || !connection_.Session().Flags.IsSet(SESSION_REGISTERED))
+        return;
+    const std::string line = "MODE " + channel_;
+    SendQueue& queue = connection_.Queue();
+    // One that left is answered soon.
+    if (Data.State.IsSet(CHAN_MODES_ASKED) && !QueryWaits(queue, line))
+        return;
+    queue.QueueQueryFirst(line);
+    Data.State.Set(CHAN_MODES_ASKED);
 }
 
 void ChannelModel::WindowClosing()

@@ -85,7 +85,7 @@ public:
     void SortUsers();
     std::string GetTopic() const { return topic_; }
     bool NamesDone() const { return namesDone_; }
-    bool InputDisabled() const { return inputDisabled_; }
+    bool InputDisabled() const { return Data.State.IsSet(CHAN_LEFT); }
     bool PartOnClose() const { return partOnClose_; }
 
     // What the window calls.
@@ -99,6 +99,14 @@ public:
     // the MODE line; true when the properties dialog should open instead
     // (k or l pressed).
     bool ModeButtonClicked(char letter, bool pressed);
+    // The server answered with an error naming the channel (or, for an
+    // unknown mode letter, none): the mode buttons show the channel's modes
+    // again when a click of theirs was outstanding.
+    void ErrorReply(int numeric);
+    bool StripChangeSent() const { return stripChangeSent_; }
+    // The window is first shown: its MODE query leaves ahead of Velko's
+    // other queries, unless the modes are known or the query has left.
+    void AskModesFirst();
     // The window is closing: PART unless closed silently, out of the
     // connection's list, SE_CLOSE. Once only.
     void WindowClosing();
@@ -127,6 +135,7 @@ private:
     ModeListSink* propertiesLists_ = nullptr;
     bool partOnClose_ = true;
     bool namesDone_ = true;
-    bool inputDisabled_ = false;
+    // A mode button's MODE line went and no MODE or error has answered it yet.
+    bool stripChangeSent_ = false;
     bool closed_ = false;
 };

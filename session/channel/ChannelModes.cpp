@@ -107,6 +107,10 @@ void ChannelModel::ModeChange(const IrcMessage& line, bool fromUser)
     for (int i = textIndex + 1; i < line.ParamCount(); ++i)
         args.push_back(line.GetParam(i));
 
+    // Whatever the mode buttons asked has its answer.
+    stripChangeSent_ = false;
+    if (!fromUser)
+        Data.State.Set(CHAN_MODES_KNOWN);
     QPointer<ChannelModel> self(this);
     std::array<std::string, kListLetters.size() * 2> lists;
     std::string summary;

@@ -6,6 +6,8 @@
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/SessionText.h"
+#include "session/channel/ChannelData.h"
+#include "session/targets/ConnectionWindows.h"
 #include "session/targets/ChannelTarget.h"
 #include "settings/Server.h"
 
@@ -25,7 +27,70 @@ std::string NamedChannel(ConversationTarget* context, const CommandInterpreter::
     return channel ? channel->Name() : std::string();
 }
 
+// The words of a comma list; empty words stay, so that keys keep their places.
+std::vector<std::string> CommaList(std::string_view text)
+{
+    std::vector<std::string> words;
+    if (text.empty())
+        return words;
+    for (std::size_t comma; (comma = text.find(',')) != std::string_view::npos; text.remove_prefix(comma + 1))
+        words.emplace_back(text.substr(0, comma));
+    words.emplace_back(text);
+    return words;
+}
+
+// "JOIN <channels> [<keys>]" for the channels and keys at the same places,
+// the keyed ones first.
+std::string JoinLine(const std::vector<std::string>& channels, const std::vector<std::string>& keys)
+{
+    std::string names;
+    std::string keyed;
+    std::string rest;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const bool hasKey = i < keys.size() && !keys[i].empty();
+        std::string& into = hasKey ? keyed : rest;
+        into += (into.empty() ? "" : ",") + channels[i];
+        if (hasKey)
+            names += (names.empty() ? "" : ",") + keys[i];
+    }
+    const std::string all = keyed + (!keyed.empty() && !rest.empty() ? "," : "") + rest;
+    return "JOIN " + all + (names.empty() ? std::string() : " " + names);
+}
+
 }  // namespace
+
+void CommandInterpreter::CmdJoinChannels(ConversationTarget*, const CommandArgs& args)
+{
+    const std::string_view line = args.front();
+    const std::size_t blank = line.find(' ');
+    const std::vector<std::string> channels = CommaList(line.substr(0, blank));
+    const std::vector<std::string> keys =
+        CommaList(blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1));
+    std::vector<std::string> joining;
+    std::vector<std::string> joiningKeys;
+    ChannelTarget* open = nullptr;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        ChannelTarget* window = channels[i].empty() ? nullptr : connection_.Windows().FindChanWin(channels[i]);
+        if (window)
+            open = window;
+        // A window that was left joins again.
+        if (window && !window->State().IsSet(CHAN_LEFT))
+            continue;
+        joining.push_back(channels[i]);
+        joiningKeys.push_back(i < keys.size() ? keys[i] : std::string());
+    }
+    if (open)
+        connection_.Sink().BringForward(*open);
+    std::string join;
+    if (joining.size() == channels.size())
+        join = "JOIN " + std::string(line);
+    else if (!joining.empty())
+        join = JoinLine(joining, joiningKeys);
+    if (join.empty() || connection_.Queue().QueueLine(join))
+        return;
+    for (const std::string& channel : joining)
+        connection_.Sink().JoinRefused(channel);
+}
 
 void CommandInterpreter::CmdKick(ConversationTarget* context, const CommandArgs& args)
 {

@@ -136,7 +136,7 @@ const std::array<CommandInterpreter::CommandEntry, kCommandCount>& CommandInterp
          "messages should be ignored. A finer control is available through the ignore window."},
         {"INVITE", &C::CmdInvite, 1, R,
          "/INVITE <nick> [channel], invites <nick> in the current channel, or in [channel]"},
-        {"JOIN", &C::CmdJoin, 1, R | W, "/JOIN <channel>, enters the channel"},
+        {"JOIN", &C::CmdJoinChannels, 1, R | W, "/JOIN <channel>, enters the channel"},
         {"KICK", &C::CmdKick, 1, R | X, "/KICK <nick> [<reason>], kicks <nick> from the current channel"},
         {"KNOCK", &C::CmdKnock, 1, R,
          "/KNOCK <channel> [<reason>], if <channel> is invite-only, asks its ops to be let in"},

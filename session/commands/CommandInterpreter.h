@@ -64,6 +64,8 @@ private:
     void CmdIgnore(ConversationTarget* context, const CommandArgs& args);
     void CmdInvite(ConversationTarget* context, const CommandArgs& args);
     void CmdJoin(ConversationTarget* context, const CommandArgs& args);
+    // JOIN without the channels Velko is in already, whose open windows come forward.
+    void CmdJoinChannels(ConversationTarget* context, const CommandArgs& args);
     void CmdKick(ConversationTarget* context, const CommandArgs& args);
     void CmdKnock(ConversationTarget* context, const CommandArgs& args);
     void CmdList(ConversationTarget* context, const CommandArgs& args);

@@ -7,6 +7,7 @@
 #include "session/SendQueue.h"
 #include "session/SessionSink.h"
 #include "session/SessionText.h"
+#include "session/channel/ChannelData.h"
 #include "session/seams/ScriptEvents.h"
 #include "session/targets/ConnectionWindows.h"
 
@@ -81,12 +82,19 @@ void ChannelEvents::HandleJoin(const IrcMessage& message, ConnectionContext& con
         // The echo shows the mask the server relays with what we say.
         if (!prefix.GetUser().empty() && !prefix.GetHost().empty())
             connection.Session().OwnMask = prefix.Get();
-        // The 324 reply fills the channel modes.
-        connection.Queue().QueueQuery("MODE " + channel);
-        if (ChannelTarget* window = windows.FindChanWin(channel))
+        ChannelTarget* window = windows.FindChanWin(channel);
+        if (window) {
+            // In it again, and its modes are asked for again.
+            window->State().Clear(CHAN_LEFT | CHAN_MODES_ASKED | CHAN_MODES_KNOWN);
             window->Joined();
-        else
-            windows.CreateChanWin(channel);
+        } else {
+            window = windows.CreateChanWin(channel);
+        }
+        // The 324 reply fills the channel modes. A window shown as it was
+        // made has asked already.
+        if (!window || !window->State().IsSet(CHAN_MODES_ASKED))
+            if (connection.Queue().QueueQuery("MODE " + channel) && window)
+                window->State().Set(CHAN_MODES_ASKED);
     } else if (ChannelTarget* window = windows.FindChanWin(channel)) {
         window->UserJoined(prefix);
     }
@@ -122,6 +130,11 @@ void ChannelEvents::HandleTopic(const IrcMessage& message, ConnectionContext& co
 
 void ChannelEvents::HandleKick(const IrcMessage& message, ConnectionContext& connection)
 {
-    if (ChannelTarget* window = connection.Windows().FindChanWin(message.GetParam(0)))
-        window->Kicked(message.GetPrefix(), message.GetParam(1), message.GetParam(2));
+    ChannelTarget* window = connection.Windows().FindChanWin(message.GetParam(0));
+    if (!window)
+        return;
+    // Out of it, whatever the window makes of the kick.
+    if (EqualsNoCase(message.GetParam(1), connection.Session().Nick))
+        window->State().Set(CHAN_LEFT);
+    window->Kicked(message.GetPrefix(), message.GetParam(1), message.GetParam(2));
 }

@@ -5,11 +5,39 @@
 #include "session/IRCSession.h"
 #include "session/SessionSink.h"
 #include "session/SessionText.h"
+#include "session/channel/ChannelModel.h"
 #include "session/seams/ScriptEvents.h"
 #include "session/targets/ChanListTarget.h"
 #include "session/targets/ConnectionWindows.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <array>
+
+void ChannelReplies::HandleErrorReply(const IrcMessage& message, ConnectionContext& connection)
+{
+    // No such channel, too many, unavailable, full, invite only, banned, bad key, bad mask, needs registration.
+    static constexpr std::array kJoinRefusals{403, 405, 437, 471, 473, 474, 475, 476, 477};
+    // Names the letter, not the channel.
+    static constexpr int kUnknownModeLetter = 472;
+    const int number = message.Numeric();
+    if (std::find(kJoinRefusals.begin(), kJoinRefusals.end(), number) != kJoinRefusals.end())
+        connection.Sink().JoinRefused(message.GetParam(1));
+    ConnectionWindows& windows = connection.Windows();
+    if (number == kUnknownModeLetter) {
+        for (const QPointer<ChannelTarget>& window : windows.ChanWindows())
+            if (auto* model = qobject_cast<ChannelModel*>(window.data()))
+                model->ErrorReply(number);
+        return;
+    }
+    for (int i = 1; i < message.ParamCount(); ++i) {
+        if (auto* model = qobject_cast<ChannelModel*>(windows.FindChanWin(message.GetParam(i)))) {
+            model->ErrorReply(number);
+            return;
+        }
+    }
+}
 
 void ChannelReplies::HandleTopicReply(const IrcMessage& message, ConnectionContext& connection)
 {

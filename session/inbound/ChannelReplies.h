@@ -24,6 +24,9 @@ public:
     static void HandleListStart(const IrcMessage& message, ConnectionContext& connection);
     static void HandleListEntry(const IrcMessage& message, ConnectionContext& connection);
     static void HandleListEnd(const IrcMessage& message, ConnectionContext& connection);
+    // An error reply (400 to 599): a refused join of the channel it names
+    // is told, and that channel's mode buttons show its modes again.
+    static void HandleErrorReply(const IrcMessage& message, ConnectionContext& connection);
     // A listing left open ends with the link.
     static void EndChannelList(ConnectionContext& connection);
 };

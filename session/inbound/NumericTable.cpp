@@ -206,6 +206,8 @@ bool LineDispatcher::HandleNumeric(const IrcMessage& message, ConnectionContext&
                                  [](const NumericRow& a, const NumericRow& b) { return a.number < b.number; }));
 
     const int number = message.Numeric();
+    if (number >= 400 && number < 600)
+        ChannelReplies::HandleErrorReply(message, connection);
     const auto row = std::lower_bound(kRows.begin(), kRows.end(), number,
                                       [](const NumericRow& r, int n) { return r.number < n; });
     if (row == kRows.end() || row->number != number)

@@ -21,7 +21,6 @@
 #include "windows/conversation/StatusHint.h"
 #include "windows/conversation/SteadyLabel.h"
 #include "windows/conversation/SubWindowSize.h"
-#include "windows/conversation/TypingHandOver.h"
 #include "windows/conversation/WindowPrint.h"
 #include "windows/forms/FormStorage.h"
 #include "windows/frame/ChildFrames.h"
@@ -38,7 +37,7 @@
 #include <QVBoxLayout>
 
 TChanWin::TChanWin(TServerWin& server, std::string_view channel)
-    : server_(server), frame_(server.Frame()), channel_(channel), asked_(TypingHandOver::TakeAsk(server, channel))
+    : server_(server), frame_(server.Frame()), channel_(channel)
 {
     setWindowTitle(QStringLiteral("Channel"));
     model_ = new ChannelModel(server_.Connection(), channel_);
@@ -93,8 +92,6 @@ void TChanWin::BuildControls()
     input_->SetNickList(&model_->Users());
     input_->SetWheelTarget(view_);
     input_->SetChannelName(channel_);
-    if (asked_)
-        input_->TakeTypingOnFirstFocus();
     inputPalette_ = input_->palette();
 
     users_->SetNickList(&model_->Users());
@@ -241,6 +238,8 @@ void TChanWin::FormShow()
     RestoreRightPanelWidth();
     LayoutModeButtons();
     UpdateNickLed();
+    // Its mode letters are wanted now.
+    model_->AskModesFirst();
     // The frame activated the window as it appeared.
     if (frame_.ActiveChild() == this)
         FormActivate();

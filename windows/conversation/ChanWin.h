@@ -100,7 +100,7 @@ public:
     void ApplyFonts();
     // Its button and the script event; once.
     void Open() override;
-    bool AskedForHere() const override { return asked_; }
+    TIRCEdit* InputLine() override { return Input(); }
     void LayoutModeButtons();
     void UpdateNickLed();
     void SortUsers();
@@ -204,7 +204,4 @@ private:
     std::string statsLabel_;
     bool opened_ = false;
     bool shown_ = false;
-    // The user asked for the channel in an input line: the window takes
-    // what was typed since as it gets the keyboard.
-    bool asked_ = false;
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 
 class ConversationTarget;
+class TIRCEdit;
 
 class TConversationWin : public TFrameChild {
     Q_OBJECT
@@ -30,6 +31,6 @@ public:
     // Called once it is in the frame, shown or waiting behind; a window
     // that opens as it is first shown does nothing more here.
     virtual void Open() {}
-    // Whether the user asked for it in an input line (/JOIN, /QUERY).
-    virtual bool AskedForHere() const { return false; }
+    // Its input line, made now if need be; null for a window without one.
+    virtual TIRCEdit* InputLine() { return nullptr; }
 };

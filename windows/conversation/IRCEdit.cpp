@@ -25,13 +25,6 @@ char CodeOfKey(int key)
     }
 }
 
-// The input line the keyboard left last.
-QPointer<TIRCEdit>& KeyboardLeft()
-{
-    static QPointer<TIRCEdit> left;
-    return left;
-}
-
 bool IsTab(const QKeyEvent* event)
 {
     return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
@@ -159,32 +152,6 @@ void TIRCEdit::DeleteAfterCursor()
 {
     setText(text().left(cursorPosition()));
     end(false);
-}
-
-void TIRCEdit::TakeTypingOnFirstFocus()
-{
-    takesTyping_ = true;
-}
-
-void TIRCEdit::focusInEvent(QFocusEvent* event)
-{
-    QLineEdit::focusInEvent(event);
-    if (!takesTyping_)
-        return;
-    takesTyping_ = false;
-    TIRCEdit* from = KeyboardLeft();
-    if (!from || from == this || from->text().isEmpty() || !text().isEmpty())
-        return;
-    const int caret = from->cursorPosition();
-    setText(from->text());
-    setCursorPosition(caret);
-    from->Clear();
-}
-
-void TIRCEdit::focusOutEvent(QFocusEvent* event)
-{
-    KeyboardLeft() = this;
-    QLineEdit::focusOutEvent(event);
 }
 
 bool TIRCEdit::event(QEvent* event)

@@ -59,11 +59,6 @@ public:
     void DeleteBeforeCursor();
     void DeleteAfterCursor();
 
-    // The first time it gets the keyboard, it takes the text and caret of
-    // the input line that had it (when it is empty itself): for a window the
-    // user asked for (TypingHandOver).
-    void TakeTypingOnFirstFocus();
-
     const std::vector<std::string>& History() const { return history_; }
     int HistoryIndex() const { return historyIndex_; }
 
@@ -73,8 +68,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -94,5 +87,4 @@ private:
     QString stem_;
     QPointer<TIRCList> wheelTarget_;
     QString channel_;
-    bool takesTyping_ = false;
 };

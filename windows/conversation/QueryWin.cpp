@@ -14,7 +14,6 @@
 #include "windows/conversation/ServerWin.h"
 #include "windows/conversation/StatusHint.h"
 #include "windows/conversation/SubWindowSize.h"
-#include "windows/conversation/TypingHandOver.h"
 #include "windows/conversation/WindowPrint.h"
 #include "windows/frame/ChildFrames.h"
 #include "windows/frame/MainWin.h"
@@ -31,7 +30,7 @@
 #include <QVBoxLayout>
 
 TQueryWin::TQueryWin(TServerWin& server, std::string_view nick)
-    : server_(server), frame_(server.Frame()), asked_(TypingHandOver::TakeAsk(server, nick))
+    : server_(server), frame_(server.Frame())
 {
     setWindowTitle(QStringLiteral("Query"));
     session_ = new QuerySession(server_.Connection(), nick);
@@ -86,8 +85,6 @@ void TQueryWin::BuildInput()
     input_->OnCommand = [this](const std::string& text) { session_->InputCommand(text); };
     input_->OnFilesDropped = [this](const QStringList& files) { SendFiles(files); };
     input_->SetWheelTarget(view_);
-    if (asked_)
-        input_->TakeTypingOnFirstFocus();
     bottom->addWidget(input_, 0, Qt::AlignTop);
     view_->SetInputCtrl(input_);
     setFocusProxy(input_);

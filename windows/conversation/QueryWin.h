@@ -135,9 +135,6 @@ private:
     QPointer<MySpeedButton> button_;
     bool opened_ = false;
     bool shown_ = false;
-    // The user asked for the query in an input line: the window takes what
-    // was typed since as it gets the keyboard.
-    bool asked_ = false;
     bool dccChatDown_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "windows/conversation/IRCEdit.h"
 #include "windows/conversation/LinkBacklog.h"
 #include "windows/conversation/StatusHint.h"
+#include "windows/conversation/TypingHandOver.h"
 #include "windows/forms/FormStorage.h"
 #include "windows/frame/ChildFrames.h"
 #include "windows/frame/MainWin.h"
@@ -24,6 +25,8 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 TServerWin::TServerWin(TMainWin& frame, const TServer& settings) : frame_(frame)
 {
@@ -196,14 +199,18 @@ ChannelTarget* TServerWin::CreateChannel(ConnectionContext& connection, std::str
     // Listed before it opens, so its SE_OPEN handlers find it.
     if (target)
         connection.Windows().AddChanWin(target);
+    TypingHandOver::Claim claim = TypingHandOver::TakeClaim(*this, channel);
     if (!connection_->IsLinkUp()) {
+        TIRCEdit* typedIn = claim.TypedIn();
+        claim.End();
         AdoptConversation(window);
+        HandTypingOver(typedIn, *window);
         return target;
     }
     // It waits behind until the server pauses: of the windows a replay or a
     // run of forced joins makes, only the newest comes to the front.
     AdoptConversation(window, true);
-    BringForwardWhenQuiet(window);
+    BringForwardWhenQuiet(window, std::move(claim));
     return target;
 }
 
@@ -213,9 +220,10 @@ bool TServerWin::UserIsTyping()
     return input && !input->text().isEmpty();
 }
 
-void TServerWin::BringForwardWhenQuiet(TConversationWin* window)
+void TServerWin::BringForwardWhenQuiet(TConversationWin* window, TypingHandOver::Claim claim)
 {
     comingForward_ = window;
+    comingClaim_ = std::move(claim);
     if (forwardCheckPosted_)
         return;
     forwardCheckPosted_ = true;
@@ -225,16 +233,28 @@ void TServerWin::BringForwardWhenQuiet(TConversationWin* window)
             return;
         // Counted, so that a link that never drains still lets one come forward now and then.
         if (LinkHasBytesWaiting(*connection_) && ++forwardChecks_ < kMaxForwardChecks) {
-            BringForwardWhenQuiet(comingForward_);
+            BringForwardWhenQuiet(comingForward_, std::move(comingClaim_));
             return;
         }
         forwardChecks_ = 0;
         const QPointer<TConversationWin> forward = comingForward_;
         comingForward_ = nullptr;
-        // One nobody asked for here does not take the keyboard from a line being typed.
-        if (frame_.IsWaiting(*forward) && (forward->AskedForHere() || !UserIsTyping()))
+        const TypingHandOver::Claim claim = std::exchange(comingClaim_, {});
+        // Only the line its join was typed in goes with it; other typing keeps the keyboard.
+        TIRCEdit* typedIn = claim.TypedIn();
+        claim.End();
+        if (frame_.IsWaiting(*forward) && (typedIn || !UserIsTyping())) {
             frame_.ActivateChild(*forward);
+            HandTypingOver(typedIn, *forward);
+        }
     });
+}
+
+void TServerWin::HandTypingOver(TIRCEdit* typedIn, TConversationWin& window)
+{
+    TIRCEdit* input = window.InputLine();
+    if (typedIn && input && QApplication::focusWidget() == input)
+        TypingHandOver::MoveTyping(*typedIn, *input);
 }
 
 QueryTarget* TServerWin::CreateQuery(ConnectionContext& connection, std::string_view nick)

@@ -11,6 +11,7 @@
 #include "settings/Logger.h"
 #include "windows/FrameChild.h"
 #include "windows/conversation/ConversationWin.h"
+#include "windows/conversation/TypingHandOver.h"
 #include "windows/view/ServerLineSink.h"
 
 #include <QPointer>
@@ -110,6 +111,8 @@ public:
     void ClearView() override;
     // Made on the first listing; owned by this window.
     ChanListTarget* ChannelListWindow() override;
+    void BringForward(ConversationTarget& window) override;
+    void JoinRefused(std::string_view channel) override;
     TChanListWin* ChannelList() const;
 
     // The window host: channel and query windows from their factories.
@@ -141,7 +144,10 @@ private:
     void FormClose();
     // Brings the window to the front once the link has nothing more
     // waiting; a newer one takes its place, and it stays behind.
-    void BringForwardWhenQuiet(TConversationWin* window);
+    void BringForwardWhenQuiet(TConversationWin* window, TypingHandOver::Claim claim = {});
+    // The window came forward with the keyboard: the text typed in typedIn
+    // (when not null) moves into its input line.
+    static void HandTypingOver(TIRCEdit* typedIn, TConversationWin& window);
     // Whether the keyboard is in an input line that holds text.
     static bool UserIsTyping();
     void BuildPopupMenu();
@@ -163,6 +169,7 @@ private:
     QPointer<TChanListWin> chanList_;
     std::vector<QPointer<TConversationWin>> conversations_;
     QPointer<TConversationWin> comingForward_;
+    TypingHandOver::Claim comingClaim_;
     bool forwardCheckPosted_ = false;
     int forwardChecks_ = 0;
     GoneSweep sweep_;  // of closed windows out of conversations_

@@ -8,6 +8,7 @@
 #include "windows/MySpeedButton.h"
 #include "windows/conversation/ChanListWin.h"
 #include "windows/conversation/IRCEdit.h"
+#include "windows/conversation/TypingHandOver.h"
 #include "windows/frame/MainWin.h"
 #include "windows/frame/RawWin.h"
 #include "windows/view/IRCList.h"
@@ -75,6 +76,23 @@ ChanListTarget* TServerWin::ChannelListWindow()
     if (!chanList_)
         chanList_ = new TChanListWin(*this);
     return chanList_;
+}
+
+void TServerWin::BringForward(ConversationTarget& target)
+{
+    for (TConversationWin* window : Conversations()) {
+        if (window->Target() != &target)
+            continue;
+        frame_.ActivateChild(*window);
+        if (TIRCEdit* input = window->InputLine())
+            input->setFocus();
+        return;
+    }
+}
+
+void TServerWin::JoinRefused(std::string_view channel)
+{
+    TypingHandOver::JoinRefused(*this, channel);
 }
 
 void TServerWin::UpdateStatusPanels()

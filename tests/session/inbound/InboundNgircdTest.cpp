@@ -155,6 +155,8 @@ TEST_F(InboundNgircdPair, AnotherUsersMessagesAndChannelEventsReachTheTargets)
 
     a.Run("kick bobby out you go", channel);
     EXPECT_TRUE(a.WaitCalled("#t Kicked alice!~vuser@127.0.0.1 bobby [out you go]"));
+    // A /join of a channel it is still in would send nothing.
+    ASSERT_TRUE(b.WaitCalled("#t Kicked alice!~vuser@127.0.0.1 bobby [out you go]"));
 
     b.Run("join #t");
     ASSERT_TRUE(a.WaitCalled("#t UserJoined " + bobbyMask));

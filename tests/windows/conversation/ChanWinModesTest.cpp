@@ -116,6 +116,32 @@ TEST_F(ChanWinModes, ClicksSendModeLines)
     RegisteredChannelDialogs().channelProperties = {};
 }
 
+TEST_F(ChanWinModes, AnErrorReplyToAClickShowsTheChannelsModesAgain)
+{
+    const struct {
+        const char* reply;
+        bool refused;  // the buttons show the channel's modes again
+    } cases[] = {
+        {":srv 482 me #t :You're not channel operator", true},
+        {":srv 467 me #t :Channel key already set", true},
+        {":srv 472 me m :is unknown mode char to me", true},
+        {":srv 477 me #t :You need a registered nick", true},
+        {":srv 482 me #other :You're not channel operator", false},
+        {":srv 401 me nobody :No such nick/channel", false},
+    };
+    Feed(":srv 004 me irc.example 1.0 iow imnpst");
+    TChanWin* chan = Join("#t", "me");
+    for (const auto& c : cases) {
+        Feed(":srv 324 me #t +nt");
+        const std::string modes = PressedButtons(*chan);
+        ClickButton(*chan, 'm');
+        const std::string clicked = PressedButtons(*chan);
+        ASSERT_NE(clicked, modes) << c.reply;
+        Feed(c.reply);
+        EXPECT_EQ(PressedButtons(*chan), c.refused ? modes : clicked) << c.reply;
+    }
+}
+
 TEST_F(ChanWinModes, ReleasingKAfterTheServersStarKey)
 {
     Feed(":srv 004 me irc.example 1.0 iow k");

@@ -103,12 +103,11 @@ TEST(ChildFocusEmptyFrame, TheFirstChildBecomesActive)
 
 }  // namespace
 
-// A window the user asks for in an input line takes what was typed there
-// since, caret included, as it comes forward with the keyboard; windows
-// opened by others take nothing.
-class TypingHandOver : public ConversationFixture {
+// A query the user opens comes forward empty; one opened by others takes
+// nothing when it is brought forward.
+class TypedLines : public ConversationFixture {
 public:
-    TypingHandOver()
+    TypedLines()
     {
         chan = Join("#a", "me bob");
         QApplication::setActiveWindow(&frame);
@@ -121,64 +120,7 @@ public:
     TChanWin* chan = nullptr;
 };
 
-TEST_F(TypingHandOver, AWindowTheUserAskedForTakesTheLineTypedSince)
-{
-    const struct {
-        const char* name;
-        bool fromServerWindow;
-        const char* ask;        // entered first; none: the window is not asked for
-        const char* typed;      // then typed, not entered
-        int caretLeft;          // Left presses after typing
-        std::vector<std::string> arrive;  // lines from the server
-        const char* window;     // the window that comes forward
-        bool takes;
-        const char* more;       // typed in the front window, then Enter
-        std::vector<std::string> sent;
-    } cases[] = {
-        {"/join, then a /msg", true, "/join #s6", "/msg bob six join mar", 0, {":me!me@my.host JOIN #s6"}, "#s6", true,
-         "ker", {"PRIVMSG bob :six join marker"}},
-        {"caret inside the line", false, "/JOIN #mid", "helo", 1, {":me!me@my.host JOIN #mid"}, "#mid", true, "l",
-         {"PRIVMSG #mid :hello"}},
-        {"two channels at once", true, "/join #b1,#b2", "/msg bob hi", 0,
-         {":me!me@my.host JOIN #b1", ":me!me@my.host JOIN #b2"}, "#b2", true, "", {"PRIVMSG bob :hi"}},
-        {"a channel joined for the user by others", true, nullptr, "stays", 0, {":me!me@my.host JOIN #forced"}, "#forced",
-         false, "", {}},
-    };
-    for (const auto& c : cases) {
-        TIRCEdit* from = c.fromServerWindow ? server->Input() : chan->Input();
-        Activate(c.fromServerWindow ? static_cast<QWidget*>(server) : chan);
-        from->setFocus();
-        if (c.ask) {
-            Keys(QString::fromUtf8(c.ask));
-            Key(Qt::Key_Return);
-        }
-        Keys(QString::fromUtf8(c.typed));
-        for (int i = 0; i < c.caretLeft; ++i)
-            Key(Qt::Key_Left);
-        const int caret = from->cursorPosition();
-        for (const std::string& line : c.arrive)
-            Feed(line);
-        Sent();  // what a join sends by itself
-        TChanWin* arrived = Chan(c.window);
-        ASSERT_NE(arrived, nullptr) << c.name;
-        ASSERT_EQ(frame.ActiveChild(), arrived) << c.name;
-        if (!c.takes) {
-            EXPECT_EQ(from->text(), QString::fromUtf8(c.typed)) << c.name;
-            EXPECT_TRUE(arrived->Input()->text().isEmpty()) << c.name;
-            from->Clear();
-            continue;
-        }
-        ASSERT_EQ(Typing(), arrived->Input()) << c.name;
-        EXPECT_EQ(arrived->Input()->text(), QString::fromUtf8(c.typed)) << c.name;
-        EXPECT_EQ(arrived->Input()->cursorPosition(), caret) << c.name;
-        EXPECT_TRUE(from->text().isEmpty()) << c.name;
-        Keys(QString::fromUtf8(c.more));
-        Key(Qt::Key_Return);
-        EXPECT_EQ(Sent(), c.sent) << c.name;
-    }
-}
-
-TEST_F(TypingHandOver, AQueryTheUserOpensStartsEmptyAndOneOpenedByOthersTakesNothing)
+TEST_F(TypedLines, AQueryTheUserOpensStartsEmptyAndOneOpenedByOthersTakesNothing)
 {
     chan->Input()->setFocus();
     Keys("/query carol");
@@ -196,4 +138,18 @@ TEST_F(TypingHandOver, AQueryTheUserOpensStartsEmptyAndOneOpenedByOthersTakesNot
     EXPECT_EQ(Typing(), Query("dave")->Input());
     EXPECT_TRUE(Query("dave")->Input()->text().isEmpty()) << "a window nobody asked for";
     EXPECT_EQ(carol->Input()->text(), QStringLiteral("half a line"));
+}
+
+TEST_F(TypedLines, AJoinVelkoCouldNotSendClaimsNothing)
+{
+    while (Connection().Queue().QueueLine("PRIVMSG bob :filler")) {
+    }
+    chan->Input()->setFocus();
+    Keys("/join #full");
+    Key(Qt::Key_Return);
+    Keys("half a line");
+    Feed(":me!me@my.host JOIN #full");
+    ASSERT_NE(Chan("#full"), nullptr);
+    EXPECT_TRUE(Chan("#full")->Input()->text().isEmpty());
+    EXPECT_EQ(chan->Input()->text(), QStringLiteral("half a line"));
 }

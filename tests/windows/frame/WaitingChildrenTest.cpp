@@ -4,6 +4,7 @@
 // Channel windows that open while the server is still sending wait the
 // same way, and the newest of them comes forward once it pauses.
 #include "tests/windows/ConversationTestSupport.h"
+#include "tests/windows/LoopbackServer.h"
 
 #include "session/IRCSession.h"
 #include "tests/support/BoundedWait.h"
@@ -18,10 +19,6 @@
 #include <QToolBar>
 #include "windows/conversation/ModeStrip.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -163,60 +160,6 @@ TEST_F(WaitingChildren, OneCloseShortcutServesEveryChild)
     EXPECT_TRUE(server->Conversations().size() == 1) << "Ctrl+F4 closed the channel window";
 }
 
-// A server on a loopback port, served from the test's own event loop: it
-// takes the connection and writes without blocking.
-class LoopbackServer {
-public:
-    LoopbackServer()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(listener_, 1);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~LoopbackServer()
-    {
-        if (client_ >= 0)
-            ::close(client_);
-        ::close(listener_);
-    }
-
-    int Port() const { return port_; }
-    // Pumps the event loop until the client has sent the text.
-    bool WaitFor(const std::string& text)
-    {
-        return WaitUntil([&] {
-            if (client_ < 0)
-                client_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK);
-            char buffer[4096];
-            for (ssize_t n; client_ >= 0 && (n = ::recv(client_, buffer, sizeof buffer, 0)) > 0;)
-                received_.append(buffer, static_cast<std::size_t>(n));
-            return received_.find(text) != std::string::npos;
-        });
-    }
-    // Everything, in as few writes as the socket takes.
-    bool Send(std::string bytes)
-    {
-        return WaitUntil([&] {
-            const ssize_t n = ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n > 0)
-                bytes.erase(0, static_cast<std::size_t>(n));
-            return bytes.empty();
-        });
-    }
-
-private:
-    int listener_ = -1;
-    int client_ = -1;
-    int port_ = 0;
-    std::string received_;
-};
-
 TConversationWin* ConversationNamed(TServerWin& server, const std::string& channel)
 {
     for (TConversationWin* window : server.Conversations())
@@ -309,6 +252,54 @@ TEST_F(WaitingChildren, OneNobodyAskedForStaysBehindWhileTheUserTypes)
         auto* chan = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r1"));
         return chan && frame.ActiveChild() == chan;
     }));
+}
+
+
+// How often the client sent the line, and where it first did (npos: never).
+std::pair<int, std::size_t> Sightings(const std::string& received, const std::string& line)
+{
+    int count = 0;
+    const std::string whole = line + "\r\n";
+    for (std::size_t at = received.find(whole); at != std::string::npos; at = received.find(whole, at + 1))
+        if (at == 0 || received[at - 1] == '\n')
+            ++count;
+    const std::size_t first = received.find(whole);
+    return {count, first};
+}
+
+TEST_F(WaitingChildren, AWindowsModeQueryLeavesAheadOfTheOthersWhenItIsFirstShown)
+{
+    LoopbackServer link;
+    TServerWin* replayed = frame.OpenServerWindow(ServerSettings("127.0.0.1", link.Port()));
+    ASSERT_TRUE(link.WaitFor("USER "));
+    constexpr int kChannels = 30;
+    std::string burst = ":srv 001 tester :Welcome\r\n:srv 004 tester srv v1 iw imnpst\r\n";
+    for (int i = 0; i < kChannels; ++i)
+        burst += Replayed(i);
+    ASSERT_TRUE(link.Send(burst + "PING :replayed\r\n"));
+    ASSERT_TRUE(link.WaitFor("PONG"));
+    auto* newest = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r29"));
+    ASSERT_NE(newest, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return frame.ActiveChild() == newest; }));
+
+    // The front window's query passes those of the windows behind.
+    ASSERT_TRUE(link.WaitFor("MODE #r29\r\n"));
+    EXPECT_EQ(Sightings(link.Received(), "MODE #r10").second, std::string::npos);
+    // One that waits behind still is moved up as it is first shown.
+    auto* behind = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r20"));
+    ASSERT_NE(behind, nullptr);
+    frame.WindowButtonClick(behind->WindowButton());
+    ASSERT_TRUE(link.WaitFor("MODE #r20\r\n"));
+    EXPECT_EQ(Sightings(link.Received(), "MODE #r10").second, std::string::npos);
+    // One whose query left already asks no second time.
+    auto* first = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r0"));
+    ASSERT_NE(first, nullptr);
+    frame.WindowButtonClick(first->WindowButton());
+    // A query put in front would have left by now.
+    RunEventLoopFor(1200);
+    ASSERT_TRUE(link.WaitFor(""));
+    for (const char* channel : {"MODE #r0", "MODE #r20", "MODE #r29"})
+        EXPECT_EQ(Sightings(link.Received(), channel).first, 1) << channel;
 }
 
 }  // namespace
