@@ -9,11 +9,6 @@ void CommandInterpreter::CmdDccAllow(ConversationTarget*, const CommandArgs& arg
     connection_.Queue().QueueLine("DCCALLOW " + args.front());
 }
 
-void CommandInterpreter::CmdJoin(ConversationTarget*, const CommandArgs& args)
-{
-    connection_.Queue().QueueLine("JOIN " + args.front());
-}
-
 void CommandInterpreter::CmdList(ConversationTarget*, const CommandArgs&)
 {
     connection_.Queue().QueueLine("LIST");

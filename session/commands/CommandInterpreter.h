@@ -63,7 +63,6 @@ private:
     void CmdDns(ConversationTarget* context, const CommandArgs& args);
     void CmdIgnore(ConversationTarget* context, const CommandArgs& args);
     void CmdInvite(ConversationTarget* context, const CommandArgs& args);
-    void CmdJoin(ConversationTarget* context, const CommandArgs& args);
     // JOIN without the channels Velko is in already, whose open windows come forward.
     void CmdJoinChannels(ConversationTarget* context, const CommandArgs& args);
     void CmdKick(ConversationTarget* context, const CommandArgs& args);
