@@ -6,6 +6,7 @@
 #include "session/targets/WindowHost.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -44,7 +45,8 @@ void ConnectionWindows::RemoveChanWin(ChannelTarget* window)
     channelSweep_.DueNow();
     DropGoneChannels();
     std::erase_if(chanWindows_, [&](const QPointer<ChannelTarget>& w) { return w == window; });
-    listings_.erase(window);
+    if (const auto at = ListingAt(window); at != listings_.end() && at->first == window)
+        listings_.erase(at);
     if (window)
         channelsByName_.Unfile(window, window->Name());
 }
@@ -81,7 +83,11 @@ void ConnectionWindows::AddChanWin(ChannelTarget* window)
         return;
     DropGoneChannels();
     chanWindows_.emplace_back(window);
-    listings_[window] = {nextPlace_++, window};
+    const Listing listing{nextPlace_++, window};
+    if (const auto at = ListingAt(window); at != listings_.end() && at->first == window)
+        at->second = listing;
+    else
+        listings_.insert(at, {window, listing});
     channelsByName_.File(window, window->Name());
 }
 
@@ -91,18 +97,36 @@ void ConnectionWindows::DropGoneChannels()
     if (!channelSweep_.SweepIfDue(chanWindows_, [](const QPointer<ChannelTarget>& w) { return w.isNull(); }))
         return;
     channelsByName_.DropGone();
-    std::erase_if(listings_, [](const auto& listing) { return listing.second.window.isNull(); });
+    std::erase_if(listings_, [](const auto& each) { return each.second.window.isNull(); });
     // Windows that went without closing leave their members filed.
     if (chanWindows_.size() < before)
-        members_.DropUnless([&](const ChannelTarget* window) { return listings_.contains(window); });
+        members_.DropUnless([&](const ChannelTarget* window) { return Listed(window); });
+}
+
+ConnectionWindows::Listings::iterator ConnectionWindows::ListingAt(const ChannelTarget* window)
+{
+    return std::lower_bound(listings_.begin(), listings_.end(), window,
+                            [](const auto& each, const ChannelTarget* w) { return std::less<>()(each.first, w); });
+}
+
+ConnectionWindows::Listings::const_iterator ConnectionWindows::ListingAt(const ChannelTarget* window) const
+{
+    return std::lower_bound(listings_.begin(), listings_.end(), window,
+                            [](const auto& each, const ChannelTarget* w) { return std::less<>()(each.first, w); });
+}
+
+bool ConnectionWindows::Listed(const ChannelTarget* window) const
+{
+    const auto at = ListingAt(window);
+    return at != listings_.end() && at->first == window;
 }
 
 std::vector<QPointer<ChannelTarget>> ConnectionWindows::ChannelsWith(std::string_view nick) const
 {
     std::vector<const Listing*> listed;
     members_.ForEachUnder(nick, [&](const ChannelTarget* window) {
-        const auto listing = listings_.find(window);
-        if (listing != listings_.end() && listing->second.window.data() == window)
+        const auto listing = ListingAt(window);
+        if (listing != listings_.end() && listing->first == window && listing->second.window.data() == window)
             listed.push_back(&listing->second);
     });
     std::sort(listed.begin(), listed.end(), [](const Listing* a, const Listing* b) { return a->place < b->place; });

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class ConnectionContext;
@@ -80,12 +80,18 @@ private:
         std::uint64_t place;
         QPointer<ChannelTarget> window;
     };
+    using Listings = std::vector<std::pair<const ChannelTarget*, Listing>>;
+    // Where the window's listing is, or would be.
+    Listings::iterator ListingAt(const ChannelTarget* window);
+    Listings::const_iterator ListingAt(const ChannelTarget* window) const;
+    bool Listed(const ChannelTarget* window) const;
 
     ConnectionContext& connection_;
     WindowHost* host_ = nullptr;
     std::vector<QPointer<ChannelTarget>> chanWindows_;
     FiledWindows<ChannelTarget> channelsByName_;
-    std::unordered_map<const ChannelTarget*, Listing> listings_;
+    // By window, sorted: a QUIT looks up each of its channels here.
+    Listings listings_;
     std::uint64_t nextPlace_ = 0;
     MemberIndex members_;
     GoneSweep channelSweep_;
