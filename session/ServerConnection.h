@@ -52,7 +52,9 @@ public:
     static constexpr int kMaxLine = 512;
     // A leading "@tags" section may add up to 8191 bytes to a line.
     static constexpr int kMaxTaggedLine = 8191 + kMaxLine;
-    static constexpr int kRecvBufferSize = 2 * kMaxTaggedLine;
+    // A pass handles what one read brings: a flood takes few passes, and so
+    // few repaints between them.
+    static constexpr int kRecvBufferSize = 8 * kMaxTaggedLine;
     // Bytes waiting unsent on the link at most; more means the server reads
     // nothing and the link is taken as dead.
     static constexpr int kMaxUnsentBytes = 1 << 20;
