@@ -9,6 +9,7 @@
 #include "windows/view/IRCListRow.h"
 #include "windows/view/LinePainter.h"
 #include "windows/view/RepaintPacer.h"
+#include "windows/view/RowStore.h"
 #include "windows/view/RunSink.h"
 #include "windows/view/TextMeasurer.h"
 
@@ -189,8 +190,7 @@ private:
     QPointer<QMenu> popupMenu_;
     std::function<QMenu*()> popupSource_;
     QScrollBar* scrollBar_;
-    // A deque keeps each row where it is while rows come and go at its ends.
-    std::deque<IRCListRow> rows_;
+    RowStore rows_;
     // The lines of every row but the newest pendingRows_, which wait for
     // the next layout.
     std::deque<RowPtr> entries_;

@@ -68,7 +68,7 @@ void TIRCList::SaveBuffer(const std::string& fileName)
 {
     Logger logger(Preferences, clock_);
     logger.OpenPath(fileName);
-    for (const auto& row : rows_)
-        logger.WriteDecoratedLine(row.Nick(), row.Text());
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        logger.WriteDecoratedLine(rows_[i].Nick(), rows_[i].Text());
     logger.Close();
 }
