@@ -45,7 +45,8 @@ std::optional<std::size_t> LengthValue(std::string_view value, std::int64_t leas
 }
 
 // A CHANLIMIT value "#&:20,+:10": the groups with a limit; a group without
-// a number has none, and an item that does not read is skipped.
+// a number or with 0 (a server's word for none) has none, and an item that
+// does not read is skipped.
 std::vector<ChanLimit> ChanLimitsValue(std::string_view value)
 {
     std::vector<ChanLimit> limits;
@@ -56,7 +57,8 @@ std::vector<ChanLimit> ChanLimitsValue(std::string_view value)
         const std::size_t colon = item.find(':');
         if (colon == std::string_view::npos || colon == 0)
             continue;
-        if (const std::optional<std::size_t> limit = LengthValue(item.substr(colon + 1), 0, 65535))
+        const std::optional<std::size_t> limit = LengthValue(item.substr(colon + 1), 0, 65535);
+        if (limit && *limit > 0)
             limits.push_back({std::string(item.substr(0, colon)), *limit});
     }
     return limits;

@@ -184,6 +184,7 @@ TEST(NumericReplies, TheAutoJoinAsksForNoMoreThanTheChannelLimit)
         {"a group shares its limit", {"#a", "&b", "#c", "+d", "+e"}, "CHANLIMIT=#&:2,+:1", {"#a", "&b", "+d"},
          {leftOut + "#c, +e|Error|nf"}},
         {"a group without a number has no limit", twentyFive, "CHANLIMIT=#:,&:1", twentyFive, {}},
+        {"a limit of 0 is none, as ngircd says it", twentyFive, "CHANLIMIT=#&+:0", twentyFive, {}},
         {"a prefix in no group has no limit", {"#a", "#b"}, "CHANLIMIT=&:1", {"#a", "#b"}, {}},
         {"items that do not read are skipped", {"#a", "#b"}, "CHANLIMIT=#:x,:3,#", {"#a", "#b"}, {}},
         {"no announcement, no limit", twentyFive, nullptr, twentyFive, {}},
