@@ -10,6 +10,7 @@
 #include "tests/support/BoundedWait.h"
 #include "windows/MySpeedButton.h"
 #include "windows/conversation/IRCTopic.h"
+#include "windows/conversation/ModeStrip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
-#include "windows/conversation/ModeStrip.h"
 
 
 namespace {
@@ -41,6 +41,11 @@ public:
     // Outside the area, without a sub-window yet.
     bool Waits(TFrameChild* child) const { return frame.IsWaiting(*child) && !SubOf(child); }
     static bool Shown(QWidget* child) { return SubOf(child) && !SubOf(child)->isHidden(); }
+
+    // A server window that signs on to the link, which replays kReplayed
+    // channels joined and answers its PING.
+    TServerWin* ReplayBurst(LoopbackServer& link);
+    static constexpr int kReplayed = 30;
 
     TChanWin* chan = nullptr;
     TQueryWin* query = nullptr;
@@ -178,23 +183,29 @@ std::string Replayed(int channel)
     return bytes + "\r\n:srv 366 tester " + name + " :End of NAMES list\r\n:op!o@h MODE " + name + " +nt\r\n";
 }
 
+TServerWin* WaitingChildren::ReplayBurst(LoopbackServer& link)
+{
+    TServerWin* replayed = frame.OpenServerWindow(ServerSettings("127.0.0.1", link.Port()));
+    EXPECT_TRUE(link.WaitFor("USER "));
+    std::string burst = ":srv 001 tester :Welcome\r\n:srv 004 tester srv v1 iw imnpst\r\n";
+    for (int i = 0; i < kReplayed; ++i)
+        burst += Replayed(i);
+    EXPECT_TRUE(link.Send(burst + "PING :replayed\r\n"));
+    EXPECT_TRUE(link.WaitFor("PONG"));
+    return replayed;
+}
+
 TEST_F(WaitingChildren, ChannelsJoinedWhileTheServerSendsWaitAndTheNewestComesForward)
 {
     LoopbackServer link;
-    TServerWin* replayed = frame.OpenServerWindow(ServerSettings("127.0.0.1", link.Port()));
-    ASSERT_TRUE(link.WaitFor("USER "));
-    constexpr int kChannels = 30;
-    std::string burst = ":srv 001 tester :Welcome\r\n:srv 004 tester srv v1 iw imnpst\r\n";
-    for (int i = 0; i < kChannels; ++i)
-        burst += Replayed(i);
-    ASSERT_TRUE(link.Send(burst + "PING :replayed\r\n"));
-    ASSERT_TRUE(link.WaitFor("PONG"));
+    TServerWin* replayed = ReplayBurst(link);
+    ASSERT_FALSE(HasFailure());
 
     std::vector<TChanWin*> channels;
     for (TConversationWin* window : replayed->Conversations())
         if (auto* chan = qobject_cast<TChanWin*>(window))
             channels.push_back(chan);
-    ASSERT_EQ(channels.size(), static_cast<std::size_t>(kChannels));
+    ASSERT_EQ(channels.size(), static_cast<std::size_t>(kReplayed));
     TChanWin* newest = channels.back();
     ASSERT_TRUE(WaitUntil([&] { return frame.ActiveChild() == newest; }));
     int waiting = 0;
@@ -205,7 +216,7 @@ TEST_F(WaitingChildren, ChannelsJoinedWhileTheServerSendsWaitAndTheNewestComesFo
         EXPECT_TRUE(Waits(chan)) << chan->Channel();
         waiting += chan->findChild<TIRCEdit*>() == nullptr ? 1 : 0;
     }
-    EXPECT_EQ(waiting, kChannels - 1) << "no controls are made for a window nobody has seen";
+    EXPECT_EQ(waiting, kReplayed - 1) << "no controls are made for a window nobody has seen";
 
     // What the server told while it waited is there when it comes forward.
     TChanWin* first = channels.front();
@@ -270,14 +281,8 @@ std::pair<int, std::size_t> Sightings(const std::string& received, const std::st
 TEST_F(WaitingChildren, AWindowsModeQueryLeavesAheadOfTheOthersWhenItIsFirstShown)
 {
     LoopbackServer link;
-    TServerWin* replayed = frame.OpenServerWindow(ServerSettings("127.0.0.1", link.Port()));
-    ASSERT_TRUE(link.WaitFor("USER "));
-    constexpr int kChannels = 30;
-    std::string burst = ":srv 001 tester :Welcome\r\n:srv 004 tester srv v1 iw imnpst\r\n";
-    for (int i = 0; i < kChannels; ++i)
-        burst += Replayed(i);
-    ASSERT_TRUE(link.Send(burst + "PING :replayed\r\n"));
-    ASSERT_TRUE(link.WaitFor("PONG"));
+    TServerWin* replayed = ReplayBurst(link);
+    ASSERT_FALSE(HasFailure());
     auto* newest = qobject_cast<TChanWin*>(ConversationNamed(*replayed, "#r29"));
     ASSERT_NE(newest, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return frame.ActiveChild() == newest; }));
