@@ -92,24 +92,32 @@ bool SendQueue::QueueQuery(std::string_view line)
     return Append(SendLane::Query, line, {});
 }
 
-void SendQueue::QueueQueryFirst(std::string_view line)
+bool SendQueue::MoveQueryToFront(std::string_view line)
 {
     std::deque<Entry>& entries = queries_.entries;
     const std::string cut = CutAtLineEnd(line);
     const auto same = std::find_if(entries.begin(), entries.end(),
                                    [&](const Entry& entry) { return entry.line == cut && entry.whoId == 0; });
-    if (same != entries.end()) {
-        std::rotate(entries.begin(), same, std::next(same));
-    } else {
-        const std::vector<std::string> pieces = Pieces(SendLane::Query, cut);
-        while (!entries.empty() && entries.size() + pieces.size() > queries_.bound) {
-            if (entries.back().whoId)
-                connection_.Who().Forget(entries.back().whoId);
-            entries.pop_back();
-        }
-        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
-            entries.push_front({.line = *piece, .saidIn = nullptr});
+    if (same == entries.end())
+        return false;
+    std::rotate(entries.begin(), same, std::next(same));
+    Pump();
+    return true;
+}
+
+void SendQueue::QueueQueryFirst(std::string_view line)
+{
+    if (MoveQueryToFront(line))
+        return;
+    std::deque<Entry>& entries = queries_.entries;
+    const std::vector<std::string> pieces = Pieces(SendLane::Query, line);
+    while (!entries.empty() && entries.size() + pieces.size() > queries_.bound) {
+        if (entries.back().whoId)
+            connection_.Who().Forget(entries.back().whoId);
+        entries.pop_back();
     }
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+        entries.push_front({.line = *piece, .saidIn = nullptr});
     Pump();
 }
 

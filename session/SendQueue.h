@@ -117,6 +117,9 @@ public:
     // An information query ahead of the others: one waiting the same moves
     // to the front; when the lane is full the last one makes room.
     void QueueQueryFirst(std::string_view line);
+    // Moves a waiting information query of that line to the front; false
+    // when none waits.
+    bool MoveQueryToFront(std::string_view line);
     // A WHO line whose leaving the WHO queue hears of as the action `whoId`.
     bool QueueWho(SendLane lane, std::string_view line, std::uint64_t whoId);
     // PRIVMSG lines to the target in the user's lane; false as QueueLine.

@@ -1,6 +1,7 @@
 #include "session/SessionText.h"
 
 #include "platform/Text.h"
+#include "session/OutgoingLines.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -152,7 +153,6 @@ std::vector<std::string> JoinLines(const std::vector<JoinChannel>& channels)
 {
     // "JOIN " + keyed names + "," + keyless names + " " + keys within 510
     // bytes; a channel too long for that goes alone.
-    constexpr std::size_t kLimit = 510;
     const auto listed = [](std::size_t list, std::size_t item) { return list + (list == 0 ? 0 : 1) + item; };
     const auto length = [](std::size_t keyed, std::size_t keyless, std::size_t keys) {
         return 5 + keyed + (keyed != 0 && keyless != 0 ? 1 : 0) + keyless + (keys == 0 ? 0 : 1 + keys);
@@ -177,7 +177,7 @@ std::vector<std::string> JoinLines(const std::vector<JoinChannel>& channels)
             hasKey ? length(listed(keyed.size(), channel.name.size()), keyless.size(),
                             listed(keys.size(), channel.key.size()))
                    : length(keyed.size(), listed(keyless.size(), channel.name.size()), keys.size());
-        if (grown > kLimit)
+        if (grown > kMaxOutgoingLine)
             endLine();
         if (hasKey) {
             append(keyed, channel.name);

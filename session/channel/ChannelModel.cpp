@@ -38,14 +38,6 @@ NickList::SortOrder PreferredOrder()
     return Preferences.GetNickSort() == 1 ? NickList::SortOrder::ByRank : NickList::SortOrder::ByNick;
 }
 
-// Whether the information query is still waiting in the queue.
-bool QueryWaits(const SendQueue& queue, const std::string& line)
-{
-    const std::vector<std::string> lines = queue.Lines();
-    const auto queries = lines.end() - static_cast<std::ptrdiff_t>(queue.Waiting(SendLane::Query));
-    return std::find(queries, lines.end(), line) != lines.end();
-}
-
 }  // namespace
 
 ChannelModel::ChannelModel(ConnectionContext& connection, std::string_view channel)
@@ -386,8 +378,10 @@ void ChannelModel::AskModesFirst()
     const std::string line = "MODE " + channel_;
     SendQueue& queue = connection_.Queue();
     // One that left is answered soon.
-    if (Data.State.IsSet(CHAN_MODES_ASKED) && !QueryWaits(queue, line))
+    if (Data.State.IsSet(CHAN_MODES_ASKED)) {
+        queue.MoveQueryToFront(line);
         return;
+    }
     queue.QueueQueryFirst(line);
     Data.State.Set(CHAN_MODES_ASKED);
 }

@@ -39,24 +39,6 @@ std::vector<std::string> CommaList(std::string_view text)
     return words;
 }
 
-// "JOIN <channels> [<keys>]" for the channels and keys at the same places,
-// the keyed ones first.
-std::string JoinLine(const std::vector<std::string>& channels, const std::vector<std::string>& keys)
-{
-    std::string names;
-    std::string keyed;
-    std::string rest;
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        const bool hasKey = i < keys.size() && !keys[i].empty();
-        std::string& into = hasKey ? keyed : rest;
-        into += (into.empty() ? "" : ",") + channels[i];
-        if (hasKey)
-            names += (names.empty() ? "" : ",") + keys[i];
-    }
-    const std::string all = keyed + (!keyed.empty() && !rest.empty() ? "," : "") + rest;
-    return "JOIN " + all + (names.empty() ? std::string() : " " + names);
-}
-
 }  // namespace
 
 void CommandInterpreter::CmdJoinChannels(ConversationTarget*, const CommandArgs& args)
@@ -66,8 +48,7 @@ void CommandInterpreter::CmdJoinChannels(ConversationTarget*, const CommandArgs&
     const std::vector<std::string> channels = CommaList(line.substr(0, blank));
     const std::vector<std::string> keys =
         CommaList(blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1));
-    std::vector<std::string> joining;
-    std::vector<std::string> joiningKeys;
+    std::vector<JoinChannel> joining;
     ChannelTarget* open = nullptr;
     for (std::size_t i = 0; i < channels.size(); ++i) {
         ChannelTarget* window = channels[i].empty() ? nullptr : connection_.Windows().FindChanWin(channels[i]);
@@ -76,20 +57,22 @@ void CommandInterpreter::CmdJoinChannels(ConversationTarget*, const CommandArgs&
         // A window that was left joins again.
         if (window && !window->State().IsSet(CHAN_LEFT))
             continue;
-        joining.push_back(channels[i]);
-        joiningKeys.push_back(i < keys.size() ? keys[i] : std::string());
+        joining.push_back({channels[i], i < keys.size() ? keys[i] : std::string()});
     }
     if (open)
         connection_.Sink().BringForward(*open);
-    std::string join;
-    if (joining.size() == channels.size())
-        join = "JOIN " + std::string(line);
-    else if (!joining.empty())
-        join = JoinLine(joining, joiningKeys);
-    if (join.empty() || connection_.Queue().QueueLine(join))
-        return;
-    for (const std::string& channel : joining)
-        connection_.Sink().JoinRefused(channel);
+    if (joining.size() == channels.size()) {
+        if (connection_.Queue().QueueLine("JOIN " + std::string(line)))
+            return;
+    } else {
+        bool queued = true;
+        for (const std::string& join : JoinLines(joining))
+            queued = connection_.Queue().QueueLine(join) && queued;
+        if (queued)
+            return;
+    }
+    for (const JoinChannel& channel : joining)
+        connection_.Sink().JoinRefused(channel.name);
 }
 
 void CommandInterpreter::CmdKick(ConversationTarget* context, const CommandArgs& args)
